@@ -1,0 +1,645 @@
+#include "tform1.h"
+
+#include "checking.h"
+#include "colours.h"
+#include "errors.h"
+#include "exercise.h"
+#include "gaugewidget.h"
+#include "levels.h"
+#include "lifecycle.h"
+#include "recordfile.h"
+#include "reglages.h"
+#include "roster.h"
+#include "tform2.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTimer>
+#include <chrono>
+
+namespace {
+
+constexpr quint32 kSautJuste = 0xFCDAFB;
+constexpr quint32 kFaux = 0x0000DD;
+constexpr quint32 kBlanc = 0xFFFFFF;
+constexpr int kPeriodeCompteur = 456;
+constexpr int kPeriodePause = 100;
+constexpr int kTicsPause = 5;
+constexpr int kTicsPartie = 100;
+const QString kQuiJoue = QStringLiteral("Qui joue ?");
+const QString kInviteInscription = QStringLiteral("Inscrire nouveau joueur ici.");
+const QString kPersonne = QStringLiteral("null");
+
+void colorer(QLineEdit* boite, quint32 c)
+{
+    QPalette pal = boite->palette();
+    pal.setColor(QPalette::Base, couleur(c));
+    boite->setPalette(pal);
+}
+
+void legende(QLabel* label, const QString& texte)
+{
+    label->setText(texte);
+    label->adjustSize();
+}
+
+QStringList lignesMemo(const QPlainTextEdit* memo)
+{
+    const QString texte = memo->toPlainText();
+    if (texte.isEmpty())
+        return {};
+    return texte.split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+template <typename F> bool TForm1::garde(F&& corps)
+{
+    try {
+        corps();
+        return true;
+    } catch (const Erreur& e) {
+        rapportErreur(e.message());
+    } catch (const std::exception&) {
+        rapportErreur(QStringLiteral("Une erreur inattendue est survenue. Le jeu continue."));
+    }
+    return false;
+}
+
+TForm1::TForm1(GameState& etatJeu, const QString& dossier, QWidget* parent)
+    : QMainWindow(parent), etat(etatJeu), dossierEleves(dossier)
+{
+    construireForm1(this);
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(kPeriodeCompteur);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(1000);
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(250);
+    relier();
+    Timer1->start();
+    FormCreate();
+}
+
+void TForm1::relier()
+{
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, [this] { garde([this] { Timer2Timer(); }); });
+    connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
+    connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+    connect(Edit9, &QLineEdit::textChanged, this, &TForm1::Edit9Change);
+    for (QLineEdit* boite : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}) {
+        boite->installEventFilter(this);
+        if (boite != Edit2) {
+            // Only digits belong here: keep input methods from slipping other text in.
+            boite->setAttribute(Qt::WA_InputMethodEnabled, false);
+        }
+    }
+    connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
+    connect(commence, &QPushButton::clicked, this, &TForm1::commenceClick);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
+    connect(Button5, &QPushButton::clicked, this, [this] { garde([this] { Button5Click(); }); });
+    // Only the pupil's own edits and picks load a player, never text set by the program.
+    const auto changement = [this] { garde([this] { ComboBox1Change(); }); };
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, changement);
+    connect(ComboBox1, &QComboBox::textActivated, this, changement);
+    connect(MenuItem5, &QAction::triggered, this, [this] { garde([this] { MenuItem5Click(); }); });
+    connect(MenuItem7, &QAction::triggered, this, [this] { garde([this] { MenuItem7Click(); }); });
+    connect(MenuItem6, &QAction::triggered, this, [this] { garde([this] { MenuItem6Click(); }); });
+    connect(MenuItem9, &QAction::triggered, this, &TForm1::MenuItem9Click);
+    connect(MenuItem10, &QAction::triggered, this, &TForm1::MenuItem10Click);
+    connect(MenuItem4, &QAction::triggered, this, [this] { garde([this] { MenuItem4Click(); }); });
+    connect(MenuItem1, &QMenu::aboutToShow, this, &TForm1::MenuItem1Click);
+    connect(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
+}
+
+// ---- Application shell ----
+
+void TForm1::FormCreate()
+{
+    garde([this] { Toutdebut(); });
+    const auto tics = std::chrono::steady_clock::now().time_since_epoch();
+    m_aleatoire.seed(static_cast<std::mt19937::result_type>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(tics).count()));
+    etat.joueur = kPersonne;
+    legende(Label3, QStringLiteral("Nombre de niveaux disponibles : 8 \n"
+                                   "Passage au niveau suivant : 10 points minimum."));
+}
+
+void TForm1::showEvent(QShowEvent* evenement)
+{
+    if (!m_dejaMontree) {
+        m_dejaMontree = true;
+        if (const QScreen* ecran = screen())
+            move(ecran->geometry().center() - rect().center());
+    }
+    QMainWindow::showEvent(evenement);
+}
+
+void TForm1::closeEvent(QCloseEvent* evenement)
+{
+    FormClose(evenement);
+}
+
+void TForm1::FormClose(QCloseEvent* evenement)
+{
+    // A failed save keeps the window open: the pupil's points are not thrown away.
+    if (garde([this] { sauveResultat(); }))
+        evenement->accept();
+    else
+        evenement->ignore();
+}
+
+void TForm1::MenuItem1Click() {}
+
+void TForm1::MenuItem2Click()
+{
+    QMessageBox boite(QMessageBox::NoIcon, QString::fromUtf8(reglages::kTitreApplication),
+                      QStringLiteral("Ce logiciel vous est proposé par ") +
+                          QString::fromUtf8(reglages::kAuteur) + QLatin1Char('\n') +
+                          QString::fromUtf8(reglages::kContact),
+                      QMessageBox::Ok, this);
+    boite.exec();
+}
+
+void TForm1::MenuItem4Click()
+{
+    sauveResultat();
+    emit quitterDemande();
+}
+
+void TForm1::BitBtn4Click()
+{
+    emit quitterDemande();
+}
+
+void TForm1::MenuItem9Click()
+{
+    const QRect ecran = QGuiApplication::primaryScreen()->geometry();
+    Form2->resize(ecran.width(), ecran.height());
+    Form2->move(0, 0);
+    Form2->setVisible(true);
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TForm1::MenuItem10Click()
+{
+    Form2->setVisible(false);
+    // Changing a shown window's flags would hide it; it is never on top anyway.
+    if (windowFlags() & Qt::WindowStaysOnTopHint) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        show();
+    }
+}
+
+void TForm1::rapportErreur(const QString& message)
+{
+    QMessageBox boite(QMessageBox::Critical, QString::fromUtf8(reglages::kTitreApplication),
+                      message, QMessageBox::Ok | QMessageBox::Cancel, this);
+    boite.button(QMessageBox::Cancel)->setText(QStringLiteral("Quitter le jeu"));
+    boite.setDefaultButton(QMessageBox::Ok);
+    if (boite.exec() == QMessageBox::Cancel)
+        emit quitterDemande();
+}
+
+// ---- Exercises ----
+
+void TForm1::Timer1Timer()
+{
+    ++etat.compteur;
+}
+
+bool TForm1::dejaFait(int n) const
+{
+    return ::dejaFait(etat.dejaFaits, n);
+}
+
+void TForm1::proposer()
+{
+    for (QLineEdit* saut : {Edit6, Edit7, Edit8})
+        colorer(saut, kSautJuste);
+    const Tirage t = tirerExercice(
+        etat.nombreMin, etat.nombreMax, etat.compteur, etat.dejaFaits, etat.indexDejaFaits,
+        [this](int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_aleatoire); });
+    etat.tirage = t.tirage;
+    etat.arrivee = t.exercice.arrivee;
+    etat.depart = t.exercice.depart;
+    etat.difference = t.exercice.difference;
+    for (QLineEdit* boite : {Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
+        boite->setText(QStringLiteral("0"));
+    Edit9->setText(QString::number(etat.depart));
+    Edit5->setText(QString::number(etat.arrivee));
+    etat.question = texteQuestion(etat.depart, etat.arrivee);
+    legende(Label2, etat.question);
+    colorer(Edit1, kBlanc);
+    Edit1->setEnabled(true);
+    Edit1->setText(QStringLiteral("0"));
+    if (Edit1->isVisible() && Edit1->isEnabled()) {
+        Edit1->setFocus(Qt::TabFocusReason);
+        Edit1->selectAll();
+    }
+    etat.reponseJuste = 0;
+    BitBtn5->setEnabled(true);
+}
+
+// ---- Answer entry and checking ----
+
+QChar TForm1::Edit4KeyPress(QChar key)
+{
+    return filtreTouche(key);
+}
+
+QChar TForm1::Edit1KeyPress(QChar key)
+{
+    key = filtreTouche(key);
+    if (key == QLatin1Char('\r') && !Edit1->text().isEmpty())
+        verifier();
+    return key;
+}
+
+void TForm1::Edit1Change()
+{
+    legende(Label2, ligneQuestion(etat.question, Edit1->text()));
+}
+
+void TForm1::Edit1Exit()
+{
+    EditExit(Edit1);
+    Edit1Change();
+}
+
+void TForm1::EditExit(QLineEdit* boite)
+{
+    if (boite->text().isEmpty())
+        boite->setText(QStringLiteral("0"));
+}
+
+void TForm1::EditDblClick(QLineEdit* boite)
+{
+    // The program's own numbers stay: emptying them would leave the Z unreadable.
+    if (boite->isReadOnly())
+        return;
+    boite->clear();
+    boite->setFocus(Qt::MouseFocusReason);
+}
+
+void TForm1::BitBtn5Click()
+{
+    if (Edit1->text().isEmpty()) {
+        QMessageBox boite(QMessageBox::NoIcon, QString::fromUtf8(reglages::kTitreApplication),
+                          QStringLiteral("Tu n'as rien écrit"), QMessageBox::Ok, this);
+        boite.exec();
+        return;
+    }
+    verifier();
+}
+
+void TForm1::verifier()
+{
+    if (etat.reponseJuste == 1)
+        return;
+    controleEdits678();
+    if (totalJuste(Edit1->text(), etat.difference)) {
+        ++etat.points;
+        lescore(etat.points);
+        colorer(Edit1, kBlanc);
+        etat.attente = 0;
+        Timer3->setInterval(kPeriodePause);
+        etat.reponseJuste = 1;
+        Timer3->start();
+    } else {
+        colorer(Edit1, kFaux);
+    }
+}
+
+void TForm1::controleEdits678()
+{
+    const auto justes = jugerSauts({Edit9->text(), Edit3->text(), Edit4->text(), Edit5->text(),
+                                    Edit6->text(), Edit7->text(), Edit8->text()});
+    QLineEdit* const sauts[] = {Edit6, Edit7, Edit8};
+    for (std::size_t i = 0; i < justes.size(); ++i)
+        colorer(sauts[i], justes[i] ? kSautJuste : kFaux);
+}
+
+void TForm1::Timer3Timer()
+{
+    ++etat.attente;
+    if (etat.attente == kTicsPause) {
+        Timer3->stop();
+        proposer();
+        Edit1->setEnabled(true);
+    }
+}
+
+bool TForm1::toucheBoite(QLineEdit* boite, QKeyEvent* e)
+{
+    QChar c;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        c = QLatin1Char('\r');
+    else if (e->key() == Qt::Key_Backspace)
+        c = QChar(8);
+    else if (e->text().isEmpty() || e->modifiers() & (Qt::ControlModifier | Qt::AltModifier) ||
+             e->text().front().category() == QChar::Other_Control)
+        return false; // not a character: moving the caret, shortcuts, Tab
+    else
+        c = e->text().front();
+
+    if (boite != Edit1)
+        return Edit4KeyPress(c).isNull();
+    if (c == QLatin1Char('\r')) {
+        // While "Commencer" waits, Enter is its key.
+        if (commence->isVisible())
+            return false;
+        Edit1KeyPress(c);
+        return true;
+    }
+    return Edit1KeyPress(c).isNull();
+}
+
+bool TForm1::eventFilter(QObject* objet, QEvent* evenement)
+{
+    auto* boite = qobject_cast<QLineEdit*>(objet);
+    if (!boite)
+        return QMainWindow::eventFilter(objet, evenement);
+    switch (evenement->type()) {
+    case QEvent::KeyPress:
+        if (boite != Edit2) {
+            bool consomme = false;
+            garde([&] { consomme = toucheBoite(boite, static_cast<QKeyEvent*>(evenement)); });
+            return consomme;
+        }
+        break;
+    case QEvent::FocusOut: {
+        // Opening a menu or another window is not leaving the box.
+        const auto raison = static_cast<QFocusEvent*>(evenement)->reason();
+        if (raison == Qt::ActiveWindowFocusReason || raison == Qt::PopupFocusReason)
+            break;
+        if (boite == Edit1)
+            Edit1Exit();
+        else if (boite != Edit2)
+            EditExit(boite);
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (boite != Edit1) {
+            EditDblClick(boite);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(objet, evenement);
+}
+
+void TForm1::keyPressEvent(QKeyEvent* evenement)
+{
+    const bool entree = evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter;
+    if (entree && commence->isVisible() && commence->isEnabled()) {
+        commence->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(evenement);
+}
+
+// ---- Game clock, score and gauge ----
+
+void TForm1::Timer2Timer()
+{
+    ++etat.tics;
+    gaugeProgress(etat.tics);
+    lescore(etat.points);
+    if (etat.tics == kTicsPartie) {
+        Timer2->stop();
+        Timer3->stop();
+        Edit1->setEnabled(false);
+        BitBtn5->setEnabled(false);
+        QMessageBox boite(QMessageBox::Information, QStringLiteral("Bravo !"),
+                          QStringLiteral("C'est fini pour cette fois."), QMessageBox::Ok, this);
+        boite.exec();
+        Fini->setVisible(true);
+        sauveResultat();
+    }
+}
+
+void TForm1::gaugeProgress(int percent)
+{
+    gauge->dessinerJauge(percent);
+}
+
+void TForm1::lescore(int score)
+{
+    gauge->dessinerScore(etat.tics, score);
+}
+
+// ---- Levels and the road of a game ----
+
+void TForm1::leniveau()
+{
+    etat.niveau = niveauPlafonne(etat.niveau);
+    if (const auto ligne = ligneNiveau(etat.niveau)) {
+        Timer2->setInterval(ligne->periode);
+        etat.nombreMin = ligne->nombreMin;
+        etat.nombreMax = ligne->nombreMax;
+    }
+    Edit1->setEnabled(true);
+    reinitialiser();
+}
+
+void TForm1::reinitialiser()
+{
+    setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
+    etat.points = 0;
+    etat.tics = 0;
+    gaugeProgress(0);
+    lescore(0);
+}
+
+void TForm1::jouer()
+{
+    Timer2->stop();
+    // A pause still running would put up a scorable exercise before "Commencer".
+    Timer3->stop();
+    leniveau();
+    commence->setVisible(true);
+    Entree->setVisible(false);
+    BitBtn1->setEnabled(false);
+    etat.dejaSauve = 0;
+}
+
+void TForm1::commenceClick()
+{
+    commence->setVisible(false);
+    etat.dejaSauve = 0;
+    leniveau();
+    BitBtn5->setEnabled(true);
+    Timer2->start();
+    Timer3->stop();
+    proposer();
+}
+
+void TForm1::BitBtn1Click()
+{
+    if (ficheExiste(dossierEleves, etat.joueur))
+        jouer();
+}
+
+void TForm1::BitBtn2Click()
+{
+    Fini->setVisible(false);
+    jouer();
+}
+
+void TForm1::BitBtn3Click()
+{
+    Fini->setVisible(false);
+    Entree->setVisible(true);
+    Edit1->setEnabled(false);
+}
+
+void TForm1::MenuItem5Click()
+{
+    if (Entree->isVisible())
+        return;
+    if (etat.niveau > 1) {
+        Edit1->setEnabled(false);
+        BitBtn5->setEnabled(false);
+        sauveResultat();
+        etat.niveau = etat.niveau - 1;
+        jouer();
+    }
+    Fini->setVisible(false);
+}
+
+void TForm1::MenuItem7Click()
+{
+    if (Entree->isVisible())
+        return;
+    if (etat.niveau < kNiveauMax) {
+        Edit1->setEnabled(false);
+        BitBtn5->setEnabled(false);
+        sauveResultat();
+        etat.niveau = etat.niveau + 1;
+        jouer();
+    }
+    Fini->setVisible(false);
+}
+
+void TForm1::MenuItem6Click()
+{
+    if (Fini->isVisible())
+        return;
+    Timer2->stop();
+    Timer3->stop();
+    Edit1->setEnabled(false);
+    BitBtn5->setEnabled(false);
+    sauveResultat();
+    Fini->setVisible(false);
+    Entree->setVisible(true);
+    Edit1->setEnabled(false);
+    commence->setVisible(false);
+}
+
+void TForm1::sauveResultat()
+{
+    if (etat.points == 0)
+        return;
+    const int niveauAvant = etat.niveau;
+    const Decision decision = deciderNiveau(etat.niveau, etat.points);
+    etat.niveau = decision.niveau;
+    const QString ligne =
+        ligneResultat(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat),
+                      decision.niveauJoue, etat.nombreMin, etat.nombreMax, etat.points);
+    try {
+        enregistrer(etat.joueur, ligne);
+    } catch (...) {
+        // Nothing was recorded, so nobody moves up: a retry decides afresh.
+        etat.niveau = niveauAvant;
+        throw;
+    }
+    legende(Label4, messageFin(decision));
+    Label4->move(gaucheCentree(Fini->width(), Label4->width()), Label4->y());
+    etat.points = 0;
+}
+
+// ---- Players ----
+
+void TForm1::ComboBox1Change()
+{
+    chargeinfos();
+}
+
+void TForm1::chargeinfos()
+{
+    chargerJoueur(ComboBox1->currentText());
+}
+
+void TForm1::chargerJoueur(const QString& nom)
+{
+    Memo1->clear();
+    etat.joueur = nom;
+    if (!ficheExiste(dossierEleves, nom))
+        return;
+    const Fiche fiche = lireFiche(dossierEleves, nom);
+    etat.niveau = fiche.niveau;
+    Memo1->setPlainText(fiche.historique.join(QLatin1Char('\n')));
+    BitBtn1->setEnabled(true);
+    setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
+}
+
+void TForm1::enregistrer(const QString& nom, const QString& ligne)
+{
+    if (etat.points != 0 && etat.joueur != kPersonne && etat.dejaSauve != 1 &&
+        nomValide(dossierEleves, nom)) {
+        reecrireFiche(dossierEleves, nom, etat.niveau, lignesMemo(Memo1), ligne);
+        etat.dejaSauve = 1;
+        // The player written is the one shown, whatever the roster box reads by now.
+        chargerJoueur(nom);
+    }
+    etat.dejaSauve = 1;
+}
+
+void TForm1::inscrit(const QString& nom, const QString& niveauTexte, const QString& dossier)
+{
+    creerFiche(dossier, nom, niveauTexte);
+}
+
+void TForm1::Toutdebut()
+{
+    creerDossier(dossierEleves);
+    const Liste liste = listerDossier(dossierEleves);
+    ComboBox1->clear();
+    ListBox1->addItems(liste.dossiers);
+    ComboBox1->addItems(liste.joueurs);
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(kQuiJoue);
+}
+
+void TForm1::Button5Click()
+{
+    const QString candidat = Edit2->text();
+    if (candidat.isEmpty() || candidat == QLatin1String(" ") || candidat == kInviteInscription ||
+        candidat == kPersonne || !nomValide(dossierEleves, candidat) ||
+        ficheExiste(dossierEleves, candidat))
+        return;
+    inscrit(candidat, QStringLiteral("1"), dossierEleves);
+    Toutdebut();
+}

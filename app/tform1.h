@@ -1,0 +1,104 @@
+#pragma once
+
+#include "form1ui.h"
+#include "gamestate.h"
+
+#include <QMainWindow>
+#include <random>
+
+class QLineEdit;
+class QTimer;
+class TForm2;
+
+// The main window: every widget under its name, and the game's routines as its methods. Each
+// method reads the widgets, calls a rule of game/ or players/ and writes the widgets back.
+class TForm1 : public QMainWindow, public Form1Ui {
+    Q_OBJECT
+public:
+    TForm1(GameState& etat, const QString& dossierEleves, QWidget* parent = nullptr);
+
+    void lierFond(TForm2* fond) { Form2 = fond; }
+
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+
+    // Application shell
+    void FormCreate();
+    void MenuItem1Click();
+    void MenuItem2Click();
+    void MenuItem4Click();
+    void BitBtn4Click();
+    void MenuItem9Click();
+    void MenuItem10Click();
+
+    // Exercises
+    void Timer1Timer();
+    void proposer();
+    bool dejaFait(int n) const;
+
+    // Answer entry and checking
+    QChar Edit1KeyPress(QChar key);
+    QChar Edit4KeyPress(QChar key);
+    void Edit1Change();
+    void Edit1Exit();
+    void EditExit(QLineEdit* boite);     // Edit3Exit .. Edit8Exit
+    void EditDblClick(QLineEdit* boite); // Edit2DblClick .. Edit8DblClick
+    void Edit9Change() {}
+    void BitBtn5Click();
+    void verifier();
+    void controleEdits678();
+    void Timer3Timer();
+
+    // Game clock, score and gauge
+    void Timer2Timer();
+    void gaugeProgress(int percent);
+    void lescore(int score);
+
+    // Levels and the road of a game
+    void leniveau();
+    void reinitialiser();
+    void jouer();
+    void commenceClick();
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void MenuItem5Click();
+    void MenuItem7Click();
+    void MenuItem6Click();
+    void sauveResultat();
+
+    // Players
+    void chargeinfos();
+    void ComboBox1Change();
+    void enregistrer(const QString& nom, const QString& ligne);
+    void inscrit(const QString& nom, const QString& niveauTexte, const QString& dossier);
+    void Toutdebut();
+    void Button5Click();
+
+    // Runs a handler's body; a failure is shown in the error report. False when it failed.
+    template <typename F> bool garde(F&& corps);
+
+signals:
+    // The pupil asked to end the program (not a window close: nothing more is saved).
+    void quitterDemande();
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
+    void closeEvent(QCloseEvent* evenement) override;
+    void showEvent(QShowEvent* evenement) override;
+    void keyPressEvent(QKeyEvent* evenement) override;
+
+private:
+    void FormClose(QCloseEvent* evenement);
+    void rapportErreur(const QString& message);
+    void chargerJoueur(const QString& nom);
+    void relier();
+    bool toucheBoite(QLineEdit* boite, QKeyEvent* evenement);
+
+    GameState& etat;
+    const QString dossierEleves;
+    TForm2* Form2 = nullptr;
+    std::mt19937 m_aleatoire;
+    bool m_dejaMontree = false;
+};

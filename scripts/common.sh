@@ -1,0 +1,42 @@
+# Shared by the two commands of the README: what the project needs from Debian, installed only
+# when missing, so a second run costs nothing.
+set -euo pipefail
+
+RACINE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales)
+
+sudo_si_besoin() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+installer_paquets() {
+    local manquants=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+            manquants+=("$p")
+    done
+    if [ ${#manquants[@]} -gt 0 ]; then
+        echo "Installation de : ${manquants[*]}"
+        sudo_si_besoin apt-get update -q
+        sudo_si_besoin env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${manquants[@]}"
+    fi
+}
+
+# The result lines carry the date in the locale's short format; tests read it in French.
+installer_locale_fr() {
+    if ! locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
+        sudo_si_besoin sed -i 's/^# *\(fr_FR\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+        grep -q '^fr_FR.UTF-8 UTF-8' /etc/locale.gen ||
+            echo 'fr_FR.UTF-8 UTF-8' | sudo_si_besoin tee -a /etc/locale.gen >/dev/null
+        sudo_si_besoin locale-gen >/dev/null
+    fi
+}
+
+# configurer DOSSIER [options cmake...]
+configurer() {
+    local dossier="$1"
+    shift
+    if [ ! -f "$dossier/build.ninja" ]; then
+        cmake -S "$RACINE" -B "$dossier" -G Ninja "$@"
+    fi
+}

@@ -1,0 +1,67 @@
+#include "lifecycle.h"
+
+#include <QTest>
+
+class TestLifecycle : public QObject {
+    Q_OBJECT
+private slots:
+    void decision_data();
+    void decision();
+    void resultLine();
+    void centring_data();
+    void centring();
+};
+
+void TestLifecycle::decision_data()
+{
+    QTest::addColumn<int>("niveau");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("apres");
+    QTest::addColumn<int>("joue");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("9 points stay")
+        << 3 << 9 << 3 << 3 << "Pas assez de points.\nTu restes au niveau 3.";
+    QTest::newRow("10 points move up")
+        << 3 << 10 << 4 << 3 << "Bravo !\nTu passes au niveau 4.";
+    QTest::newRow("1 point") << 1 << 1 << 1 << 1 << "Pas assez de points.\nTu restes au niveau 1.";
+    QTest::newRow("promotion at 8 gives 9")
+        << 8 << 25 << 9 << 8 << "Bravo !\nTu passes au niveau 9.";
+    QTest::newRow("level from a file") << -3 << 12 << -2 << -3
+                                       << "Bravo !\nTu passes au niveau -2.";
+}
+
+void TestLifecycle::decision()
+{
+    QFETCH(int, niveau);
+    QFETCH(int, points);
+    const Decision d = deciderNiveau(niveau, points);
+    QTEST(d.niveau, "apres");
+    QTEST(d.niveauJoue, "joue");
+    QTEST(messageFin(d), "message");
+}
+
+void TestLifecycle::resultLine()
+{
+    QCOMPARE(ligneResultat(QStringLiteral("05/03/2009"), 1, 20, 59, 7),
+             QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 7 point(s)."));
+    QCOMPARE(ligneResultat(QStringLiteral("5/3/09"), 8, 99, 199, 31),
+             QStringLiteral("5/3/09 -> Niveau 8. Nombres 99 à 199 : 31 point(s)."));
+}
+
+void TestLifecycle::centring_data()
+{
+    QTest::addColumn<int>("largeur");
+    QTest::addColumn<int>("gauche");
+    QTest::newRow("narrower") << 300 << 31;
+    QTest::newRow("one pixel odd") << 362 << 0;
+    QTest::newRow("wider by 5") << 368 << -2;
+}
+
+void TestLifecycle::centring()
+{
+    QFETCH(int, largeur);
+    QTEST(gaucheCentree(363, largeur), "gauche");
+}
+
+QTEST_GUILESS_MAIN(TestLifecycle)
+#include "tst_lifecycle.moc"

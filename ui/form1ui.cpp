@@ -1,0 +1,241 @@
+#include "form1ui.h"
+
+#include "assets.h"
+#include "colours.h"
+#include "gaugewidget.h"
+#include "reglages.h"
+#include "zpicture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int kLargeur = 779;
+constexpr int kHauteur = 668;
+constexpr int kHauteurMenu = 19;
+constexpr quint32 kFondFenetre = 0xFFAEF9;
+constexpr quint32 kNoir = 0x000000;
+constexpr quint32 kMarron = 0x000080;
+constexpr quint32 kBleu = 0xFF0000;
+constexpr quint32 kRouge = 0x0000FF;
+constexpr quint32 kFuchsia = 0xFF00FF;
+constexpr quint32 kPourpre = 0x800080;
+constexpr quint32 kBlanc = 0xFFFFFF;
+constexpr quint32 kSaut = 0xFCDAFB;
+
+enum Style { Normal = 0, Gras = 1, Italique = 2 };
+
+const QString kTimes = QStringLiteral("Times New Roman");
+const QString kArial = QStringLiteral("Arial");
+
+void police(QWidget* w, const QString& face, int pixels, quint32 texte, int style = Normal)
+{
+    QFont f(face);
+    f.setPixelSize(pixels);
+    f.setBold(style & Gras);
+    f.setItalic(style & Italique);
+    w->setFont(f);
+    QPalette pal = w->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(role, couleur(texte));
+    w->setPalette(pal);
+}
+
+void fond(QWidget* w, quint32 c, QPalette::ColorRole role)
+{
+    QPalette pal = w->palette();
+    pal.setColor(role, couleur(c));
+    w->setPalette(pal);
+    if (role == QPalette::Window)
+        w->setAutoFillBackground(true);
+}
+
+template <typename W> W* placer(W* w, const char* nom, int x, int y, int largeur, int hauteur)
+{
+    w->setObjectName(QString::fromLatin1(nom));
+    w->setGeometry(x, y, largeur, hauteur);
+    return w;
+}
+
+QLabel* etiquette(QWidget* parent, const char* nom, int x, int y, int l, int h, const QString& texte)
+{
+    auto* label = placer(new QLabel(texte, parent), nom, x, y, l, h);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* boite(QWidget* parent, const char* nom, int x, int y, int l, int h, const char* texte,
+                 const QString& face, int pixels, quint32 couleurTexte, quint32 couleurFond)
+{
+    auto* e = placer(new QLineEdit(QString::fromUtf8(texte), parent), nom, x, y, l, h);
+    police(e, face, pixels, couleurTexte);
+    fond(e, couleurFond, QPalette::Base);
+    e->setAlignment(Qt::AlignCenter);
+    return e;
+}
+
+QPushButton* bouton(QWidget* parent, const char* nom, int x, int y, int l, int h,
+                    const char* texte)
+{
+    return placer(new QPushButton(QString::fromUtf8(texte), parent), nom, x, y, l, h);
+}
+
+QFrame* panneau(QWidget* parent, const char* nom, int x, int y, int l, int h, quint32 couleurFond,
+                bool biseau)
+{
+    auto* p = placer(new QFrame(parent), nom, x, y, l, h);
+    if (biseau) {
+        p->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        p->setLineWidth(1);
+    }
+    fond(p, couleurFond, QPalette::Window);
+    return p;
+}
+
+} // namespace
+
+void Form1Ui::construireForm1(QMainWindow* fenetre)
+{
+    fenetre->setObjectName(QStringLiteral("Form1"));
+    fenetre->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    fenetre->setWindowTitle(
+        QStringLiteral("Trouver la différence entre deux nombres par compléments successifs."));
+    fenetre->setFixedSize(kLargeur, kHauteur);
+
+    MainMenu1 = new QMenuBar(fenetre);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+    MainMenu1->setNativeMenuBar(false);
+    MainMenu1->setFixedHeight(kHauteurMenu);
+    fenetre->setMenuBar(MainMenu1);
+    MenuItem3 = MainMenu1->addMenu(QStringLiteral("Fichier"));
+    MenuItem5 = MenuItem3->addAction(QStringLiteral("Niveau précédent"));
+    MenuItem7 = MenuItem3->addAction(QStringLiteral("Niveau suivant"));
+    MenuItem6 = MenuItem3->addAction(QStringLiteral("Changer de joueur"));
+    MenuItem8 = MenuItem3->addMenu(QStringLiteral("Affichage"));
+    MenuItem9 = MenuItem8->addAction(QStringLiteral("Fond plein écran"));
+    MenuItem10 = MenuItem8->addAction(QStringLiteral("Déplaçable"));
+    MenuItem4 = MenuItem3->addAction(QStringLiteral("Quitter"));
+    MenuItem1 = MainMenu1->addMenu(QStringLiteral("Information"));
+    MenuItem2 = MenuItem1->addAction(QStringLiteral("A propos ..."));
+    MenuItem2->setIcon(QIcon(imageAPropos(fenetre->devicePixelRatioF())));
+    MenuItem1->setStyleSheet(QStringLiteral("QMenu { icon-size: 60px; }"));
+    const std::pair<QObject*, const char*> noms[] = {
+        {MenuItem3, "MenuItem3"}, {MenuItem5, "MenuItem5"}, {MenuItem7, "MenuItem7"},
+        {MenuItem6, "MenuItem6"}, {MenuItem8, "MenuItem8"}, {MenuItem9, "MenuItem9"},
+        {MenuItem10, "MenuItem10"}, {MenuItem4, "MenuItem4"}, {MenuItem1, "MenuItem1"},
+        {MenuItem2, "MenuItem2"}};
+    for (const auto& [objet, nom] : noms)
+        objet->setObjectName(QString::fromLatin1(nom));
+
+    client = new QWidget(fenetre);
+    client->setObjectName(QStringLiteral("client"));
+    fond(client, kFondFenetre, QPalette::Window);
+    fenetre->setCentralWidget(client);
+
+    // Labels and pictures first: they lie under every box, button and panel of their parent.
+    Label1 = etiquette(client, "Label1", 35, 8, 681, 24,
+                       QStringLiteral("Après avoir complété le \"Z\", indiquer la différence "
+                                      "entre les deux nombres donnés."));
+    police(Label1, kTimes, 21, kNoir);
+    Label1->adjustSize();
+    Image1 = placer(new ZPicture(client), "Image1", 40, 72, 580, 500);
+    Label2 = etiquette(client, "Label2", 20, 600, 554, 33,
+                       QStringLiteral("Combien pour aller de 67 à 123 ?  Réponse : "));
+    police(Label2, kArial, 27, kNoir);
+    Label2->adjustSize();
+
+    Edit4 = boite(client, "Edit4", 76, 341, 95, 44, "0", kArial, 32, kNoir, 0xDBFCBA);
+    Edit9 = boite(client, "Edit9", 76, 151, 95, 44, "67", kArial, 35, kMarron, 0x18EDF8);
+    Edit9->setReadOnly(true);
+    Edit1 = boite(client, "Edit1", 268, 495, 124, 64, "0", kTimes, 53, kBleu, kBlanc);
+    police(Edit1, kTimes, 53, kBleu, Gras);
+    Edit1->setMaxLength(3);
+    Edit1->setEnabled(false);
+    Edit8 = boite(client, "Edit8", 296, 392, 70, 40, "0", kArial, 32, kRouge, kSaut);
+    Edit7 = boite(client, "Edit7", 296, 271, 70, 40, "0", kArial, 32, kRouge, kSaut);
+    Edit6 = boite(client, "Edit6", 296, 170, 70, 40, "0", kArial, 32, kRouge, kSaut);
+    Edit3 = boite(client, "Edit3", 496, 194, 95, 44, "0", kArial, 32, kNoir, 0xBBFBE4);
+    Edit5 = boite(client, "Edit5", 496, 426, 95, 44, "123", kArial, 35, kMarron, 0xEACC22);
+    Edit5->setReadOnly(true);
+
+    Panel2 = panneau(client, "Panel2", 631, 504, 138, 70, kFondFenetre, false);
+    BitBtn5 = bouton(Panel2, "BitBtn5", 7, 12, 124, 51, "Vérifier");
+    police(BitBtn5, kTimes, 24, kFuchsia, Gras);
+    BitBtn5->setEnabled(false);
+
+    Panel1 = panneau(client, "Panel1", 632, 72, 137, 431, kFondFenetre, false);
+    gauge = placer(new GaugeWidget(Panel1), "gauge", 8, 5, 120, 418);
+
+    commence = bouton(client, "commence", 224, 240, 214, 121, "Commencer");
+    police(commence, kTimes, 32, kRouge, Gras);
+    fond(commence, kBleu, QPalette::Button);
+    commence->setHidden(true);
+
+    Fini = panneau(client, "Fini", 140, 77, 363, 491, 0x00AA30, true);
+    Label4 = etiquette(Fini, "Label4", 46, 224, 120, 37, QStringLiteral("Tu passes"));
+    police(Label4, kTimes, 32, kRouge);
+    Label4->adjustSize();
+    BitBtn2 = bouton(Fini, "BitBtn2", 125, 56, 112, 34, "Continuer");
+    police(BitBtn2, kTimes, 21, kNoir, Gras);
+    BitBtn3 = bouton(Fini, "BitBtn3", 114, 151, 134, 34, "Autre joueur");
+    police(BitBtn3, kTimes, 21, kNoir, Gras);
+    BitBtn4 = bouton(Fini, "BitBtn4", 125, 414, 112, 34, "Quitter");
+    police(BitBtn4, kTimes, 19, kNoir, Italique);
+    Fini->setHidden(true);
+
+    Entree = panneau(client, "Entree", 5, 6, 764, 638, 0xFFDDDD, true);
+    Image2 = placer(new QLabel(Entree), "Image2", 3, 4, 126, 127);
+    Image2->setPixmap(logo(fenetre->devicePixelRatioF()));
+    Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image2->setToolTip(QString::fromUtf8(reglages::kSiteWeb));
+    Label3 = etiquette(Entree, "Label3", 11, 577, 223, 18,
+                       QStringLiteral("Nombre de niveaux disponibles : 8"));
+    police(Label3, kArial, 15, kNoir);
+    Label3->adjustSize();
+
+    ComboBox1 = placer(new QComboBox(Entree), "ComboBox1", 41, 364, 288, 44);
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setCompleter(nullptr); // completion would change the name as it is typed
+    ComboBox1->setItemDelegate(new QStyledItemDelegate(ComboBox1));
+    police(ComboBox1, kTimes, 32, kPourpre);
+    ComboBox1->setEditText(QStringLiteral("Qui joue ?"));
+
+    Memo1 = placer(new QPlainTextEdit(Entree), "Memo1", 344, 11, 409, 617);
+    police(Memo1, kTimes, 16, kNoir);
+    fond(Memo1, 0xCFFFD0, QPalette::Base);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setTabChangesFocus(true);
+
+    BitBtn1 = bouton(Entree, "BitBtn1", 133, 431, 109, 92, "Jouer");
+    police(BitBtn1, kTimes, 24, kNoir, Gras);
+    BitBtn1->setEnabled(false);
+
+    Edit2 = placer(new QLineEdit(QStringLiteral("Inscrire nouveau joueur ici."), Entree), "Edit2",
+                   41, 156, 288, 29);
+    police(Edit2, kTimes, 21, kNoir);
+    fond(Edit2, 0xFDE9FE, QPalette::Base);
+    Edit2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    Button5 = bouton(Entree, "Button5", 139, 197, 93, 50, "Inscrire");
+    police(Button5, kTimes, 21, kNoir, Gras);
+
+    ListBox1 = placer(new QListWidget(Entree), "ListBox1", 476, 448, 100, 24);
+    ListBox1->setHidden(true);
+
+    // Tab order: window's children by their order, each container's children where it stands.
+    QWidget* const ordre[] = {commence, ComboBox1, Memo1, BitBtn1, Edit2, Button5, ListBox1,
+                              BitBtn2,  BitBtn3,   BitBtn4, BitBtn5, Edit1, Edit3,  Edit4,
+                              Edit5,    Edit6,     Edit7, Edit8,   Edit9};
+    for (std::size_t i = 1; i < std::size(ordre); ++i)
+        QWidget::setTabOrder(ordre[i - 1], ordre[i]);
+}
