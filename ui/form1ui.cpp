@@ -159,9 +159,9 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     police(Edit1, kTimes, 53, kBleu, Gras);
     Edit1->setMaxLength(3);
     Edit1->setEnabled(false);
-    Edit8 = boite(client, "Edit8", 296, 392, 70, 40, "0", kArial, 32, kRouge, kSaut);
-    Edit7 = boite(client, "Edit7", 296, 271, 70, 40, "0", kArial, 32, kRouge, kSaut);
-    Edit6 = boite(client, "Edit6", 296, 170, 70, 40, "0", kArial, 32, kRouge, kSaut);
+    Edit8 = boite(client, "Edit8", 296, 392, 70, 40, "0", kArial, 32, kBleu, kSaut);
+    Edit7 = boite(client, "Edit7", 296, 271, 70, 40, "0", kArial, 32, kBleu, kSaut);
+    Edit6 = boite(client, "Edit6", 296, 170, 70, 40, "0", kArial, 32, kBleu, kSaut);
     Edit3 = boite(client, "Edit3", 496, 194, 95, 44, "0", kArial, 32, kNoir, 0xBBFBE4);
     Edit5 = boite(client, "Edit5", 496, 426, 95, 44, "123", kArial, 35, kMarron, 0xEACC22);
     Edit5->setReadOnly(true);

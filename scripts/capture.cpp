@@ -1,0 +1,37 @@
+// Renders the real main window offscreen to PNG: the entry panel, then the play area with an
+// exercise put up. Run it in a scratch directory: the window creates its data folder there.
+#include "tform1.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        qWarning("usage: complements-capture ENTREE.png JEU.png");
+        return 2;
+    }
+    GameState etat;
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    TForm1 form1(etat, QStringLiteral("./Eleve/KAVRO/"));
+    form1.show();
+    QApplication::processEvents();
+    if (!form1.grab().save(QString::fromLocal8Bit(argv[1])))
+        return 1;
+
+    form1.Entree->hide();
+    form1.commenceClick();
+    form1.Timer2->stop();
+    for (int i = 0; i < 37; ++i)
+        form1.Timer2Timer();
+    form1.Edit3->setText(QString::number((etat.depart / 10 + 1) * 10));
+    form1.Edit1->setText(QStringLiteral("12"));
+    form1.verifier();
+    form1.Timer3->stop();
+    QApplication::processEvents();
+    return form1.grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
+}
