@@ -1,7 +1,6 @@
 #include "lifecycle.h"
 
-QString ligneResultat(const QString& date, int niveauJoue, int nombreMin, int nombreMax,
-                      int points)
+QString ligneResultat(const QString& date, int niveauJoue, int nombreMin, int nombreMax, int points)
 {
     return date + QStringLiteral(" -> Niveau ") + QString::number(niveauJoue) +
            QStringLiteral(". Nombres ") + QString::number(nombreMin) + QStringLiteral(" à ") +

@@ -23,9 +23,20 @@
 #include <QTimer>
 #include <memory>
 
+// Types text key by key, accented letters included.
+inline void taper(QWidget* cible, const QString& texte)
+{
+    for (const QChar c : texte) {
+        const Qt::Key touche =
+            c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue())
+                        : (c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown);
+        QTest::sendKeyEvent(QTest::Click, cible, touche, QString(c), Qt::NoModifier);
+    }
+}
+
 // Answers every modal box that opens, noting what it said.
 class Boites : public QObject {
-public:
+  public:
     struct Vue {
         QString titre;
         QString texte;
@@ -59,7 +70,7 @@ public:
         return t;
     }
 
-private:
+  private:
     QTimer m_veille;
 };
 
@@ -94,6 +105,8 @@ struct Fenetre {
         QDir::setCurrent(ancien);
     }
 
+    GaugeWidget* gauge() const { return f->gauge; }
+
     static QString chemin(const QString& nom) { return QStringLiteral("Eleve/KAVRO/") + nom; }
     static void ecrire(const QString& nom, const QByteArray& contenu)
     {
@@ -112,7 +125,7 @@ struct Fenetre {
     {
         f->ComboBox1->lineEdit()->clear();
         f->ComboBox1->lineEdit()->setFocus();
-        QTest::keyClicks(f->ComboBox1->lineEdit(), nom);
+        taper(f->ComboBox1->lineEdit(), nom);
     }
 
     void inscrire(const QString& nom)
@@ -136,7 +149,7 @@ struct Fenetre {
         const int d = etat->difference + (juste ? 0 : 1);
         f->Edit1->setFocus();
         f->Edit1->selectAll();
-        QTest::keyClicks(f->Edit1, QString::number(d));
+        taper(f->Edit1, QString::number(d));
         QTest::keyClick(f->Edit1, Qt::Key_Return);
     }
 

@@ -4,7 +4,7 @@
 
 class TestChecking : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void keyFilter_data();
     void keyFilter();
     void jumps_data();
@@ -51,16 +51,13 @@ void TestChecking::jumps_data()
     QTest::newRow("the whole Z right")
         << QStringList{"47", "50", "80", "83", "3", "30", "3"} << QList<bool>{true, true, true};
     QTest::newRow("consistent jumps, wrong multiples")
-        << QStringList{"67", "80", "110", "123", "13", "30", "13"}
-        << QList<bool>{true, true, true};
+        << QStringList{"67", "80", "110", "123", "13", "30", "13"} << QList<bool>{true, true, true};
     QTest::newRow("07 in a jump box is 7")
         << QStringList{"43", "50", "80", "83", "07", "030", "3"} << QList<bool>{true, true, true};
     QTest::newRow("second multiple below the first: negative jump")
-        << QStringList{"47", "80", "50", "83", "33", "30", "33"}
-        << QList<bool>{true, false, true};
+        << QStringList{"47", "80", "50", "83", "33", "30", "33"} << QList<bool>{true, false, true};
     QTest::newRow("full stop in a multiple of ten")
-        << QStringList{"47", "50.", "80", "83", "3", "30", "3"}
-        << QList<bool>{false, false, true};
+        << QStringList{"47", "50.", "80", "83", "3", "30", "3"} << QList<bool>{false, false, true};
     QTest::newRow("full stop in a jump box")
         << QStringList{"47", "50", "80", "83", "3", "30", "3."} << QList<bool>{true, true, false};
     QTest::newRow("empty boxes") << QStringList{"47", "50", "", "83", "", "30", "3"}
@@ -68,12 +65,10 @@ void TestChecking::jumps_data()
     QTest::newRow("number out of range")
         << QStringList{"47", "50", "80", "83", "3", "30", "99999999999"}
         << QList<bool>{true, true, false};
-    QTest::newRow("pasted text")
-        << QStringList{"47", "cinquante", "80", "83", "3", "30", "3"}
-        << QList<bool>{false, false, true};
+    QTest::newRow("pasted text") << QStringList{"47", "cinquante", "80", "83", "3", "30", "3"}
+                                 << QList<bool>{false, false, true};
     QTest::newRow("emptied arrival read as written")
-        << QStringList{"47", "50", "80", "0", "3", "30", "-80"}
-        << QList<bool>{true, true, true};
+        << QStringList{"47", "50", "80", "0", "3", "30", "-80"} << QList<bool>{true, true, true};
     QTest::newRow("extremes do not overflow")
         << QStringList{"-2147483648", "2147483647", "0", "0", "-1", "0", "0"}
         << QList<bool>{false, false, true};
@@ -82,8 +77,8 @@ void TestChecking::jumps_data()
 void TestChecking::jumps()
 {
     QFETCH(QStringList, boites);
-    const auto j = jugerSauts({boites[0], boites[1], boites[2], boites[3], boites[4], boites[5],
-                               boites[6]});
+    const auto j =
+        jugerSauts({boites[0], boites[1], boites[2], boites[3], boites[4], boites[5], boites[6]});
     QTEST((QList<bool>{j[0], j[1], j[2]}), "justes");
 }
 

@@ -8,7 +8,7 @@
 
 class TestExercise : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void invariantsOfEveryDraw_data();
     void invariantsOfEveryDraw();
     void workedExamples_data();
@@ -46,7 +46,7 @@ void TestExercise::invariantsOfEveryDraw_data()
 {
     QTest::addColumn<int>("nombreMin");
     QTest::addColumn<int>("nombreMax");
-    QTest::addColumn<int>("acceptables"); // -1: not tabled
+    QTest::addColumn<int>("acceptables");   // -1: not tabled
     QTest::addColumn<QList<int>>("plages"); // depart, arrivee, difference: min and max each
     QTest::newRow("niveau 1") << 20 << 59 << 32 << QList<int>{4, 38, 21, 58, 3, 39};
     QTest::newRow("niveau 2") << 40 << 99 << 48 << QList<int>{8, 59, 41, 98, 13, 79};
@@ -94,8 +94,8 @@ void TestExercise::invariantsOfEveryDraw()
     if (acceptables < 0)
         return;
     QCOMPARE(p.acceptables, acceptables);
-    const QList<int> obtenu{p.departMin, p.departMax, p.arriveeMin,
-                            p.arriveeMax, p.diffMin,  p.diffMax};
+    const QList<int> obtenu{p.departMin,  p.departMax, p.arriveeMin,
+                            p.arriveeMax, p.diffMin,   p.diffMax};
     QCOMPARE(obtenu, plages);
 }
 

@@ -4,7 +4,7 @@
 
 class TestLifecycle : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void decision_data();
     void decision();
     void resultLine();
@@ -21,13 +21,12 @@ void TestLifecycle::decision_data()
     QTest::addColumn<QString>("message");
     QTest::newRow("9 points stay")
         << 3 << 9 << 3 << 3 << "Pas assez de points.\nTu restes au niveau 3.";
-    QTest::newRow("10 points move up")
-        << 3 << 10 << 4 << 3 << "Bravo !\nTu passes au niveau 4.";
+    QTest::newRow("10 points move up") << 3 << 10 << 4 << 3 << "Bravo !\nTu passes au niveau 4.";
     QTest::newRow("1 point") << 1 << 1 << 1 << 1 << "Pas assez de points.\nTu restes au niveau 1.";
     QTest::newRow("promotion at 8 gives 9")
         << 8 << 25 << 9 << 8 << "Bravo !\nTu passes au niveau 9.";
-    QTest::newRow("level from a file") << -3 << 12 << -2 << -3
-                                       << "Bravo !\nTu passes au niveau -2.";
+    QTest::newRow("level from a file")
+        << -3 << 12 << -2 << -3 << "Bravo !\nTu passes au niveau -2.";
 }
 
 void TestLifecycle::decision()

@@ -7,7 +7,7 @@
 
 class TestTForm1 : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void widgetsAtStart_data();
     void widgetsAtStart();
     void windowAtStart();
@@ -77,36 +77,34 @@ void TestTForm1::widgetsAtStart_data()
           "Combien pour aller de 67 à 123 ?  Réponse : ", "Arial 27", 0x000000, -1);
     ligne("Edit4", "client", {76, 341, 95, 44}, "0", "Arial 32", 0x000000, 0xDBFCBA);
     ligne("Edit9", "client", {76, 151, 95, 44}, "67", "Arial 35", 0x000080, 0x18EDF8);
-    ligne("Edit1", "client", {268, 495, 124, 64}, "0", "Times New Roman 53 b", 0xFF0000,
-          0xFFFFFF, true, false);
+    ligne("Edit1", "client", {268, 495, 124, 64}, "0", "Times New Roman 53 b", 0xFF0000, 0xFFFFFF,
+          true, false);
     ligne("Edit8", "client", {296, 392, 70, 40}, "0", "Arial 32", 0xFF0000, 0xFCDAFB);
     ligne("Edit7", "client", {296, 271, 70, 40}, "0", "Arial 32", 0xFF0000, 0xFCDAFB);
     ligne("Edit6", "client", {296, 170, 70, 40}, "0", "Arial 32", 0xFF0000, 0xFCDAFB);
     ligne("Edit3", "client", {496, 194, 95, 44}, "0", "Arial 32", 0x000000, 0xBBFBE4);
     ligne("Edit5", "client", {496, 426, 95, 44}, "123", "Arial 35", 0x000080, 0xEACC22);
     ligne("Panel2", "client", {631, 504, 138, 70}, "", "", -1, 0xFFAEF9);
-    ligne("BitBtn5", "Panel2", {7, 12, 124, 51}, "Vérifier", "Times New Roman 24 b", 0xFF00FF,
-          -1, true, false);
+    ligne("BitBtn5", "Panel2", {7, 12, 124, 51}, "Vérifier", "Times New Roman 24 b", 0xFF00FF, -1,
+          true, false);
     ligne("Panel1", "client", {632, 72, 137, 431}, "", "", -1, 0xFFAEF9);
     ligne("gauge", "Panel1", {8, 5, 120, 418}, "", "", -1, -1);
-    ligne("commence", "client", {224, 240, 214, 121}, "Commencer", "Times New Roman 32 b",
-          0x0000FF, 0xFF0000, false);
+    ligne("commence", "client", {224, 240, 214, 121}, "Commencer", "Times New Roman 32 b", 0x0000FF,
+          0xFF0000, false);
     ligne("Fini", "client", {140, 77, 363, 491}, "", "", -1, 0x00AA30, false);
     ligne("Label4", "Fini", {46, 224, kLibre, kLibre}, "Tu passes", "Times New Roman 32", 0x0000FF,
           -1);
-    ligne("BitBtn2", "Fini", {125, 56, 112, 34}, "Continuer", "Times New Roman 21 b", 0x000000,
+    ligne("BitBtn2", "Fini", {125, 56, 112, 34}, "Continuer", "Times New Roman 21 b", 0x000000, -1);
+    ligne("BitBtn3", "Fini", {114, 151, 134, 34}, "Autre joueur", "Times New Roman 21 b", 0x000000,
           -1);
-    ligne("BitBtn3", "Fini", {114, 151, 134, 34}, "Autre joueur", "Times New Roman 21 b",
-          0x000000, -1);
-    ligne("BitBtn4", "Fini", {125, 414, 112, 34}, "Quitter", "Times New Roman 19 i", 0x000000,
-          -1);
+    ligne("BitBtn4", "Fini", {125, 414, 112, 34}, "Quitter", "Times New Roman 19 i", 0x000000, -1);
     ligne("Entree", "client", {5, 6, 764, 638}, "", "", -1, 0xFFDDDD);
     ligne("Image2", "Entree", {3, 4, 126, 127}, "", "", -1, -1);
     ligne("Label3", "Entree", {11, 577, kLibre, kLibre},
           "Nombre de niveaux disponibles : 8 \nPassage au niveau suivant : 10 points minimum.",
           "Arial 15", 0x000000, -1);
-    ligne("ComboBox1", "Entree", {41, 364, 288, 44}, "Qui joue ?", "Times New Roman 32",
-          0x800080, -1);
+    ligne("ComboBox1", "Entree", {41, 364, 288, 44}, "Qui joue ?", "Times New Roman 32", 0x800080,
+          -1);
     ligne("Memo1", "Entree", {344, 11, 409, 617}, "", "Times New Roman 16", 0x000000, 0xCFFFD0);
     ligne("BitBtn1", "Entree", {133, 431, 109, 92}, "Jouer", "Times New Roman 24 b", 0x000000, -1,
           true, false);
@@ -176,8 +174,9 @@ void TestTForm1::windowAtStart()
     QCOMPARE(w.f->client->mapTo(w.f.get(), QPoint(0, 0)), QPoint(0, 19));
     QVERIFY(w.f->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(!(w.f->windowFlags() & Qt::WindowStaysOnTopHint));
-    QCOMPARE(w.f->windowTitle(),
-             QStringLiteral("Trouver la différence entre deux nombres par compléments successifs."));
+    QCOMPARE(
+        w.f->windowTitle(),
+        QStringLiteral("Trouver la différence entre deux nombres par compléments successifs."));
     QCOMPARE(w.f->client->palette().color(QPalette::Window), bgr(0xFFAEF9));
     QCOMPARE(w.f->frameGeometry().center(), w.f->screen()->geometry().center());
     QCOMPARE(w.etat->joueur, QStringLiteral("null"));
@@ -209,13 +208,11 @@ void TestTForm1::menuOrder()
             t << a->text();
         return t;
     };
-    QCOMPARE(titres(w.f->MainMenu1->actions()),
-             (QStringList{"Fichier", "Information"}));
+    QCOMPARE(titres(w.f->MainMenu1->actions()), (QStringList{"Fichier", "Information"}));
     QCOMPARE(titres(w.f->MenuItem3->actions()),
              (QStringList{"Niveau précédent", "Niveau suivant", "Changer de joueur", "Affichage",
                           "Quitter"}));
-    QCOMPARE(titres(w.f->MenuItem8->actions()),
-             (QStringList{"Fond plein écran", "Déplaçable"}));
+    QCOMPARE(titres(w.f->MenuItem8->actions()), (QStringList{"Fond plein écran", "Déplaçable"}));
     QCOMPARE(titres(w.f->MenuItem1->actions()), QStringList{"A propos ..."});
     QVERIFY(!w.f->MenuItem2->icon().isNull());
     QCOMPARE(w.f->MenuItem2->icon().availableSizes().value(0), QSize(60, 60));
@@ -232,8 +229,8 @@ void TestTForm1::tabOrder()
     QWidget* debut = w.f->ComboBox1;
     QWidget* courant = debut;
     do {
-        if (courant->isVisible() && courant->isEnabled() &&
-            courant->focusPolicy() & Qt::TabFocus && !courant->objectName().isEmpty())
+        if (courant->isVisible() && courant->isEnabled() && courant->focusPolicy() & Qt::TabFocus &&
+            !courant->objectName().isEmpty())
             ordre << courant->objectName();
         courant = courant->nextInFocusChain();
     } while (courant != debut);
@@ -256,9 +253,9 @@ void TestTForm1::proposerLaysOutAnExercise()
     QCOMPARE(w.f->Edit5->text(), QString::number(e.arrivee));
     for (QLineEdit* b : {w.f->Edit3, w.f->Edit4, w.f->Edit6, w.f->Edit7, w.f->Edit8})
         QCOMPARE(b->text(), QStringLiteral("0"));
-    QCOMPARE(e.question, QStringLiteral("Combien pour aller de %1 à %2 ?  Réponse : ")
-                             .arg(e.depart)
-                             .arg(e.arrivee));
+    QCOMPARE(
+        e.question,
+        QStringLiteral("Combien pour aller de %1 à %2 ?  Réponse : ").arg(e.depart).arg(e.arrivee));
     QCOMPARE(w.f->Label2->text(), e.question);
     QCOMPARE(w.f->Edit1->text(), QStringLiteral("0"));
     QVERIFY(w.f->Edit1->isEnabled());

@@ -65,7 +65,8 @@ template <typename W> W* placer(W* w, const char* nom, int x, int y, int largeur
     return w;
 }
 
-QLabel* etiquette(QWidget* parent, const char* nom, int x, int y, int l, int h, const QString& texte)
+QLabel* etiquette(QWidget* parent, const char* nom, int x, int y, int l, int h,
+                  const QString& texte)
 {
     auto* label = placer(new QLabel(texte, parent), nom, x, y, l, h);
     label->adjustSize();
@@ -82,8 +83,7 @@ QLineEdit* boite(QWidget* parent, const char* nom, int x, int y, int l, int h, c
     return e;
 }
 
-QPushButton* bouton(QWidget* parent, const char* nom, int x, int y, int l, int h,
-                    const char* texte)
+QPushButton* bouton(QWidget* parent, const char* nom, int x, int y, int l, int h, const char* texte)
 {
     return placer(new QPushButton(QString::fromUtf8(texte), parent), nom, x, y, l, h);
 }
@@ -128,8 +128,8 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     MenuItem2->setIcon(QIcon(imageAPropos(fenetre->devicePixelRatioF())));
     MenuItem1->setStyleSheet(QStringLiteral("QMenu { icon-size: 60px; }"));
     const std::pair<QObject*, const char*> noms[] = {
-        {MenuItem3, "MenuItem3"}, {MenuItem5, "MenuItem5"}, {MenuItem7, "MenuItem7"},
-        {MenuItem6, "MenuItem6"}, {MenuItem8, "MenuItem8"}, {MenuItem9, "MenuItem9"},
+        {MenuItem3, "MenuItem3"},   {MenuItem5, "MenuItem5"}, {MenuItem7, "MenuItem7"},
+        {MenuItem6, "MenuItem6"},   {MenuItem8, "MenuItem8"}, {MenuItem9, "MenuItem9"},
         {MenuItem10, "MenuItem10"}, {MenuItem4, "MenuItem4"}, {MenuItem1, "MenuItem1"},
         {MenuItem2, "MenuItem2"}};
     for (const auto& [objet, nom] : noms)
@@ -170,6 +170,8 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     BitBtn5 = bouton(Panel2, "BitBtn5", 7, 12, 124, 51, "Vérifier");
     police(BitBtn5, kTimes, 24, kFuchsia, Gras);
     BitBtn5->setEnabled(false);
+    // A click keeps the focus in the answer box, so an emptied box can be told apart from "0".
+    BitBtn5->setFocusPolicy(Qt::TabFocus);
 
     Panel1 = panneau(client, "Panel1", 632, 72, 137, 431, kFondFenetre, false);
     gauge = placer(new GaugeWidget(Panel1), "gauge", 8, 5, 120, 418);
@@ -233,9 +235,9 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     ListBox1->setHidden(true);
 
     // Tab order: window's children by their order, each container's children where it stands.
-    QWidget* const ordre[] = {commence, ComboBox1, Memo1, BitBtn1, Edit2, Button5, ListBox1,
-                              BitBtn2,  BitBtn3,   BitBtn4, BitBtn5, Edit1, Edit3,  Edit4,
-                              Edit5,    Edit6,     Edit7, Edit8,   Edit9};
+    QWidget* const ordre[] = {commence, ComboBox1, Memo1,   BitBtn1, Edit2, Button5, ListBox1,
+                              BitBtn2,  BitBtn3,   BitBtn4, BitBtn5, Edit1, Edit3,   Edit4,
+                              Edit5,    Edit6,     Edit7,   Edit8,   Edit9};
     for (std::size_t i = 1; i < std::size(ordre); ++i)
         QWidget::setTabOrder(ordre[i - 1], ordre[i]);
 }

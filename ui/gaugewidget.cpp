@@ -67,5 +67,6 @@ void GaugeWidget::paintEvent(QPaintEvent*)
     const QPoint coin = positionScore(width(), height(), fm.horizontalAdvance(texte), fm.height());
     p.setPen(Qt::black);
     p.setBrush(Qt::NoBrush);
-    p.drawText(QRect(coin, QSize(fm.horizontalAdvance(texte), fm.height())), Qt::AlignLeft | Qt::AlignTop, texte);
+    p.drawText(QRect(coin, QSize(fm.horizontalAdvance(texte), fm.height())),
+               Qt::AlignLeft | Qt::AlignTop, texte);
 }
