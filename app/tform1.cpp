@@ -96,7 +96,7 @@ TForm1::TForm1(GameState& etatJeu, const QString& dossier, QWidget* parent)
 void TForm1::relier()
 {
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, [this] { garde([this] { Timer2Timer(); }); });
+    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
     connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
     connect(Edit9, &QLineEdit::textChanged, this, &TForm1::Edit9Change);
@@ -113,17 +113,26 @@ void TForm1::relier()
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
-    connect(Button5, &QPushButton::clicked, this, [this] { garde([this] { Button5Click(); }); });
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     // Only the pupil's own edits and picks load a player, never text set by the program.
-    const auto changement = [this] { garde([this] { ComboBox1Change(); }); };
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, changement);
-    connect(ComboBox1, &QComboBox::textActivated, this, changement);
-    connect(MenuItem5, &QAction::triggered, this, [this] { garde([this] { MenuItem5Click(); }); });
-    connect(MenuItem7, &QAction::triggered, this, [this] { garde([this] { MenuItem7Click(); }); });
-    connect(MenuItem6, &QAction::triggered, this, [this] { garde([this] { MenuItem6Click(); }); });
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& texte) {
+        m_saisieChargee = texte;
+        ComboBox1Change();
+    });
+    // The box also reports a typed name as picked when it loses the focus; that name is loaded
+    // already, and loading it again would throw away what the pupil wrote in the memo since.
+    connect(ComboBox1, &QComboBox::textActivated, this, [this](const QString& texte) {
+        if (texte == m_saisieChargee)
+            return;
+        m_saisieChargee = texte;
+        ComboBox1Change();
+    });
+    connect(MenuItem5, &QAction::triggered, this, &TForm1::MenuItem5Click);
+    connect(MenuItem7, &QAction::triggered, this, &TForm1::MenuItem7Click);
+    connect(MenuItem6, &QAction::triggered, this, &TForm1::MenuItem6Click);
     connect(MenuItem9, &QAction::triggered, this, &TForm1::MenuItem9Click);
     connect(MenuItem10, &QAction::triggered, this, &TForm1::MenuItem10Click);
-    connect(MenuItem4, &QAction::triggered, this, [this] { garde([this] { MenuItem4Click(); }); });
+    connect(MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
     connect(MenuItem1, &QMenu::aboutToShow, this, &TForm1::MenuItem1Click);
     connect(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
 }
@@ -179,8 +188,10 @@ void TForm1::MenuItem2Click()
 
 void TForm1::MenuItem4Click()
 {
-    sauveResultat();
-    emit quitterDemande();
+    garde([this] {
+        sauveResultat();
+        emit quitterDemande();
+    });
 }
 
 void TForm1::BitBtn4Click()
@@ -424,6 +435,11 @@ void TForm1::keyPressEvent(QKeyEvent* evenement)
 
 void TForm1::Timer2Timer()
 {
+    garde([this] { avancerHorloge(); });
+}
+
+void TForm1::avancerHorloge()
+{
     ++etat.tics;
     gaugeProgress(etat.tics);
     lescore(etat.points);
@@ -517,27 +533,23 @@ void TForm1::BitBtn3Click()
 
 void TForm1::MenuItem5Click()
 {
-    if (Entree->isVisible())
-        return;
-    if (etat.niveau > 1) {
-        Edit1->setEnabled(false);
-        BitBtn5->setEnabled(false);
-        sauveResultat();
-        etat.niveau = etat.niveau - 1;
-        jouer();
-    }
-    Fini->setVisible(false);
+    garde([this] { changerNiveau(-1); });
 }
 
 void TForm1::MenuItem7Click()
 {
+    garde([this] { changerNiveau(+1); });
+}
+
+void TForm1::changerNiveau(int pas)
+{
     if (Entree->isVisible())
         return;
-    if (etat.niveau < kNiveauMax) {
+    if (pas < 0 ? etat.niveau > 1 : etat.niveau < kNiveauMax) {
         Edit1->setEnabled(false);
         BitBtn5->setEnabled(false);
         sauveResultat();
-        etat.niveau = etat.niveau + 1;
+        etat.niveau = etat.niveau + pas;
         jouer();
     }
     Fini->setVisible(false);
@@ -551,7 +563,8 @@ void TForm1::MenuItem6Click()
     Timer3->stop();
     Edit1->setEnabled(false);
     BitBtn5->setEnabled(false);
-    sauveResultat();
+    if (!garde([this] { sauveResultat(); }))
+        return;
     Fini->setVisible(false);
     Entree->setVisible(true);
     Edit1->setEnabled(false);
@@ -584,7 +597,7 @@ void TForm1::sauveResultat()
 
 void TForm1::ComboBox1Change()
 {
-    chargeinfos();
+    garde([this] { chargeinfos(); });
 }
 
 void TForm1::chargeinfos()
@@ -631,11 +644,16 @@ void TForm1::Toutdebut()
     ComboBox1->addItems(liste.joueurs);
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(kQuiJoue);
+    m_saisieChargee.clear();
 }
 
 void TForm1::Button5Click()
 {
-    const QString candidat = Edit2->text();
+    garde([this] { inscrire(Edit2->text()); });
+}
+
+void TForm1::inscrire(const QString& candidat)
+{
     if (candidat.isEmpty() || candidat == QLatin1String(" ") || candidat == kInviteInscription ||
         candidat == kPersonne || !nomValide(dossierEleves, candidat) ||
         ficheExiste(dossierEleves, candidat))

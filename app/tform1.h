@@ -14,7 +14,7 @@ class TForm2;
 // method reads the widgets, calls a rule of game/ or players/ and writes the widgets back.
 class TForm1 : public QMainWindow, public Form1Ui {
     Q_OBJECT
-  public:
+public:
     TForm1(GameState& etat, const QString& dossierEleves, QWidget* parent = nullptr);
 
     void lierFond(TForm2* fond) { Form2 = fond; }
@@ -76,21 +76,23 @@ class TForm1 : public QMainWindow, public Form1Ui {
     void Toutdebut();
     void Button5Click();
 
-    // Runs a handler's body; a failure is shown in the error report. False when it failed.
-    template <typename F> bool garde(F&& corps);
-
-  signals:
+signals:
     // The pupil asked to end the program (not a window close: nothing more is saved).
     void quitterDemande();
 
-  protected:
+protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
     void closeEvent(QCloseEvent* evenement) override;
     void showEvent(QShowEvent* evenement) override;
     void keyPressEvent(QKeyEvent* evenement) override;
 
-  private:
+private:
     void FormClose(QCloseEvent* evenement);
+    void avancerHorloge();
+    void changerNiveau(int pas);
+    void inscrire(const QString& candidat);
+    // Runs a handler's body; a failure is shown in the error report. False when it failed.
+    template <typename F> bool garde(F&& corps);
     void rapportErreur(const QString& message);
     void chargerJoueur(const QString& nom);
     void relier();
@@ -101,4 +103,5 @@ class TForm1 : public QMainWindow, public Form1Ui {
     TForm2* Form2 = nullptr;
     std::mt19937 m_aleatoire;
     bool m_dejaMontree = false;
+    QString m_saisieChargee; // the roster text last loaded by the pupil's own change
 };

@@ -8,7 +8,7 @@ class QPushButton;
 // no input of its own: it is disabled for its whole life.
 class TForm2 : public QWidget {
     Q_OBJECT
-  public:
+public:
     // `principale` is the main window that Button1 would move.
     explicit TForm2(QWidget* principale);
 
@@ -18,6 +18,6 @@ class TForm2 : public QWidget {
     // Would move the main window to the screen's corner; no click can reach it.
     void Button1Click();
 
-  private:
+private:
     QWidget* m_principale;
 };

@@ -4,6 +4,7 @@
 
 #include "gamestate.h"
 #include "gaugewidget.h"
+#include "roster.h"
 #include "tform1.h"
 #include "tform2.h"
 
@@ -36,7 +37,7 @@ inline void taper(QWidget* cible, const QString& texte)
 
 // Answers every modal box that opens, noting what it said.
 class Boites : public QObject {
-  public:
+public:
     struct Vue {
         QString titre;
         QString texte;
@@ -70,7 +71,7 @@ class Boites : public QObject {
         return t;
     }
 
-  private:
+private:
     QTimer m_veille;
 };
 

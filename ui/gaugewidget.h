@@ -10,7 +10,7 @@
 //   gauge->dessinerScore(tics, points); // bar, then the score on it
 class GaugeWidget : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit GaugeWidget(QWidget* parent = nullptr);
 
     void dessinerJauge(int percent);
@@ -19,10 +19,10 @@ class GaugeWidget : public QWidget {
     int percent() const { return m_percent; }
     std::optional<int> score() const { return m_score; }
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 
-  private:
+private:
     int m_percent = 0;
     std::optional<int> m_score;
     bool m_dessinee = false; // plain colour until first drawn on

@@ -16,9 +16,9 @@ void peindreZ(QPainter& p);
 
 class ZPicture : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit ZPicture(QWidget* parent = nullptr);
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 };

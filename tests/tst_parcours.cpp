@@ -1,0 +1,521 @@
+#include "fenetre.h"
+
+#include <QListWidget>
+#include <QRegularExpression>
+
+class TestParcours : public QObject {
+    Q_OBJECT
+private slots:
+    void wholeRoadOfTwoGames();
+    void promotionAtTheLastLevel();
+    void levelCommandDuringAGoodGame_data();
+    void levelCommandDuringAGoodGame();
+    void commandsIgnoredWhereGuarded();
+    void idleState();
+    void oneLinePerGame();
+    void failedRecordingKeepsEverything_data();
+    void failedRecordingKeepsEverything();
+    void reloadShowsThePlayerWritten();
+    void typingLoadsEveryPrefix();
+    void damagedLevelLine();
+    void nullPlayer();
+    void levelCommandStopsThePause();
+    void quittingRecordsTheGame();
+    void memoTextIsWrittenBack();
+    void registration_data();
+    void registration();
+    void rosterInListingOrder();
+};
+
+namespace {
+
+const QByteArray kEntete = "Tes r\xc3\xa9sultats :";
+
+QByteArray fiche(int niveau, const QList<QByteArray>& suite = {kEntete})
+{
+    QByteArray b = "*_*\r\n" + QByteArray::number(niveau) + "\r\n";
+    for (const QByteArray& l : suite)
+        b += l + "\r\n";
+    return b;
+}
+
+QStringList lignes(const QByteArray& contenu)
+{
+    QStringList l = QString::fromUtf8(contenu).split(QStringLiteral("\r\n"));
+    if (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+QString ligneAttendue(int niveau, int min, int max, int points)
+{
+    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat) +
+           QStringLiteral(" -> Niveau %1. Nombres %2 à %3 : %4 point(s).")
+               .arg(niveau)
+               .arg(min)
+               .arg(max)
+               .arg(points);
+}
+
+QString titre(const QString& joueur, int niveau)
+{
+    return QStringLiteral(" Trouver la différence par compléments successifs. Tu es %1 et tu "
+                          "joues au niveau %2.")
+        .arg(joueur)
+        .arg(niveau);
+}
+
+enum class Ecran { Entry, Ready, Playing, Finished, Idle, Autre };
+
+Ecran ecran(const TForm1& f)
+{
+    const bool e = !f.Entree->isHidden(), c = !f.commence->isHidden(), fi = !f.Fini->isHidden();
+    const bool t = f.Timer2->isActive();
+    if (e && !c && !fi && !t && !f.Edit1->isEnabled() && !f.BitBtn5->isEnabled())
+        return Ecran::Entry;
+    if (!e && c && !fi && !t && f.Edit1->isEnabled() && !f.BitBtn5->isEnabled())
+        return Ecran::Ready;
+    if (!e && !c && !fi && t && f.BitBtn5->isEnabled())
+        return Ecran::Playing;
+    if (!e && !c && fi && !t && !f.Edit1->isEnabled() && !f.BitBtn5->isEnabled())
+        return Ecran::Finished;
+    if (!e && !c && !fi && !t && !f.Edit1->isEnabled() && !f.BitBtn5->isEnabled())
+        return Ecran::Idle;
+    return Ecran::Autre;
+}
+
+} // namespace
+
+void TestParcours::wholeRoadOfTwoGames()
+{
+    Fenetre w;
+    w.inscrire(QStringLiteral("Zoé"));
+    QCOMPARE(Fenetre::lire(QStringLiteral("Zoé")), fiche(1));
+    QCOMPARE(w.f->ComboBox1->currentText(), QStringLiteral("Qui joue ?"));
+    QCOMPARE(w.etat->joueur, QStringLiteral("null")); // registering does not load
+    QVERIFY(!w.f->BitBtn1->isEnabled());
+
+    w.choisir(QStringLiteral("Zoé"));
+    QCOMPARE(w.etat->joueur, QStringLiteral("Zoé"));
+    QCOMPARE(w.f->Memo1->toPlainText(), QStringLiteral("Tes résultats :"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    QCOMPARE(w.f->windowTitle(), titre(QStringLiteral("Zoé"), 1));
+
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QVERIFY(!w.f->BitBtn1->isEnabled());
+    QTest::keyClick(w.f.get(), Qt::Key_Return); // "Commencer" is the default button
+    QCOMPARE(ecran(*w.f), Ecran::Playing);
+    QCOMPARE(w.f->Timer2->interval(), 3000);
+
+    w.marquer(10);
+    w.finirPartie();
+    QCOMPARE(ecran(*w.f), Ecran::Finished);
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Zoé"))),
+             (QStringList{"*_*", "2", "Tes résultats :", ligneAttendue(1, 20, 59, 10)}));
+    QCOMPARE(w.f->Label4->text(), QStringLiteral("Bravo !\nTu passes au niveau 2."));
+    QCOMPARE(w.f->Label4->x(), (363 - w.f->Label4->width()) / 2);
+    QCOMPARE(w.etat->points, 0);
+    QCOMPARE(w.etat->dejaSauve, 1);
+    QCOMPARE(w.f->windowTitle(), titre(QStringLiteral("Zoé"), 2));
+
+    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton); // "Continuer"
+    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QCOMPARE(w.etat->nombreMin, 40);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(9);
+    w.finirPartie();
+    QCOMPARE(w.f->Label4->text(), QStringLiteral("Pas assez de points.\nTu restes au niveau 2."));
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Zoé"))),
+             (QStringList{"*_*", "2", "Tes résultats :", ligneAttendue(1, 20, 59, 10),
+                          ligneAttendue(2, 40, 99, 9)}));
+    QVERIFY(ligneAttendue(1, 20, 59, 10)
+                .contains(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} -> "))));
+
+    QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton); // "Autre joueur"
+    QCOMPARE(ecran(*w.f), Ecran::Entry);
+    QVERIFY(w.f->BitBtn1->isEnabled()); // the recorded game reloaded the record
+
+    QSignalSpy quitter(w.f.get(), &TForm1::quitterDemande);
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.finirPartie(); // 0 points: nothing written, the message stays
+    QCOMPARE(w.f->Label4->text(), QStringLiteral("Pas assez de points.\nTu restes au niveau 2."));
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Zoé"))).size(), 5);
+    QTest::mouseClick(w.f->BitBtn4, Qt::LeftButton); // "Quitter"
+    QCOMPARE(quitter.size(), 1);
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Zoé"))).size(), 5);
+    QVERIFY(w.boites.textes().size() == 3 &&
+            w.boites.textes().count(QStringLiteral("C'est fini pour cette fois.")) == 3);
+}
+
+void TestParcours::promotionAtTheLastLevel()
+{
+    Fenetre w({{QStringLiteral("Léo"), fiche(8)}});
+    w.choisir(QStringLiteral("Léo"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(10);
+    w.finirPartie();
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Léo"))).value(1), QStringLiteral("9"));
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Léo"))).value(3), ligneAttendue(8, 99, 199, 10));
+    QCOMPARE(w.f->Label4->text(), QStringLiteral("Bravo !\nTu passes au niveau 9."));
+    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+    QCOMPARE(w.etat->niveau, 8);
+    QCOMPARE(w.f->windowTitle(), titre(QStringLiteral("Léo"), 8));
+    QCOMPARE(w.etat->nombreMin, 99);
+}
+
+void TestParcours::levelCommandDuringAGoodGame_data()
+{
+    QTest::addColumn<int>("niveau");
+    QTest::addColumn<bool>("suivant");
+    QTest::addColumn<int>("fichier"); // level the record file says
+    QTest::addColumn<int>("prepare"); // level of the game prepared
+    QTest::addColumn<QString>("ligne");
+    QTest::newRow("next at 5") << 5 << true << 6 << 7 << ligneAttendue(5, 60, 139, 10);
+    QTest::newRow("next at 7, capped at 8") << 7 << true << 8 << 8 << ligneAttendue(7, 50, 199, 10);
+    QTest::newRow("previous at 4") << 4 << false << 5 << 4 << ligneAttendue(4, 50, 119, 10);
+}
+
+void TestParcours::levelCommandDuringAGoodGame()
+{
+    QFETCH(int, niveau);
+    QFETCH(bool, suivant);
+    Fenetre w({{QStringLiteral("Ana"), fiche(niveau)}});
+    w.choisir(QStringLiteral("Ana"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(10);
+    (suivant ? w.f->MenuItem7 : w.f->MenuItem5)->trigger();
+    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    const QStringList l = lignes(Fenetre::lire(QStringLiteral("Ana")));
+    QCOMPARE(l.size(), 4);
+    QTEST(l[1].toInt(), "fichier");
+    QTEST(l[3], "ligne");
+    w.f->commenceClick();
+    QTEST(w.etat->niveau, "prepare");
+}
+
+void TestParcours::commandsIgnoredWhereGuarded()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
+    // On the entry panel the level commands do nothing.
+    w.choisir(QStringLiteral("Ana"));
+    w.f->MenuItem7->trigger();
+    w.f->MenuItem5->trigger();
+    QCOMPARE(ecran(*w.f), Ecran::Entry);
+    QCOMPARE(w.etat->niveau, 1);
+    // At level 1 "Niveau précédent" leaves the game running, nothing recorded.
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(2);
+    w.f->MenuItem5->trigger();
+    QCOMPARE(ecran(*w.f), Ecran::Playing);
+    QCOMPARE(w.etat->points, 2);
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).size(), 3);
+    // On the end-of-game panel "Changer de joueur" does nothing.
+    w.finirPartie();
+    w.f->MenuItem6->trigger();
+    QCOMPARE(ecran(*w.f), Ecran::Finished);
+    // From "Ready", "Changer de joueur" goes back to the entry panel.
+    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+    w.f->MenuItem6->trigger();
+    QCOMPARE(ecran(*w.f), Ecran::Entry);
+}
+
+void TestParcours::idleState()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
+    w.choisir(QStringLiteral("Ana"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.finirPartie();
+    w.f->MenuItem5->trigger(); // no level below 1: only the panel goes
+    QCOMPARE(ecran(*w.f), Ecran::Idle);
+    w.f->MenuItem5->trigger();
+    QCOMPARE(ecran(*w.f), Ecran::Idle);
+    w.f->MenuItem7->trigger();
+    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QCOMPARE(w.etat->niveau, 2);
+    w.finirPartie(); // not started: the clock is off, but ticks still end a game
+    w.f->MenuItem5->trigger();
+    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QCOMPARE(w.etat->niveau, 1);
+    w.f->MenuItem6->trigger();
+    QCOMPARE(ecran(*w.f), Ecran::Entry);
+}
+
+void TestParcours::oneLinePerGame()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
+    w.choisir(QStringLiteral("Ana"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(4);
+    w.finirPartie();
+    w.f->sauveResultat();
+    QCloseEvent fermeture;
+    QApplication::sendEvent(w.f.get(), &fermeture);
+    QVERIFY(fermeture.isAccepted());
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).size(), 4);
+}
+
+void TestParcours::failedRecordingKeepsEverything_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("no room for the new file") << "ecriture";
+    QTest::newRow("a folder where the file goes") << "dossier";
+}
+
+void TestParcours::failedRecordingKeepsEverything()
+{
+    QFETCH(QString, obstacle);
+    const QByteArray ancien = fiche(2, {kEntete, "01/02/2026 -> Niveau 2. Nombres 40 à 99 : 3 "
+                                                 "point(s)."});
+    Fenetre w({{QStringLiteral("Ana"), ancien}});
+    w.choisir(QStringLiteral("Ana"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(12);
+    const QString message = w.f->Label4->text();
+    if (obstacle == QLatin1String("ecriture")) {
+        QDir(QStringLiteral("Eleve/KAVRO/.ecriture")).removeRecursively();
+        Fenetre::ecrire(QStringLiteral(".ecriture"), "bouchon");
+    } else {
+        QFile::remove(Fenetre::chemin(QStringLiteral("Ana")));
+        QDir().mkdir(Fenetre::chemin(QStringLiteral("Ana")));
+    }
+
+    w.finirPartie();
+    QCOMPARE(w.boites.vues.size(), 2);
+    QVERIFY2(w.boites.vues[1].texte.contains(QStringLiteral("Ana")),
+             qPrintable(w.boites.vues[1].texte));
+    QCOMPARE(w.boites.vues[1].icone, QMessageBox::Critical);
+    QCOMPARE(w.etat->points, 12);
+    QCOMPARE(w.etat->niveau, 2); // nobody moves up for a game that was not recorded
+    QCOMPARE(w.etat->dejaSauve, 0);
+    QCOMPARE(w.f->Label4->text(), message);
+    if (obstacle == QLatin1String("ecriture"))
+        QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), ancien);
+    else
+        QVERIFY(QFileInfo(Fenetre::chemin(QStringLiteral("Ana"))).isDir());
+
+    // The window stays open: closing it tries again, and once the fault is gone it succeeds.
+    QCloseEvent fermeture;
+    QApplication::sendEvent(w.f.get(), &fermeture);
+    QVERIFY(!fermeture.isAccepted());
+    QCOMPARE(w.etat->niveau, 2);
+    QFile::remove(Fenetre::chemin(QStringLiteral(".ecriture")));
+    QDir().rmdir(Fenetre::chemin(QStringLiteral("Ana")));
+    if (obstacle == QLatin1String("dossier"))
+        Fenetre::ecrire(QStringLiteral("Ana"), ancien);
+    QCloseEvent encore;
+    QApplication::sendEvent(w.f.get(), &encore);
+    QVERIFY(encore.isAccepted());
+    const QStringList l = lignes(Fenetre::lire(QStringLiteral("Ana")));
+    QCOMPARE(l.value(1), QStringLiteral("3"));
+    QCOMPARE(l.size(), 5);
+    QCOMPARE(l.last(), ligneAttendue(2, 40, 99, 12));
+}
+
+void TestParcours::reloadShowsThePlayerWritten()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
+    w.choisir(QStringLiteral("Ana"));
+    w.inscrire(QStringLiteral("Bob")); // the roster box now reads "Qui joue ?"
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(1);
+    w.finirPartie();
+    QCOMPARE(w.etat->joueur, QStringLiteral("Ana"));
+    QVERIFY(w.f->Memo1->toPlainText().endsWith(ligneAttendue(1, 20, 59, 1)));
+    QCOMPARE(w.f->windowTitle(), titre(QStringLiteral("Ana"), 1));
+    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(1);
+    w.finirPartie();
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).size(), 5);
+    QCOMPARE(Fenetre::lire(QStringLiteral("Bob")), fiche(1));
+    QVERIFY(!QFile::exists(Fenetre::chemin(QStringLiteral("Qui joue ?"))));
+}
+
+void TestParcours::typingLoadsEveryPrefix()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(4)}});
+    w.f->ComboBox1->lineEdit()->setFocus();
+    w.f->ComboBox1->lineEdit()->clear();
+    taper(w.f->ComboBox1->lineEdit(), QStringLiteral("Ana"));
+    QCOMPARE(w.etat->niveau, 4);
+    QCOMPARE(w.f->Memo1->toPlainText(), QStringLiteral("Tes résultats :"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    taper(w.f->ComboBox1->lineEdit(), QStringLiteral("ï"));
+    QCOMPARE(w.etat->joueur, QStringLiteral("Anaï"));
+    QCOMPARE(w.f->Memo1->toPlainText(), QString());
+    QVERIFY(w.f->BitBtn1->isEnabled());              // kept from the last load
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton); // but no record of that name
+    QCOMPARE(ecran(*w.f), Ecran::Entry);
+    // Picking from the list loads too.
+    w.f->ComboBox1->setCurrentIndex(0);
+    emit w.f->ComboBox1->textActivated(w.f->ComboBox1->currentText());
+    QCOMPARE(w.etat->joueur, QStringLiteral("Ana"));
+    QCOMPARE(w.f->Memo1->toPlainText(), QStringLiteral("Tes résultats :"));
+}
+
+void TestParcours::damagedLevelLine()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(3)}, {QStringLiteral("Eve"), "*_*\r\nabc\r\n"}});
+    w.choisir(QStringLiteral("Ana"));
+    w.choisir(QStringLiteral("Eve"));
+    QCOMPARE(w.boites.vues.size(), 1);
+    QVERIFY(w.boites.vues[0].texte.contains(QStringLiteral("Eve")));
+    QVERIFY(w.boites.vues[0].texte.contains(QStringLiteral("abc")));
+    QCOMPARE(w.etat->joueur, QStringLiteral("Eve"));
+    QCOMPARE(w.etat->niveau, 3);
+    QCOMPARE(w.f->Memo1->toPlainText(), QString());
+    QCOMPARE(w.f->windowTitle(), titre(QStringLiteral("Ana"), 3));
+    QCOMPARE(Fenetre::lire(QStringLiteral("Eve")), QByteArray("*_*\r\nabc\r\n"));
+}
+
+void TestParcours::nullPlayer()
+{
+    Fenetre w({{QStringLiteral("null"), fiche(2)}});
+    w.inscrire(QStringLiteral("null"));
+    w.choisir(QStringLiteral("null"));
+    QCOMPARE(w.etat->niveau, 2);
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(10);
+    w.finirPartie();
+    QCOMPARE(Fenetre::lire(QStringLiteral("null")), fiche(2));
+    QCOMPARE(w.f->Label4->text(), QStringLiteral("Bravo !\nTu passes au niveau 3."));
+}
+
+void TestParcours::levelCommandStopsThePause()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
+    w.choisir(QStringLiteral("Ana"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.repondre();
+    QVERIFY(w.f->Timer3->isActive());
+    w.f->MenuItem7->trigger();
+    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QVERIFY(!w.f->Timer3->isActive());
+    QCOMPARE(w.etat->reponseJuste, 1);
+}
+
+void TestParcours::quittingRecordsTheGame()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
+    QSignalSpy quitter(w.f.get(), &TForm1::quitterDemande);
+    w.f->MenuItem4->trigger(); // nothing to record
+    QCOMPARE(quitter.size(), 1);
+    w.choisir(QStringLiteral("Ana"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(3);
+    w.f->MenuItem4->trigger();
+    QCOMPARE(quitter.size(), 2);
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).value(3), ligneAttendue(1, 20, 59, 3));
+    // A failing save keeps the program running.
+    w.f->commenceClick();
+    w.marquer(1);
+    QFile::remove(Fenetre::chemin(QStringLiteral("Ana")));
+    QDir().mkdir(Fenetre::chemin(QStringLiteral("Ana")));
+    w.f->MenuItem4->trigger();
+    QCOMPARE(quitter.size(), 2);
+    QCOMPARE(w.boites.vues.size(), 1);
+}
+
+void TestParcours::memoTextIsWrittenBack()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(1, {kEntete, "ligne", ""})}});
+    w.choisir(QStringLiteral("Ana"));
+    QCOMPARE(w.f->Memo1->toPlainText(), QStringLiteral("Tes résultats :\nligne\n"));
+    w.f->Memo1->appendPlainText(QStringLiteral("mot du maître"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(1);
+    w.finirPartie();
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))),
+             (QStringList{"*_*", "1", "Tes résultats :", "ligne", "", "mot du maître",
+                          ligneAttendue(1, 20, 59, 1)}));
+}
+
+void TestParcours::registration_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<bool>("inscrit");
+    const QString dossier = QStringLiteral("./Eleve/KAVRO/");
+    const int place = 255 - int(dossier.toUtf8().size());
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("one blank") << " " << false;
+    QTest::newRow("two blanks") << "  " << true;
+    QTest::newRow("the prompt") << "Inscrire nouveau joueur ici." << false;
+    QTest::newRow("the prompt in another case") << "inscrire nouveau joueur ici." << true;
+    QTest::newRow("null") << "null" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("slash") << "a/b" << false;
+    QTest::newRow("backslash") << "a\\b" << false;
+    QTest::newRow("going up") << "../x" << false;
+    QTest::newRow("accents") << "Zoé Noël" << true;
+    QTest::newRow("path of 255 bytes") << QString(place, u'x') << true;
+    QTest::newRow("path of 256 bytes") << QString(place + 1, u'x') << false;
+    QTest::newRow("already registered") << "Ana" << false;
+}
+
+void TestParcours::registration()
+{
+    QFETCH(QString, nom);
+    QFETCH(bool, inscrit);
+    Fenetre w({{QStringLiteral("Ana"), fiche(5)}});
+    w.f->ComboBox1->setEditText(QStringLiteral("texte"));
+    w.inscrire(nom);
+    QVERIFY(w.boites.vues.isEmpty()); // refusals are silent
+    const QStringList fichiers =
+        QDir(QStringLiteral("Eleve/KAVRO")).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(fichiers.size(), inscrit ? 2 : 1);
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(5));
+    QCOMPARE(w.f->ComboBox1->currentText(),
+             inscrit ? QStringLiteral("Qui joue ?") : QStringLiteral("texte"));
+    if (inscrit) {
+        QCOMPARE(Fenetre::lire(nom), fiche(1));
+        QVERIFY(w.f->ComboBox1->findText(nom) >= 0);
+        QCOMPARE(w.f->Edit2->text(), nom);
+    }
+    // Nothing ever lands outside the data folder.
+    QCOMPARE(QDir(QStringLiteral("Eleve")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{"KAVRO"});
+    QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Eleve"});
+}
+
+void TestParcours::rosterInListingOrder()
+{
+    QTemporaryDir d;
+    Fenetre w({{QStringLiteral("Ana"), fiche(1)},
+               {QStringLiteral("Bob"), fiche(1)},
+               {QStringLiteral("Chloé"), fiche(1)}});
+    QDir().mkdir(Fenetre::chemin(QStringLiteral("Classe A")));
+    w.f->Toutdebut();
+    const Liste attendu = listerDossier(QStringLiteral("./Eleve/KAVRO/"));
+    QStringList roster;
+    for (int i = 0; i < w.f->ComboBox1->count(); ++i)
+        roster << w.f->ComboBox1->itemText(i);
+    QCOMPARE(roster, attendu.joueurs);
+    QCOMPARE(roster.size(), 3);
+    QVERIFY(!roster.contains(QStringLiteral("Classe A")));
+    QStringList dossiers;
+    for (int i = 0; i < w.f->ListBox1->count(); ++i)
+        dossiers << w.f->ListBox1->item(i)->text();
+    QVERIFY(dossiers.contains(QStringLiteral("Classe A")));
+    QVERIFY(dossiers.contains(QStringLiteral(".")));
+    QVERIFY(dossiers.contains(QStringLiteral("..")));
+    QVERIFY(w.f->ListBox1->isHidden());
+    QCOMPARE(w.f->ComboBox1->currentText(), QStringLiteral("Qui joue ?"));
+}
+
+QTEST_MAIN(TestParcours)
+#include "tst_parcours.moc"
