@@ -97,7 +97,7 @@ QByteArray dossierParent(const QByteArray& chemin)
 
 // Closes a descriptor exactly once, on every path out.
 class Descripteur {
-  public:
+public:
     explicit Descripteur(int fd) : m_fd(fd) {}
     Descripteur(const Descripteur&) = delete;
     Descripteur& operator=(const Descripteur&) = delete;
@@ -117,13 +117,13 @@ class Descripteur {
         return errno;
     }
 
-  private:
+private:
     int m_fd;
 };
 
 // Unlinks the file unless told it has found its place.
 class FichierProvisoire {
-  public:
+public:
     FichierProvisoire() = default;
     FichierProvisoire(const FichierProvisoire&) = delete;
     FichierProvisoire& operator=(const FichierProvisoire&) = delete;
@@ -136,7 +136,7 @@ class FichierProvisoire {
     void oublier() { m_chemin.clear(); }
     const QByteArray& chemin() const { return m_chemin; }
 
-  private:
+private:
     QByteArray m_chemin;
 };
 

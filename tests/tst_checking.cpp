@@ -4,7 +4,7 @@
 
 class TestChecking : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void keyFilter_data();
     void keyFilter();
     void jumps_data();

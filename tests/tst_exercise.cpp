@@ -8,7 +8,7 @@
 
 class TestExercise : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void invariantsOfEveryDraw_data();
     void invariantsOfEveryDraw();
     void workedExamples_data();

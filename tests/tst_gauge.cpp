@@ -4,7 +4,7 @@
 
 class TestGauge : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void bar_data();
     void bar();
     void scoreCentred();

@@ -2,7 +2,7 @@
 
 class TestJeu : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void keysTypedInTheBoxes_data();
     void keysTypedInTheBoxes();
     void focusSelectsTheWholeBox();

@@ -4,7 +4,7 @@
 
 class TestLevels : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void rows_data();
     void rows();
     void title_data();

@@ -4,7 +4,7 @@
 
 class TestLifecycle : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void decision_data();
     void decision();
     void resultLine();

@@ -60,7 +60,7 @@ QStringList arborescence(const QString& racine)
 class TestFiche : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void init();
     void cleanup();
 
@@ -87,7 +87,7 @@ class TestFiche : public QObject {
     void inscriptionRefusee_data();
     void inscriptionRefusee();
 
-  private:
+private:
     QString donnees() const { return QDir::current().filePath(QStringLiteral("Eleve/KAVRO")); }
     QString fiche(const QString& nom) const { return donnees() + QLatin1Char('/') + nom; }
 

@@ -42,7 +42,7 @@ QStringList trie(QStringList liste)
 class TestListe : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void init();
     void cleanup();
 
@@ -56,7 +56,7 @@ class TestListe : public QObject {
     void dossierIllisible_data();
     void dossierIllisible();
 
-  private:
+private:
     std::optional<QTemporaryDir> m_racine;
     QString m_ancienDossier;
 };

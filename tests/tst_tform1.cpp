@@ -7,7 +7,7 @@
 
 class TestTForm1 : public QObject {
     Q_OBJECT
-  private slots:
+private slots:
     void widgetsAtStart_data();
     void widgetsAtStart();
     void windowAtStart();

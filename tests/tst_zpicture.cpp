@@ -54,7 +54,7 @@ Q_DECLARE_METATYPE(Teinte)
 class TestZPicture : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void couleurLitBleuEnHaut()
     {
         constexpr QColor c = couleur(0xFCDAFB);
