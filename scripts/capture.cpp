@@ -28,7 +28,9 @@ int main(int argc, char* argv[])
     form1.Timer2->stop();
     for (int i = 0; i < 37; ++i)
         form1.Timer2Timer();
-    form1.Edit3->setText(QString::number((etat.depart / 10 + 1) * 10));
+    const int dizaine = (etat.depart / 10 + 1) * 10;
+    form1.Edit3->setText(QString::number(dizaine));
+    form1.Edit6->setText(QString::number(dizaine - etat.depart));
     form1.Edit1->setText(QStringLiteral("12"));
     form1.verifier();
     form1.Timer3->stop();
