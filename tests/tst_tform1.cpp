@@ -216,6 +216,9 @@ void TestTForm1::menuOrder()
     QCOMPARE(titres(w.f->MenuItem1->actions()), QStringList{"A propos ..."});
     QVERIFY(!w.f->MenuItem2->icon().isNull());
     QCOMPARE(w.f->MenuItem2->icon().availableSizes().value(0), QSize(60, 60));
+    QCOMPARE(
+        w.f->MenuItem1->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, w.f->MenuItem1),
+        60);
     for (QAction* a : w.f->findChildren<QAction*>()) {
         QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
         QVERIFY2(!a->isCheckable() && !a->isSeparator(), qPrintable(a->text()));

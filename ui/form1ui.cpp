@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 
@@ -32,6 +33,24 @@ constexpr quint32 kBlanc = 0xFFFFFF;
 constexpr quint32 kSaut = 0xFCDAFB;
 
 enum Style { Normal = 0, Gras = 1, Italique = 2 };
+
+constexpr int kIconeAPropos = 60;
+
+// Menu icons are small by default; the "A propos ..." picture is shown at its own size.
+class TailleIcone : public QProxyStyle {
+public:
+    explicit TailleIcone(int taille) : m_taille(taille) {}
+    int pixelMetric(PixelMetric metrique, const QStyleOption* option,
+                    const QWidget* widget) const override
+    {
+        if (metrique == PM_SmallIconSize)
+            return m_taille;
+        return QProxyStyle::pixelMetric(metrique, option, widget);
+    }
+
+private:
+    int m_taille;
+};
 
 const QString kTimes = QStringLiteral("Times New Roman");
 const QString kArial = QStringLiteral("Arial");
@@ -126,7 +145,9 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     MenuItem1 = MainMenu1->addMenu(QStringLiteral("Information"));
     MenuItem2 = MenuItem1->addAction(QStringLiteral("A propos ..."));
     MenuItem2->setIcon(QIcon(imageAPropos(fenetre->devicePixelRatioF())));
-    MenuItem1->setStyleSheet(QStringLiteral("QMenu { icon-size: 60px; }"));
+    auto* styleAPropos = new TailleIcone(kIconeAPropos);
+    styleAPropos->setParent(MenuItem1);
+    MenuItem1->setStyle(styleAPropos);
     const std::pair<QObject*, const char*> noms[] = {
         {MenuItem3, "MenuItem3"},   {MenuItem5, "MenuItem5"}, {MenuItem7, "MenuItem7"},
         {MenuItem6, "MenuItem6"},   {MenuItem8, "MenuItem8"}, {MenuItem9, "MenuItem9"},
