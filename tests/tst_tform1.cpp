@@ -197,6 +197,7 @@ void TestTForm1::windowAtStart()
     // Labels lie under the boxes and panels: the entry panel covers the play area.
     QCOMPARE(w.f->client->childAt(330, 300), w.f->Entree);
     QVERIFY(!w.f->Image2->toolTip().isEmpty());
+    QCOMPARE(w.f->ComboBox1->itemDelegate()->sizeHint({}, {}).height(), 36);
 }
 
 void TestTForm1::menuOrder()
