@@ -1,10 +1,8 @@
 #include "form1ui.h"
 
 #include "assets.h"
-#include "clavier.h"
 #include "colours.h"
 #include "gaugewidget.h"
-#include "imagelogo.h"
 #include "reglages.h"
 #include "zpicture.h"
 
@@ -135,69 +133,6 @@ QFrame* panneau(QWidget* parent, const char* nom, int x, int y, int l, int h, qu
     return p;
 }
 
-// What a screen reader says of a widget whose text alone does not tell what it is for.
-void nommer(QWidget* w, const QString& nom, const QString& description = {})
-{
-    if (!nom.isEmpty())
-        w->setAccessibleName(nom);
-    if (!description.isEmpty())
-        w->setAccessibleDescription(description);
-}
-
-// The picture of the about item, drawn for the usual scales rather than stretched from one.
-QIcon iconeAPropos(qreal dprFenetre)
-{
-    QIcon icone;
-    for (const qreal dpr : {1.0, 2.0})
-        icone.addPixmap(imageAPropos(dpr));
-    if (!qFuzzyCompare(dprFenetre, 1.0) && !qFuzzyCompare(dprFenetre, 2.0))
-        icone.addPixmap(imageAPropos(dprFenetre));
-    return icone;
-}
-
-void nommerLesWidgets(Form1Ui& ui)
-{
-    nommer(ui.Image1, QStringLiteral("Le Z"),
-           QStringLiteral("Le nombre de départ est en haut à gauche, le nombre d'arrivée en bas à "
-                          "droite. On passe par deux dizaines en trois sauts ; la différence "
-                          "s'écrit en bas."));
-    nommer(ui.Edit9, QStringLiteral("Nombre de départ"),
-           QStringLiteral("Le plus petit nombre, en haut à gauche du Z."));
-    nommer(
-        ui.Edit3, QStringLiteral("Première dizaine"),
-        QStringLiteral("La dizaine juste au-dessus du nombre de départ, en haut à droite du Z."));
-    nommer(
-        ui.Edit4, QStringLiteral("Deuxième dizaine"),
-        QStringLiteral("La dizaine juste en dessous du nombre d'arrivée, en bas à gauche du Z."));
-    nommer(ui.Edit5, QStringLiteral("Nombre d'arrivée"),
-           QStringLiteral("Le plus grand nombre, en bas à droite du Z."));
-    nommer(ui.Edit6, QStringLiteral("Premier saut"),
-           QStringLiteral("Du nombre de départ à la première dizaine."));
-    nommer(ui.Edit7, QStringLiteral("Deuxième saut"),
-           QStringLiteral("De la première dizaine à la deuxième dizaine."));
-    nommer(ui.Edit8, QStringLiteral("Troisième saut"),
-           QStringLiteral("De la deuxième dizaine au nombre d'arrivée."));
-    nommer(ui.Edit1, QStringLiteral("Réponse"),
-           QStringLiteral("La différence entre les deux nombres. Entrée pour vérifier."));
-    nommer(ui.BitBtn5, {}, QStringLiteral("Vérifie les sauts et la réponse."));
-    nommer(ui.commence, {}, QStringLiteral("Lance la partie et le chronomètre."));
-    nommer(ui.Fini, QStringLiteral("Fin de la partie"));
-    nommer(ui.BitBtn2, {}, QStringLiteral("Une nouvelle partie, au niveau atteint."));
-    nommer(ui.BitBtn3, {}, QStringLiteral("Retour à l'accueil pour choisir un autre joueur."));
-    nommer(ui.BitBtn4, {}, QStringLiteral("Ferme le jeu."));
-    nommer(ui.Entree, QStringLiteral("Accueil"));
-    nommer(ui.Image2, QStringLiteral("Logo de Compléments"));
-    nommer(ui.ComboBox1, QStringLiteral("Qui joue ?"),
-           QStringLiteral("Écris ton nom ou choisis-le dans la liste."));
-    nommer(ui.Memo1, QStringLiteral("Tes résultats"),
-           QStringLiteral("Le niveau et les parties du joueur choisi."));
-    nommer(ui.BitBtn1, {}, QStringLiteral("Prépare une partie pour le joueur choisi."));
-    nommer(ui.Edit2, QStringLiteral("Nom du nouveau joueur"),
-           QStringLiteral("Écris le nom d'un nouveau joueur, puis appuie sur Inscrire."));
-    nommer(ui.Button5, {},
-           QStringLiteral("Inscrit le nouveau joueur ; son nom vient dans la liste Qui joue ?"));
-}
-
 } // namespace
 
 void Form1Ui::construireForm1(QMainWindow* fenetre)
@@ -223,7 +158,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     MenuItem4 = MenuItem3->addAction(QStringLiteral("Quitter"));
     MenuItem1 = MainMenu1->addMenu(QStringLiteral("Information"));
     MenuItem2 = MenuItem1->addAction(QStringLiteral("A propos ..."));
-    MenuItem2->setIcon(iconeAPropos(fenetre->devicePixelRatioF()));
+    MenuItem2->setIcon(QIcon(imageAPropos(fenetre->devicePixelRatioF())));
     auto* styleAPropos = new TailleIcone(kIconeAPropos);
     styleAPropos->setParent(MenuItem1);
     MenuItem1->setStyle(styleAPropos);
@@ -294,7 +229,9 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     Fini->setHidden(true);
 
     Entree = panneau(client, "Entree", 5, 6, 764, 638, 0xFFDDDD, true);
-    Image2 = placer(new ImageLogo(Entree), "Image2", 3, 4, 126, 127);
+    Image2 = placer(new QLabel(Entree), "Image2", 3, 4, 126, 127);
+    Image2->setPixmap(logo(fenetre->devicePixelRatioF()));
+    Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image2->setToolTip(QString::fromUtf8(reglages::kSiteWeb));
     Label3 = etiquette(Entree, "Label3", 11, 577, 223, 18,
                        QStringLiteral("Nombre de niveaux disponibles : 8"));
@@ -338,7 +275,4 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
                               Edit5,    Edit6,     Edit7,   Edit8,   Edit9};
     for (std::size_t i = 1; i < std::size(ordre); ++i)
         QWidget::setTabOrder(ordre[i - 1], ordre[i]);
-
-    nommerLesWidgets(*this);
-    entreeAppuieLesBoutons(fenetre);
 }
