@@ -3,7 +3,7 @@
 set -euo pipefail
 
 RACINE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales)
+PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales libbenchmark-dev)
 
 sudo_si_besoin() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -29,6 +29,13 @@ installer_locale_fr() {
         grep -q '^fr_FR.UTF-8 UTF-8' /etc/locale.gen ||
             echo 'fr_FR.UTF-8 UTF-8' | sudo_si_besoin tee -a /etc/locale.gen >/dev/null
         sudo_si_besoin locale-gen >/dev/null
+    fi
+}
+
+# The class report's page is checked in a headless browser (tests/bilan_chromium.sh).
+installer_chromium() {
+    if ! command -v chromium >/dev/null 2>&1; then
+        installer_paquets chromium
     fi
 }
 

@@ -5,6 +5,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 installer_paquets "${PAQUETS[@]}"
 installer_locale_fr
+installer_chromium
 
 export QT_QPA_PLATFORM=offscreen
 JOBS="$(nproc)"

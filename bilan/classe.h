@@ -1,0 +1,66 @@
+#pragma once
+
+#include "resultline.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+// A class as its record files tell it, for the teacher's report.
+//
+//   const Classe classe = lireClasse(kDossierEleves, QLocale::system()); // throws ErreurFichier
+//   for (const Eleve& eleve : classe.eleves) ...
+
+struct Partie {
+    LigneResultat ligne;
+    std::optional<QDate> date; // nothing when the text reads as no date
+    qsizetype rang = 0;        // place among the pupil's games in the file, 0 for the oldest
+};
+
+struct Eleve {
+    QString nom;
+    int niveau = 1;
+    QList<Partie> parties; // see trierParties()
+};
+
+struct FicheIllisible {
+    QString nom;
+    QString raison; // the reader's own message, in French
+};
+
+struct Classe {
+    QList<Eleve> eleves;              // in French alphabetical order
+    QList<FicheIllisible> illisibles; // likewise
+};
+
+// The game writes the short date of the locale it runs under. The report most often runs on
+// the same machine, so that form is tried first; the French form (dd/mm/yyyy) then reads
+// records brought from a French machine. Two-digit years fall in 2000-2099.
+class LecteurDates {
+public:
+    explicit LecteurDates(const QLocale& locale);
+    std::optional<QDate> lire(const QString& texte);
+
+private:
+    QLocale m_locale;
+    QString m_format;
+    bool m_anneeSurDeuxChiffres = false;
+    bool m_formatFrancais = false;
+    // A class holds a few hundred distinct dates for many thousand games.
+    QHash<QString, std::optional<QDate>> m_dejaLues;
+};
+
+// Dated games by date, then the undated ones; games of the same date keep their file order.
+void trierParties(QList<Partie>& parties);
+
+// The game recorded last in the file, whatever its date says; null when there is none.
+const Partie* derniereEnregistree(const Eleve& eleve);
+
+// Reads every record file of the folder with the game's own reader. A file that is not a valid
+// record goes to `illisibles`; folders are not players and are passed over. Throws
+// ErreurFichier when the folder itself cannot be listed.
+Classe lireClasse(const QString& dossier, const QLocale& locale);

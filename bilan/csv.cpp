@@ -1,0 +1,93 @@
+#include "csv.h"
+
+#include "classe.h"
+
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+
+namespace {
+
+constexpr char kFinDeLigne[] = "\r\n";
+
+// A spreadsheet takes a cell that starts with one of these for a formula, and names and dates
+// are text that a pupil may have typed: an apostrophe keeps them text.
+bool ressembleAUneFormule(const QString& texte)
+{
+    if (texte.isEmpty())
+        return false;
+    const QChar c = texte.front();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// Plain ASCII that needs neither quotes nor an apostrophe: every date the game writes.
+bool simple(const QString& texte)
+{
+    if (texte.isEmpty() || ressembleAUneFormule(texte) || texte.front() == u' ' ||
+        texte.back() == u' ')
+        return false;
+    return std::all_of(texte.cbegin(), texte.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u',' && c != u'"';
+    });
+}
+
+QByteArray champTexte(const QString& texte)
+{
+    QString champ = ressembleAUneFormule(texte) ? u'\'' + texte : texte;
+    const bool aProteger = champ.contains(u',') || champ.contains(u'"') || champ.contains(u'\n') ||
+                           champ.contains(u'\r') || champ.startsWith(u' ') || champ.endsWith(u' ');
+    if (!aProteger)
+        return champ.toUtf8();
+    champ.replace(u'"', QLatin1String("\"\""));
+    return '"' + champ.toUtf8() + '"';
+}
+
+void ajouterChamp(QByteArray& csv, const QString& texte)
+{
+    if (!simple(texte)) {
+        csv += champTexte(texte);
+        return;
+    }
+    for (const QChar c : texte)
+        csv += static_cast<char>(c.unicode());
+}
+
+} // namespace
+
+QByteArray bilanCsv(const Classe& classe)
+{
+    QByteArray csv("\xEF\xBB\xBF");
+    csv += QStringLiteral("Élève,Date,Niveau joué,Plus petit nombre,Plus grand nombre,Points")
+               .toUtf8();
+    csv += kFinDeLigne;
+    qsizetype parties = 0;
+    for (const Eleve& eleve : classe.eleves)
+        parties += eleve.parties.size();
+    csv.reserve(csv.size() + parties * 48);
+
+    // Appended piece by piece: a million rows must not make a million temporaries.
+    const auto nombre = [&csv](int valeur) {
+        char chiffres[12];
+        const auto fin = std::to_chars(std::begin(chiffres), std::end(chiffres), valeur).ptr;
+        csv.append(chiffres, fin - chiffres);
+    };
+    for (const Eleve& eleve : classe.eleves) {
+        const QByteArray nom = champTexte(eleve.nom);
+        for (const Partie& partie : eleve.parties) {
+            const LigneResultat& ligne = partie.ligne;
+            csv += nom;
+            csv += ',';
+            ajouterChamp(csv, ligne.date);
+            csv += ',';
+            nombre(ligne.niveau);
+            csv += ',';
+            nombre(ligne.nombreMin);
+            csv += ',';
+            nombre(ligne.nombreMax);
+            csv += ',';
+            nombre(ligne.points);
+            csv += kFinDeLigne;
+        }
+    }
+    return csv;
+}
