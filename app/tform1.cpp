@@ -196,7 +196,8 @@ void TForm1::MenuItem4Click()
 
 void TForm1::BitBtn4Click()
 {
-    emit quitterDemande();
+    if (enregistrerEnAttente())
+        emit quitterDemande();
 }
 
 void TForm1::MenuItem9Click()
@@ -227,6 +228,8 @@ void TForm1::rapportErreur(const QString& message)
                       message, QMessageBox::Ok | QMessageBox::Cancel, this);
     boite.button(QMessageBox::Cancel)->setText(QStringLiteral("Quitter le jeu"));
     boite.setDefaultButton(QMessageBox::Ok);
+    // Escape keeps the game going; only the explicit button ends it.
+    boite.setEscapeButton(QMessageBox::Ok);
     if (boite.exec() == QMessageBox::Cancel)
         emit quitterDemande();
 }
@@ -421,6 +424,23 @@ bool TForm1::eventFilter(QObject* objet, QEvent* evenement)
     return QMainWindow::eventFilter(objet, evenement);
 }
 
+bool TForm1::focusNextPrevChild(bool suivant)
+{
+    // Boxes lying under the entry panel or the end-of-game panel cannot be seen: Tab skips them.
+    const auto cache = [this](const QWidget* w) {
+        const QWidget* panneau =
+            !Entree->isHidden() ? Entree : (!Fini->isHidden() ? Fini : nullptr);
+        return panneau && w && w->window() == this && !panneau->isAncestorOf(w);
+    };
+    for (int essai = 0; essai < 64; ++essai) {
+        if (!QMainWindow::focusNextPrevChild(suivant))
+            return false;
+        if (!cache(QApplication::focusWidget()))
+            break;
+    }
+    return true;
+}
+
 void TForm1::keyPressEvent(QKeyEvent* evenement)
 {
     const bool entree = evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter;
@@ -520,15 +540,27 @@ void TForm1::BitBtn1Click()
 
 void TForm1::BitBtn2Click()
 {
+    if (!enregistrerEnAttente())
+        return;
     Fini->setVisible(false);
     jouer();
 }
 
 void TForm1::BitBtn3Click()
 {
+    if (!enregistrerEnAttente())
+        return;
     Fini->setVisible(false);
     Entree->setVisible(true);
     Edit1->setEnabled(false);
+    m_saisieChargee.clear();
+}
+
+bool TForm1::enregistrerEnAttente()
+{
+    // Points are still there only when recording the game failed: leaving the end-of-game panel
+    // would throw them away, so the recording is tried again first.
+    return garde([this] { sauveResultat(); });
 }
 
 void TForm1::MenuItem5Click()
@@ -569,6 +601,7 @@ void TForm1::MenuItem6Click()
     Entree->setVisible(true);
     Edit1->setEnabled(false);
     commence->setVisible(false);
+    m_saisieChargee.clear();
 }
 
 void TForm1::sauveResultat()

@@ -85,12 +85,14 @@ protected:
     void closeEvent(QCloseEvent* evenement) override;
     void showEvent(QShowEvent* evenement) override;
     void keyPressEvent(QKeyEvent* evenement) override;
+    bool focusNextPrevChild(bool suivant) override;
 
 private:
     void FormClose(QCloseEvent* evenement);
     void avancerHorloge();
     void changerNiveau(int pas);
     void inscrire(const QString& candidat);
+    bool enregistrerEnAttente();
     // Runs a handler's body; a failure is shown in the error report. False when it failed.
     template <typename F> bool garde(F&& corps);
     void rapportErreur(const QString& message);
@@ -103,5 +105,7 @@ private:
     TForm2* Form2 = nullptr;
     std::mt19937 m_aleatoire;
     bool m_dejaMontree = false;
-    QString m_saisieChargee; // the roster text last loaded by the pupil's own change
+    // The roster text last loaded by the pupil's typing; forgotten whenever the entry panel
+    // comes back, so that picking the same name there loads it again.
+    QString m_saisieChargee;
 };

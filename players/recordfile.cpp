@@ -6,11 +6,13 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -19,6 +21,23 @@ const QString kEntete = QStringLiteral("Tes résultats :");
 // Inside the data folder so that the final rename never crosses a file system, and a folder
 // so that a half-written file is never listed as a player.
 const QByteArray kDossierEcriture = QByteArrayLiteral(".ecriture");
+// Years of daily games stay far below this; past it the file is not a pupil's record, and
+// loading it would freeze the window, so it is refused and left untouched.
+constexpr qsizetype kTailleMax = 10 * 1024 * 1024;
+const QString kTropGros = QStringLiteral("le fichier dépasse 10 Mo, il est laissé tel quel");
+// Quoted texts are cut, so that a damaged file or a pasted name cannot flood the message box.
+constexpr qsizetype kCitationNiveau = 40;
+constexpr qsizetype kCitationNom = 80;
+
+QString citation(const QString& texte, qsizetype longueur)
+{
+    if (texte.size() <= longueur)
+        return texte;
+    qsizetype fin = longueur;
+    if (texte.at(fin - 1).isHighSurrogate())
+        --fin;
+    return texte.first(fin) + QStringLiteral("…");
+}
 
 QString raison(int code)
 {
@@ -70,7 +89,7 @@ enum class Action { Lire, Enregistrer, Creer };
         modele = QStringLiteral("Impossible de créer le fichier de %1 : %2.");
         break;
     }
-    throw ErreurFichier(modele.arg(nom, pourquoi));
+    throw ErreurFichier(modele.arg(citation(nom, kCitationNom), pourquoi));
 }
 
 [[noreturn]] void echouerErrno(Action action, const QString& nom, int code)
@@ -262,19 +281,20 @@ QStringList decouperLignes(const QByteArray& contenu)
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                     QStringConverter::Flag::ConvertInitialBom);
     QStringList lignes;
-    const qsizetype taille = contenu.size();
-    qsizetype debut = 0;
-    for (qsizetype i = 0; i < taille; ++i) {
-        const char c = contenu.at(i);
-        if (c != '\r' && c != '\n')
+    // Room for every line of a file written here (CR LF) at once, rather than growing.
+    lignes.reserve(contenu.count('\n') + 1);
+    const char* const fin = contenu.constEnd();
+    const char* debut = contenu.constBegin();
+    for (const char* p = debut; p != fin; ++p) {
+        if (*p != '\r' && *p != '\n')
             continue;
-        lignes.append(utf8(QByteArrayView(contenu).sliced(debut, i - debut)));
-        if (c == '\r' && i + 1 < taille && contenu.at(i + 1) == '\n')
-            ++i;
-        debut = i + 1;
+        lignes.append(utf8(QByteArrayView(debut, p)));
+        if (*p == '\r' && p + 1 != fin && p[1] == '\n')
+            ++p;
+        debut = p + 1;
     }
-    if (debut < taille)
-        lignes.append(utf8(QByteArrayView(contenu).sliced(debut)));
+    if (debut != fin)
+        lignes.append(utf8(QByteArrayView(debut, fin)));
     return lignes;
 }
 
@@ -294,7 +314,7 @@ QByteArray contenuFiche(const QString& ligne1, const QString& ligne2, const QStr
 
 Fiche analyserFiche(const QString& nom, const QByteArray& contenu)
 {
-    const QStringList lignes = decouperLignes(contenu);
+    QStringList lignes = decouperLignes(contenu);
     const QString texteNiveau = lignes.size() >= 2 ? lignes.at(1) : QString();
     bool ok = false;
     const int niveau = texteNiveau.toInt(&ok, 10);
@@ -302,8 +322,10 @@ Fiche analyserFiche(const QString& nom, const QByteArray& contenu)
         throw ErreurConversion(
             QStringLiteral("Le niveau inscrit dans le fichier de %1 n'est pas un nombre entier : "
                            "« %2 ».")
-                .arg(nom, texteNiveau));
-    return Fiche{niveau, lignes.mid(2)};
+                .arg(citation(nom, kCitationNom), citation(texteNiveau, kCitationNiveau)));
+    // The history is the list itself, less its first two lines: no line is copied.
+    lignes.remove(0, std::min<qsizetype>(2, lignes.size()));
+    return Fiche{niveau, std::move(lignes)};
 }
 
 Fiche lireFiche(const QString& dossier, const QString& nom)
@@ -323,10 +345,15 @@ Fiche lireFiche(const QString& dossier, const QString& nom)
     if (!S_ISREG(etat.st_mode))
         echouer(Action::Lire, nom, QStringLiteral("ce n'est pas un fichier ordinaire"));
 
+    if (etat.st_size > kTailleMax)
+        echouer(Action::Lire, nom, kTropGros);
+
     QByteArray contenu;
     contenu.reserve(static_cast<qsizetype>(etat.st_size));
     char tampon[16384];
     for (;;) {
+        if (contenu.size() > kTailleMax) // grown since fstat
+            echouer(Action::Lire, nom, kTropGros);
         const ssize_t n = ::read(fd, tampon, sizeof tampon);
         if (n < 0) {
             if (errno == EINTR)
@@ -351,6 +378,10 @@ void reecrireFiche(const QString& dossier, const QString& nom, int niveau,
     QStringList suite = historique;
     suite.append(ligneResultat);
     const QByteArray octets = contenuFiche(kMarqueur, QString::number(niveau), suite);
+    // Never write a record that could not be loaded again.
+    if (octets.size() > kTailleMax)
+        echouer(Action::Enregistrer, nom,
+                QStringLiteral("l'historique dépasse 10 Mo ; raccourcis-le puis réessaie"));
 
     FichierProvisoire provisoire;
     const int fd = creerProvisoire(parent, provisoire);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,8 +37,12 @@ Liste listerDossier(const QString& dossier)
     DIR* flux = ::opendir(QFile::encodeName(dossier).constData());
     if (flux == nullptr)
         return liste;
+    // Not QFile::decodeName, which drops a leading U+FEFF: the roster would then show a name
+    // that opens another player's record, or none.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
     while (const dirent* entree = ::readdir(flux)) {
-        const QString nom = QFile::decodeName(entree->d_name);
+        const QString nom = utf8(entree->d_name);
         if (estDossier(flux, entree))
             liste.dossiers.append(nom);
         else

@@ -4,6 +4,14 @@ set -euo pipefail
 
 RACINE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales libbenchmark-dev)
+# What checking the menu entry, the software-centre description and the Debian package needs
+# (scripts/paquet.sh).
+PAQUETS_PAQUET=(desktop-file-utils appstream dpkg-dev file)
+# The fuzz targets (fuzz/run.sh): clang and its libFuzzer and sanitizer runtimes.
+PAQUETS_FUZZ=(clang-14 libclang-rt-14-dev)
+# The benchmarks (bench/run.sh): a private X server for the start-up timing, and the X library
+# that the timer of the window's appearance is built with.
+PAQUETS_BENCH=(xvfb libxcb1-dev pkgconf)
 
 sudo_si_besoin() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -37,6 +45,11 @@ installer_chromium() {
     if ! command -v chromium >/dev/null 2>&1; then
         installer_paquets chromium
     fi
+}
+
+installer_bench() {
+    installer_paquets "${PAQUETS[@]}" "${PAQUETS_BENCH[@]}"
+    installer_locale_fr
 }
 
 # configurer DOSSIER [options cmake...]

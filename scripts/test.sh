@@ -14,6 +14,7 @@ echo "== Build with warnings as errors, and tests"
 configurer "$RACINE/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPLEMENTS_WERROR=ON
 cmake --build "$RACINE/build/test" -j "$JOBS"
 ctest --test-dir "$RACINE/build/test" --output-on-failure -j "$JOBS"
+bash "$RACINE/scripts/paquet.sh" "$RACINE/build/test"
 
 echo "== Build with AddressSanitizer and UndefinedBehaviorSanitizer, and tests"
 configurer "$RACINE/build/asan" -DCMAKE_BUILD_TYPE=Debug -DCOMPLEMENTS_WERROR=ON \
@@ -22,3 +23,8 @@ cmake --build "$RACINE/build/asan" -j "$JOBS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$RACINE/build/asan" --output-on-failure -j "$JOBS"
+
+# ---- Fuzzing: each target for a bounded time under AddressSanitizer and UBSan (fuzz/run.sh) ----
+echo "== Fuzzing, ${FUZZ_DUREE:-30} s per target"
+FUZZ_DUREE="${FUZZ_DUREE:-30}" "$RACINE/fuzz/run.sh"
+# ---- end of fuzzing ----

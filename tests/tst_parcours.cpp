@@ -17,6 +17,7 @@ private slots:
     void failedRecordingKeepsEverything();
     void reloadShowsThePlayerWritten();
     void typingLoadsEveryPrefix();
+    void pickingTheShownNameAgain();
     void damagedLevelLine();
     void nullPlayer();
     void levelCommandStopsThePause();
@@ -301,6 +302,13 @@ void TestParcours::failedRecordingKeepsEverything()
     else
         QVERIFY(QFileInfo(Fenetre::chemin(QStringLiteral("Ana"))).isDir());
 
+    // Leaving the end-of-game panel tries again first: the points are not thrown away.
+    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton);
+    QCOMPARE(w.boites.vues.size(), 4);
+    QCOMPARE(ecran(*w.f), Ecran::Finished);
+    QCOMPARE(w.etat->points, 12);
+
     // The window stays open: closing it tries again, and once the fault is gone it succeeds.
     QCloseEvent fermeture;
     QApplication::sendEvent(w.f.get(), &fermeture);
@@ -361,6 +369,25 @@ void TestParcours::typingLoadsEveryPrefix()
     emit w.f->ComboBox1->textActivated(w.f->ComboBox1->currentText());
     QCOMPARE(w.etat->joueur, QStringLiteral("Ana"));
     QCOMPARE(w.f->Memo1->toPlainText(), QStringLiteral("Tes résultats :"));
+}
+
+void TestParcours::pickingTheShownNameAgain()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(2)}});
+    w.choisir(QStringLiteral("Ana"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.finirPartie(); // nothing scored: nothing reloaded, "Jouer" stays off
+    QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton);
+    QVERIFY(!w.f->BitBtn1->isEnabled());
+    w.f->ComboBox1->setCurrentIndex(0);
+    emit w.f->ComboBox1->textActivated(QStringLiteral("Ana"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    // Leaving the box after typing a name does not load it a second time.
+    w.choisir(QStringLiteral("Ana"));
+    w.f->Memo1->appendPlainText(QStringLiteral("note"));
+    w.f->Edit2->setFocus();
+    QVERIFY(w.f->Memo1->toPlainText().endsWith(QStringLiteral("note")));
 }
 
 void TestParcours::damagedLevelLine()

@@ -1,11 +1,13 @@
 #include "assets.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -152,12 +154,15 @@ QIcon iconeApplication()
 {
     QIcon icone;
     for (const int taille : kTaillesIcone) {
-        QPixmap pix(taille, taille);
-        pix.fill(Qt::transparent);
-        QPainter p(&pix);
+        QImage image(taille, taille, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
         peindreLogo(p, taille, true);
         p.end();
-        icone.addPixmap(pix);
+        // Kept in the straight-alpha form that the X window system takes, so that the window
+        // can hand every size over without converting them again, once for each time it does.
+        image.convertTo(QImage::Format_ARGB32);
+        icone.addPixmap(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion));
     }
     return icone;
 }

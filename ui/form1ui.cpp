@@ -1,16 +1,20 @@
 #include "form1ui.h"
 
 #include "assets.h"
+#include "clavier.h"
 #include "colours.h"
 #include "gaugewidget.h"
+#include "imagelogo.h"
 #include "reglages.h"
 #include "zpicture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
@@ -53,7 +57,12 @@ private:
 // Menu icons are small by default; the "A propos ..." picture is shown at its own size.
 class TailleIcone : public QProxyStyle {
 public:
-    explicit TailleIcone(int taille) : m_taille(taille) {}
+    // Over the application's own style, made by name: with no base, the proxy would build the
+    // desktop's style afresh, looking through the style plugins first.
+    explicit TailleIcone(int taille)
+        : QProxyStyle(QApplication::style()->name()), m_taille(taille)
+    {
+    }
     int pixelMetric(PixelMetric metrique, const QStyleOption* option,
                     const QWidget* widget) const override
     {
@@ -98,21 +107,24 @@ template <typename W> W* placer(W* w, const char* nom, int x, int y, int largeur
     return w;
 }
 
+// Sized by the caller once its font is set: measuring it first in the default font is wasted.
 QLabel* etiquette(QWidget* parent, const char* nom, int x, int y, int l, int h,
                   const QString& texte)
 {
-    auto* label = placer(new QLabel(texte, parent), nom, x, y, l, h);
-    label->adjustSize();
-    return label;
+    return placer(new QLabel(texte, parent), nom, x, y, l, h);
 }
 
+// The text comes last: a box lays its text out again with every font it is given, and each face
+// and size it meets is one more font to load at start-up.
 QLineEdit* boite(QWidget* parent, const char* nom, int x, int y, int l, int h, const char* texte,
-                 const QString& face, int pixels, quint32 couleurTexte, quint32 couleurFond)
+                 const QString& face, int pixels, quint32 couleurTexte, quint32 couleurFond,
+                 int style = Normal)
 {
-    auto* e = placer(new QLineEdit(QString::fromUtf8(texte), parent), nom, x, y, l, h);
-    police(e, face, pixels, couleurTexte);
+    auto* e = placer(new QLineEdit(parent), nom, x, y, l, h);
+    police(e, face, pixels, couleurTexte, style);
     fond(e, couleurFond, QPalette::Base);
     e->setAlignment(Qt::AlignCenter);
+    e->setText(QString::fromUtf8(texte));
     return e;
 }
 
@@ -131,6 +143,71 @@ QFrame* panneau(QWidget* parent, const char* nom, int x, int y, int l, int h, qu
     }
     fond(p, couleurFond, QPalette::Window);
     return p;
+}
+
+// What a screen reader says of a widget whose text alone does not tell what it is for.
+void nommer(QWidget* w, const QString& nom, const QString& description = {})
+{
+    if (!nom.isEmpty())
+        w->setAccessibleName(nom);
+    if (!description.isEmpty())
+        w->setAccessibleDescription(description);
+}
+
+// The picture of the about item, drawn for the usual scales rather than stretched from one.
+QIcon iconeAPropos(qreal dprFenetre)
+{
+    QIcon icone;
+    for (const qreal dpr : {1.0, 2.0})
+        icone.addPixmap(imageAPropos(dpr));
+    if (!qFuzzyCompare(dprFenetre, 1.0) && !qFuzzyCompare(dprFenetre, 2.0))
+        icone.addPixmap(imageAPropos(dprFenetre));
+    return icone;
+}
+
+void nommerLesWidgets(Form1Ui& ui)
+{
+    nommer(ui.Image1, QStringLiteral("Le Z"),
+           QStringLiteral("Le nombre de départ est en haut à gauche, le nombre d'arrivée en bas à "
+                          "droite. On passe par deux dizaines en trois sauts ; la différence "
+                          "s'écrit en bas."));
+    nommer(ui.Edit9, QStringLiteral("Nombre de départ"),
+           QStringLiteral("Le plus petit nombre, en haut à gauche du Z."));
+    nommer(
+        ui.Edit3, QStringLiteral("Première dizaine"),
+        QStringLiteral("La dizaine juste au-dessus du nombre de départ, en haut à droite du Z."));
+    nommer(
+        ui.Edit4, QStringLiteral("Deuxième dizaine"),
+        QStringLiteral("La dizaine juste en dessous du nombre d'arrivée, en bas à gauche du Z."));
+    nommer(ui.Edit5, QStringLiteral("Nombre d'arrivée"),
+           QStringLiteral("Le plus grand nombre, en bas à droite du Z."));
+    nommer(ui.Edit6, QStringLiteral("Premier saut"),
+           QStringLiteral("Du nombre de départ à la première dizaine."));
+    nommer(ui.Edit7, QStringLiteral("Deuxième saut"),
+           QStringLiteral("De la première dizaine à la deuxième dizaine."));
+    nommer(ui.Edit8, QStringLiteral("Troisième saut"),
+           QStringLiteral("De la deuxième dizaine au nombre d'arrivée."));
+    nommer(ui.Edit1, QStringLiteral("Réponse"),
+           QStringLiteral("La différence entre les deux nombres. Entrée pour vérifier."));
+    nommer(ui.BitBtn5, {}, QStringLiteral("Vérifie les sauts et la réponse."));
+    nommer(ui.commence, {}, QStringLiteral("Lance la partie et le chronomètre."));
+    nommer(ui.Fini, QStringLiteral("Fin de la partie"));
+    nommer(ui.BitBtn2, {}, QStringLiteral("Une nouvelle partie, au niveau atteint."));
+    nommer(ui.BitBtn3, {}, QStringLiteral("Retour à l'accueil pour choisir un autre joueur."));
+    nommer(ui.BitBtn4, {}, QStringLiteral("Ferme le jeu."));
+    nommer(ui.Entree, QStringLiteral("Accueil"));
+    nommer(ui.Image2, QStringLiteral("Logo de Compléments"));
+    nommer(ui.ComboBox1, QStringLiteral("Qui joue ?"),
+           QStringLiteral("Écris ton nom ou choisis-le dans la liste."));
+    nommer(ui.Memo1, QStringLiteral("Tes résultats"),
+           QStringLiteral("Le niveau et les parties du joueur choisi."));
+    nommer(ui.BitBtn1, {}, QStringLiteral("Prépare une partie pour le joueur choisi."));
+    nommer(ui.Edit2, QStringLiteral("Nom du nouveau joueur"),
+           QStringLiteral("Écris le nom d'un nouveau joueur, puis appuie sur Inscrire."));
+    nommer(ui.Button5, {},
+           QStringLiteral("Inscrit le nouveau joueur ; son nom vient dans la liste Qui joue ?"));
+    for (QMenu* menu : {ui.MenuItem3, ui.MenuItem8, ui.MenuItem1})
+        nommer(menu, menu->title());
 }
 
 } // namespace
@@ -158,7 +235,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     MenuItem4 = MenuItem3->addAction(QStringLiteral("Quitter"));
     MenuItem1 = MainMenu1->addMenu(QStringLiteral("Information"));
     MenuItem2 = MenuItem1->addAction(QStringLiteral("A propos ..."));
-    MenuItem2->setIcon(QIcon(imageAPropos(fenetre->devicePixelRatioF())));
+    MenuItem2->setIcon(iconeAPropos(fenetre->devicePixelRatioF()));
     auto* styleAPropos = new TailleIcone(kIconeAPropos);
     styleAPropos->setParent(MenuItem1);
     MenuItem1->setStyle(styleAPropos);
@@ -190,8 +267,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     Edit4 = boite(client, "Edit4", 76, 341, 95, 44, "0", kArial, 32, kNoir, 0xDBFCBA);
     Edit9 = boite(client, "Edit9", 76, 151, 95, 44, "67", kArial, 35, kMarron, 0x18EDF8);
     Edit9->setReadOnly(true);
-    Edit1 = boite(client, "Edit1", 268, 495, 124, 64, "0", kTimes, 53, kBleu, kBlanc);
-    police(Edit1, kTimes, 53, kBleu, Gras);
+    Edit1 = boite(client, "Edit1", 268, 495, 124, 64, "0", kTimes, 53, kBleu, kBlanc, Gras);
     Edit1->setMaxLength(3);
     Edit1->setEnabled(false);
     Edit8 = boite(client, "Edit8", 296, 392, 70, 40, "0", kArial, 32, kBleu, kSaut);
@@ -229,9 +305,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     Fini->setHidden(true);
 
     Entree = panneau(client, "Entree", 5, 6, 764, 638, 0xFFDDDD, true);
-    Image2 = placer(new QLabel(Entree), "Image2", 3, 4, 126, 127);
-    Image2->setPixmap(logo(fenetre->devicePixelRatioF()));
-    Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image2 = placer(new ImageLogo(Entree), "Image2", 3, 4, 126, 127);
     Image2->setToolTip(QString::fromUtf8(reglages::kSiteWeb));
     Label3 = etiquette(Entree, "Label3", 11, 577, 223, 18,
                        QStringLiteral("Nombre de niveaux disponibles : 8"));
@@ -257,11 +331,11 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     police(BitBtn1, kTimes, 24, kNoir, Gras);
     BitBtn1->setEnabled(false);
 
-    Edit2 = placer(new QLineEdit(QStringLiteral("Inscrire nouveau joueur ici."), Entree), "Edit2",
-                   41, 156, 288, 29);
+    Edit2 = placer(new QLineEdit(Entree), "Edit2", 41, 156, 288, 29);
     police(Edit2, kTimes, 21, kNoir);
     fond(Edit2, 0xFDE9FE, QPalette::Base);
     Edit2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Edit2->setText(QStringLiteral("Inscrire nouveau joueur ici."));
 
     Button5 = bouton(Entree, "Button5", 139, 197, 93, 50, "Inscrire");
     police(Button5, kTimes, 21, kNoir, Gras);
@@ -275,4 +349,12 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
                               Edit5,    Edit6,     Edit7,   Edit8,   Edit9};
     for (std::size_t i = 1; i < std::size(ordre); ++i)
         QWidget::setTabOrder(ordre[i - 1], ordre[i]);
+
+    nommerLesWidgets(*this);
+    entreeAppuieLesBoutons(fenetre);
+    // The keys start where the pupil starts, not in a play box hidden under a panel.
+    inviteSelectionnee(ComboBox1, QStringLiteral("Qui joue ?"));
+    focusALApparition(Entree, ComboBox1);
+    focusALApparition(Fini, BitBtn2);
+    ComboBox1->setFocus();
 }

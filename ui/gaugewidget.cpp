@@ -19,11 +19,27 @@ QRect rectangle(const Coins& c)
     return QRect(QPoint(c.gauche, c.haut), QPoint(c.droite - 1, c.bas - 1));
 }
 
+// What a screen reader says of the gauge: what it shows, in words. A game is 100 ticks, so the
+// ticks are the percentage of the game gone by.
+QString description(int percent, std::optional<int> score)
+{
+    QString texte;
+    if (score) {
+        // In French, 0 and 1 take the singular.
+        texte = QStringLiteral("Score : %1 %2. ")
+                    .arg(*score)
+                    .arg(qAbs(*score) <= 1 ? QStringLiteral("point") : QStringLiteral("points"));
+    }
+    return texte + QStringLiteral("Temps écoulé : %1 % de la partie.").arg(percent);
+}
+
 } // namespace
 
 GaugeWidget::GaugeWidget(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(QStringLiteral("Jauge du temps et du score"));
+    setAccessibleDescription(description(m_percent, m_score));
 }
 
 void GaugeWidget::dessinerJauge(int percent)
@@ -31,6 +47,7 @@ void GaugeWidget::dessinerJauge(int percent)
     m_percent = percent;
     m_score.reset();
     m_dessinee = true;
+    setAccessibleDescription(description(m_percent, m_score));
     update();
 }
 
@@ -39,6 +56,7 @@ void GaugeWidget::dessinerScore(int percent, int score)
     m_percent = percent;
     m_score = score;
     m_dessinee = true;
+    setAccessibleDescription(description(m_percent, m_score));
     update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "colours.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -97,6 +98,22 @@ ZPicture::ZPicture(QWidget* parent) : QWidget(parent)
 
 void ZPicture::paintEvent(QPaintEvent* /*event*/)
 {
+    // Drawn once per device pixel ratio and then only copied: every box that changes over the
+    // picture repaints the part beneath it, several times per exercise.
+    struct Cache {
+        qreal dpr = 0.0;
+        QImage image;
+    };
+    static Cache cache;
+    const qreal dpr = devicePixelRatioF();
+    if (cache.image.isNull() || !qFuzzyCompare(cache.dpr, dpr)) {
+        cache.image = QImage(QSize(zpicture::kLargeur, zpicture::kHauteur) * dpr,
+                             QImage::Format_RGB32);
+        cache.image.setDevicePixelRatio(dpr);
+        cache.dpr = dpr;
+        QPainter dessin(&cache.image);
+        peindreZ(dessin);
+    }
     QPainter p(this);
-    peindreZ(p);
+    p.drawImage(QPointF(0, 0), cache.image);
 }

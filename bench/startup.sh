@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Start-up, memory and idle cost of the game against the floor (bench/floor), side by side on
+# one private Xvfb server. Each run starts in a fresh working directory; game and floor take
+# turns (ABBA order, so neither always runs second); one warm-up run of each is thrown away.
+#
+#   bench/startup.sh [-n RUNS] [-r IDLE_SECONDS] [BUILD_DIR]
+#
+# BUILD_DIR (default build/bench) holds a Release build with the targets complements, floor
+# and chrono-fenetre. Prints the median of each figure for both programs and the ratio
+# game/floor; then, unless -r 0, the CPU each burns over IDLE_SECONDS left alone on its first
+# screen.
+set -euo pipefail
+
+RACINE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+RUNS=15
+REPOS=60
+while getopts "n:r:" opt; do
+    case "$opt" in
+    n) RUNS="$OPTARG" ;;
+    r) REPOS="$OPTARG" ;;
+    *) exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+BUILD="$(cd "${1:-$RACINE/build/bench}" && pwd)"
+
+JEU="$BUILD/app/complements"
+PLANCHER="$BUILD/bench/floor"
+CHRONO="$BUILD/bench/chrono-fenetre"
+for f in "$JEU" "$PLANCHER" "$CHRONO"; do
+    [ -x "$f" ] || { echo "Introuvable : $f (construire d'abord en Release)" >&2; exit 1; }
+done
+command -v Xvfb >/dev/null || { echo "Xvfb manque (paquet xvfb)" >&2; exit 1; }
+
+TRAVAIL="$(mktemp -d)"
+XVFB_PID=""
+finir() {
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    rm -rf "$TRAVAIL"
+}
+trap finir EXIT
+
+# -br: a black root, so that a window that has not painted yet reads black (see chrono-fenetre).
+exec 3>"$TRAVAIL/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp >"$TRAVAIL/xvfb.log" 2>&1 &
+XVFB_PID=$!
+exec 3>&-
+for _ in $(seq 100); do
+    [ -s "$TRAVAIL/display" ] && break
+    sleep 0.05
+done
+[ -s "$TRAVAIL/display" ] || { echo "Xvfb n'a pas démarré" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$TRAVAIL/display")"
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR="$TRAVAIL/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The programs run in French, as in a school; the figures are printed in the C locale.
+LANGUE=C.UTF-8
+if locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
+    LANGUE=fr_FR.UTF-8
+fi
+export LC_ALL=C
+
+# lancer NOM PROGRAMME [options de chrono-fenetre...]: one run in a fresh working directory.
+lancer() {
+    local nom="$1" programme="$2"
+    shift 2
+    local dossier
+    dossier="$(mktemp -d "$TRAVAIL/run.XXXXXX")"
+    (cd "$dossier" && LC_ALL="$LANGUE" LANG="$LANGUE" "$CHRONO" "$@" -- "$programme") |
+        sed "s/^/$nom /"
+    rm -rf "$dossier"
+}
+
+echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')," \
+    "load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "Start-up: $RUNS runs of each, taking turns, after one warm-up run of each"
+lancer jeu "$JEU" >/dev/null
+lancer plancher "$PLANCHER" >/dev/null
+RESULTATS="$TRAVAIL/resultats"
+for i in $(seq "$RUNS"); do
+    if [ $((i % 2)) -eq 1 ]; then
+        lancer jeu "$JEU" && lancer plancher "$PLANCHER"
+    else
+        lancer plancher "$PLANCHER" && lancer jeu "$JEU"
+    fi
+done >"$RESULTATS"
+
+# The median of field CLE for program NOM.
+mediane() {
+    grep "^$2 " "$RESULTATS" | tr ' ' '\n' | sed -n "s/^$1=//p" | sort -g |
+        awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+printf '\n%-36s %9s %9s %8s\n' "median of $RUNS runs" game floor ratio
+for cle in carte_ms image_ms cpu_image_ms cpu_ms rss_ko; do
+    j="$(mediane "$cle" jeu)"
+    p="$(mediane "$cle" plancher)"
+    case "$cle" in
+    carte_ms) libelle="exec to window mapped (ms)" ;;
+    image_ms) libelle="exec to first frame shown (ms)" ;;
+    cpu_image_ms) libelle="CPU time to first frame (ms)" ;;
+    cpu_ms) libelle="CPU time in all (ms)" ;;
+    rss_ko) libelle="peak resident memory (MB)"
+        j="$(awk -v k="$j" 'BEGIN { printf "%.1f", k / 1024 }')"
+        p="$(awk -v k="$p" 'BEGIN { printf "%.1f", k / 1024 }')" ;;
+    esac
+    printf '%-36s %9s %9s %8s\n' "$libelle" "$j" "$p" \
+        "$(awk -v a="$j" -v b="$p" 'BEGIN { printf "%.3f", a / b }')"
+done
+[ -z "${BRUT:-}" ] || cp "$RESULTATS" "$BRUT"
+
+if [ "$REPOS" -gt 0 ]; then
+    echo
+    echo "Idle: CPU time over ${REPOS} s, each window on its first screen"
+    for nom in jeu plancher; do
+        programme="$JEU"
+        [ "$nom" = plancher ] && programme="$PLANCHER"
+        lancer "$nom" "$programme" --repos "$REPOS" |
+            sed -n 's/^\([a-z]*\) .*repos_cpu_ms=\([0-9.]*\) repos_s=\([0-9]*\).*/\1 \2 \3/p' |
+            awk '{ printf "%-9s %8.1f ms of CPU, %.3f %% of one core\n", $1 == "jeu" ? "game" : "floor", $2, $2 / ($3 * 10) }'
+    done
+fi

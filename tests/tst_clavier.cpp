@@ -1,0 +1,418 @@
+// The game with the keyboard alone, and what a screen reader is told about each widget.
+#include "gamestate.h"
+#include "gaugewidget.h"
+#include "tform1.h"
+#include "tform2.h"
+#include "zpicture.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+// Keys go where the window system sends them: to the window that has the focus, which hands
+// them to its focus widget, its open menu or its default button. Nothing is clicked or focused
+// by the test itself.
+QWindow* fenetreActive()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->windowHandle();
+    if (QWidget* modale = QApplication::activeModalWidget())
+        return modale->windowHandle();
+    return QGuiApplication::focusWindow();
+}
+
+void appuyer(Qt::Key touche, Qt::KeyboardModifiers mod = Qt::NoModifier)
+{
+    QWindow* cible = fenetreActive();
+    QVERIFY2(cible, "no window has the keyboard");
+    QTest::keyClick(cible, touche, mod);
+}
+
+void taper(const QString& texte)
+{
+    for (const QChar c : texte) {
+        QWindow* cible = fenetreActive();
+        QVERIFY2(cible, "no window has the keyboard");
+        const Qt::Key touche =
+            c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue())
+                        : (c.unicode() < 128 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown);
+        QTest::sendKeyEvent(QTest::Click, cible, touche, QString(c), Qt::NoModifier);
+    }
+}
+
+QString focus()
+{
+    const QWidget* w = QApplication::focusWidget();
+    return w ? w->objectName() : QStringLiteral("<none>");
+}
+
+QColor bgr(quint32 c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// Presses Escape in every message box that opens, and notes whether that closed it.
+class Echap : public QObject {
+public:
+    struct Vue {
+        QString texte;
+        bool fermeeParEchap;
+    };
+
+    Echap()
+    {
+        m_veille.setInterval(5);
+        connect(&m_veille, &QTimer::timeout, this, [this] {
+            auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!boite || !boite->isVisible())
+                return;
+            const QString texte = boite->text();
+            QTest::keyClick(boite->windowHandle(), Qt::Key_Escape);
+            const bool fermee = !boite->isVisible();
+            if (!fermee)
+                boite->done(0); // keep the test from hanging; the check below fails
+            vues.push_back({texte, fermee});
+        });
+        m_veille.start();
+    }
+
+    QList<Vue> vues;
+
+private:
+    QTimer m_veille;
+};
+
+// The real window in a fresh working directory, shown and active, as the pupil finds it.
+struct Fenetre {
+    QTemporaryDir dossier;
+    QString ancien = QDir::currentPath();
+    GameState etat;
+    std::unique_ptr<TForm1> f;
+    std::unique_ptr<TForm2> fond;
+    Echap echap;
+
+    explicit Fenetre(const QList<std::pair<QString, QByteArray>>& fiches = {})
+    {
+        QDir::setCurrent(dossier.path());
+        QDir().mkpath(QStringLiteral("Eleve/KAVRO"));
+        for (const auto& [nom, contenu] : fiches) {
+            QFile fichier(QStringLiteral("Eleve/KAVRO/") + nom);
+            if (fichier.open(QIODevice::WriteOnly))
+                fichier.write(contenu);
+        }
+        f = std::make_unique<TForm1>(etat, QStringLiteral("./Eleve/KAVRO/"));
+        fond = std::make_unique<TForm2>(f.get());
+        f->lierFond(fond.get());
+        f->show();
+        QApplication::setActiveWindow(f.get());
+        (void)QTest::qWaitForWindowActive(f.get());
+    }
+    // A window manager hands the keys back to the main window when a box closes; the offscreen
+    // platform has none, so the test does it.
+    void reprendre()
+    {
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+    }
+
+    ~Fenetre()
+    {
+        f.reset();
+        fond.reset();
+        QDir::setCurrent(ancien);
+    }
+};
+
+} // namespace
+
+class TestClavier : public QObject {
+    Q_OBJECT
+private slots:
+    void aWholeGameWithKeysOnly();
+    void escapeAnswersEveryBox_data();
+    void escapeAnswersEveryBox();
+    void everyWidgetHasAName();
+    void playBoxesSayWhatTheyHold_data();
+    void playBoxesSayWhatTheyHold();
+    void gaugeSaysScoreAndTime_data();
+    void gaugeSaysScoreAndTime();
+};
+
+void TestClavier::aWholeGameWithKeysOnly()
+{
+    Fenetre w;
+    QSignalSpy quitter(w.f.get(), &TForm1::quitterDemande);
+    QCOMPARE(focus(), QStringLiteral("ComboBox1"));
+    QCOMPARE(w.f->ComboBox1->lineEdit()->selectedText(), QStringLiteral("Qui joue ?"));
+
+    // Register: the registration box, its prompt replaced by the name, then "Inscrire".
+    appuyer(Qt::Key_Tab);
+    appuyer(Qt::Key_Tab);
+    QCOMPARE(focus(), QStringLiteral("Edit2"));
+    taper(QStringLiteral("Léa"));
+    QCOMPARE(w.f->Edit2->text(), QStringLiteral("Léa"));
+    appuyer(Qt::Key_Tab);
+    QCOMPARE(focus(), QStringLiteral("Button5"));
+    appuyer(Qt::Key_Space);
+    QVERIFY(QFile::exists(QStringLiteral("Eleve/KAVRO/Léa")));
+    QCOMPARE(w.f->ComboBox1->findText(QStringLiteral("Léa")), 0);
+
+    // Back to the roster box, where the name typed loads the player.
+    appuyer(Qt::Key_Backtab, Qt::ShiftModifier);
+    appuyer(Qt::Key_Backtab, Qt::ShiftModifier);
+    appuyer(Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(focus(), QStringLiteral("ComboBox1"));
+    taper(QStringLiteral("Léa"));
+    QCOMPARE(w.etat.joueur, QStringLiteral("Léa"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+
+    // "Jouer" with Enter, then Enter again for "Commencer", wherever the focus went.
+    appuyer(Qt::Key_Tab);
+    appuyer(Qt::Key_Tab);
+    QCOMPARE(focus(), QStringLiteral("BitBtn1"));
+    appuyer(Qt::Key_Return);
+    QVERIFY(w.f->Entree->isHidden());
+    QVERIFY(!w.f->commence->isHidden());
+    appuyer(Qt::Key_Return);
+    QVERIFY(w.f->commence->isHidden());
+    QVERIFY(w.f->Timer2->isActive());
+    QCOMPARE(focus(), QStringLiteral("Edit1"));
+
+    // The two multiples of ten, the three jumps, then the total, in the order of Tab.
+    const int depart = w.etat.depart;
+    const int arrivee = w.etat.arrivee;
+    const int dizaine1 = (depart / 10 + 1) * 10;
+    const int dizaine2 = arrivee / 10 * 10;
+    const std::pair<const char*, int> boites[] = {{"Edit3", dizaine1},
+                                                  {"Edit4", dizaine2},
+                                                  {"Edit5", -1},
+                                                  {"Edit6", dizaine1 - depart},
+                                                  {"Edit7", dizaine2 - dizaine1},
+                                                  {"Edit8", arrivee - dizaine2},
+                                                  {"Edit9", -1},
+                                                  {"BitBtn5", -1},
+                                                  {"Edit1", arrivee - depart}};
+    for (const auto& [boite, nombre] : boites) {
+        appuyer(Qt::Key_Tab);
+        QCOMPARE(focus(), QString::fromLatin1(boite));
+        if (nombre >= 0)
+            taper(QString::number(nombre));
+    }
+    appuyer(Qt::Key_Return);
+    QCOMPARE(w.etat.points, 1);
+    for (QLineEdit* saut : {w.f->Edit6, w.f->Edit7, w.f->Edit8})
+        QCOMPARE(saut->palette().color(QPalette::Base), bgr(0xFCDAFB));
+
+    // The end of the game: its box goes with Escape, and the keys wait on the panel's first
+    // button.
+    w.f->Timer2->stop();
+    w.f->Timer3->stop();
+    while (w.etat.tics < 100)
+        w.f->Timer2Timer();
+    QCOMPARE(w.echap.vues.size(), 1);
+    QCOMPARE(w.echap.vues[0].texte, QStringLiteral("C'est fini pour cette fois."));
+    QVERIFY(w.echap.vues[0].fermeeParEchap);
+    w.reprendre();
+    QVERIFY(!w.f->Fini->isHidden());
+    QVERIFY(QFile(QStringLiteral("Eleve/KAVRO/Léa")).size() > 0);
+    QCOMPARE(focus(), QStringLiteral("BitBtn2"));
+    appuyer(Qt::Key_Tab);
+    QCOMPARE(focus(), QStringLiteral("BitBtn3"));
+
+    // "Autre joueur": back on the entry panel, the keys in the roster box.
+    appuyer(Qt::Key_Return);
+    QVERIFY(!w.f->Entree->isHidden());
+    QCOMPARE(focus(), QStringLiteral("ComboBox1"));
+    QVERIFY(w.f->ComboBox1->lineEdit()->hasSelectedText());
+
+    // Quitting through the menu bar: Alt, open "Fichier", up to its last item, "Quitter".
+    appuyer(Qt::Key_Alt);
+    appuyer(Qt::Key_Down);
+    appuyer(Qt::Key_Up);
+    appuyer(Qt::Key_Return);
+    QCOMPARE(quitter.size(), 1);
+}
+
+enum class Ouverture { MenuAPropos, RienEcrit, FinDePartie, FicheAbimee };
+Q_DECLARE_METATYPE(Ouverture)
+
+void TestClavier::escapeAnswersEveryBox_data()
+{
+    QTest::addColumn<Ouverture>("ouverture");
+    QTest::addColumn<QString>("texte");
+    QTest::newRow("about box, reached through the menu bar")
+        << Ouverture::MenuAPropos << QStringLiteral("Ce logiciel vous est proposé par ");
+    QTest::newRow("nothing written")
+        << Ouverture::RienEcrit << QStringLiteral("Tu n'as rien écrit");
+    QTest::newRow("end of the game")
+        << Ouverture::FinDePartie << QStringLiteral("C'est fini pour cette fois.");
+    // Escape must keep the game going, as OK does, and never quit as the other button does.
+    QTest::newRow("error report") << Ouverture::FicheAbimee << QStringLiteral("Eve");
+}
+
+void TestClavier::escapeAnswersEveryBox()
+{
+    QFETCH(Ouverture, ouverture);
+    QFETCH(QString, texte);
+    Fenetre w({{QStringLiteral("Eve"), "*_*\r\nabc\r\n"}});
+    QSignalSpy quitter(w.f.get(), &TForm1::quitterDemande);
+    if (ouverture == Ouverture::RienEcrit || ouverture == Ouverture::FinDePartie) {
+        w.f->Entree->hide();
+        w.f->commenceClick();
+        w.f->Timer2->stop();
+    }
+    switch (ouverture) {
+    case Ouverture::MenuAPropos:
+        // Alt puts the menu bar under the keys; the arrows reach "Information" and open it.
+        appuyer(Qt::Key_Alt);
+        appuyer(Qt::Key_Right);
+        appuyer(Qt::Key_Down);
+        QVERIFY(QApplication::activePopupWidget());
+        appuyer(Qt::Key_Return);
+        break;
+    case Ouverture::RienEcrit:
+        w.f->Edit1->clear();
+        w.f->BitBtn5Click();
+        break;
+    case Ouverture::FinDePartie:
+        while (w.etat.tics < 100)
+            w.f->Timer2Timer();
+        break;
+    case Ouverture::FicheAbimee:
+        taper(QStringLiteral("Eve"));
+        break;
+    }
+    QCOMPARE(w.echap.vues.size(), 1);
+    QVERIFY2(w.echap.vues[0].texte.contains(texte), qPrintable(w.echap.vues[0].texte));
+    QVERIFY(w.echap.vues[0].fermeeParEchap);
+    QCOMPARE(quitter.size(), 0);
+    w.reprendre();
+    QVERIFY(w.f->isVisible());
+}
+
+void TestClavier::everyWidgetHasAName()
+{
+    Fenetre w;
+    QStringList sansNom;
+    for (QWidget* widget : w.f->findChildren<QWidget*>()) {
+        const QString nom = widget->objectName();
+        // Laid out by the game, and meant to be read or used (the panels only hold others).
+        if (nom.isEmpty() || nom.startsWith(QLatin1String("qt_")) ||
+            nom == QLatin1String("client") || nom == QLatin1String("Panel1") ||
+            nom == QLatin1String("Panel2") || nom == QLatin1String("ListBox1") ||
+            nom == QLatin1String("MainMenu1"))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            sansNom << nom;
+    }
+    QVERIFY2(sansNom.isEmpty(), qPrintable(sansNom.join(u' ')));
+}
+
+void TestClavier::playBoxesSayWhatTheyHold_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QString>("description"); // a part of it
+    QTest::newRow("Edit9") << "Nombre de départ"
+                           << "en haut à gauche";
+    QTest::newRow("Edit3") << "Première dizaine"
+                           << "au-dessus du nombre de départ";
+    QTest::newRow("Edit4") << "Deuxième dizaine"
+                           << "en dessous du nombre d'arrivée";
+    QTest::newRow("Edit5") << "Nombre d'arrivée"
+                           << "en bas à droite";
+    QTest::newRow("Edit6") << "Premier saut"
+                           << "Du nombre de départ à la première dizaine";
+    QTest::newRow("Edit7") << "Deuxième saut"
+                           << "De la première dizaine à la deuxième dizaine";
+    QTest::newRow("Edit8") << "Troisième saut"
+                           << "De la deuxième dizaine au nombre d'arrivée";
+    QTest::newRow("Edit1") << "Réponse"
+                           << "La différence entre les deux nombres";
+    QTest::newRow("ComboBox1") << "Qui joue ?"
+                               << "Écris ton nom";
+    QTest::newRow("Edit2") << "Nom du nouveau joueur"
+                           << "appuie sur Inscrire";
+    QTest::newRow("Memo1") << "Tes résultats"
+                           << "parties du joueur";
+    QTest::newRow("Button5") << "Inscrire"
+                             << "nouveau joueur";
+    QTest::newRow("BitBtn1") << "Jouer"
+                             << "Prépare une partie";
+    QTest::newRow("commence") << "Commencer"
+                              << "chronomètre";
+    QTest::newRow("BitBtn5") << "Vérifier"
+                             << "sauts et la réponse";
+    QTest::newRow("BitBtn2") << "Continuer"
+                             << "nouvelle partie";
+    QTest::newRow("BitBtn3") << "Autre joueur"
+                             << "autre joueur";
+    QTest::newRow("BitBtn4") << "Quitter"
+                             << "Ferme le jeu";
+    QTest::newRow("Image1") << "Le Z"
+                            << "trois sauts";
+    QTest::newRow("Image2") << "Logo de Compléments"
+                            << "https://";
+}
+
+void TestClavier::playBoxesSayWhatTheyHold()
+{
+    QFETCH(QString, nom);
+    QFETCH(QString, description);
+    Fenetre w;
+    auto* widget = w.f->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(widget);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(a);
+    QCOMPARE(a->text(QAccessible::Name), nom);
+    QVERIFY2(a->text(QAccessible::Description).contains(description),
+             qPrintable(a->text(QAccessible::Description)));
+}
+
+void TestClavier::gaugeSaysScoreAndTime_data()
+{
+    QTest::addColumn<int>("tics");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("game prepared") << 0 << 0 << "Score : 0 point. Temps écoulé : 0 % de la partie.";
+    QTest::newRow("one point") << 12 << 1 << "Score : 1 point. Temps écoulé : 12 % de la partie.";
+    QTest::newRow("end of the game")
+        << 100 << 14 << "Score : 14 points. Temps écoulé : 100 % de la partie.";
+}
+
+void TestClavier::gaugeSaysScoreAndTime()
+{
+    QFETCH(int, tics);
+    QFETCH(int, points);
+    Fenetre w;
+    w.f->Entree->hide();
+    w.f->commenceClick();
+    w.f->Timer2->stop();
+    w.etat.points = points;
+    w.etat.tics = tics;
+    // As the game clock redraws it: the bar, then the score on it.
+    w.f->gaugeProgress(tics);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w.f->gauge);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Jauge du temps et du score"));
+    QCOMPARE(a->text(QAccessible::Description),
+             QStringLiteral("Temps écoulé : %1 % de la partie.").arg(tics));
+    w.f->lescore(points);
+    QTEST(a->text(QAccessible::Description), "description");
+}
+
+QTEST_MAIN(TestClavier)
+#include "tst_clavier.moc"

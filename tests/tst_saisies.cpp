@@ -1,0 +1,303 @@
+// Bad input wherever it can come in: names typed or pasted, text typed into the history, and
+// record files that are damaged, huge, empty, or not files at all.
+
+#include "errors.h"
+#include "fenetre.h"
+#include "recordfile.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray kFiche = "*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n";
+
+QByteArray lire(const QString& chemin)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<illisible>");
+}
+
+QByteArray empreinte(const QString& chemin)
+{
+    QFile f(chemin);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    return f.open(QIODevice::ReadOnly) && h.addData(&f) ? h.result() : QByteArray("<illisible>");
+}
+
+QStringList roster(const TForm1& f)
+{
+    QStringList noms;
+    for (int i = 0; i < f.ComboBox1->count(); ++i)
+        noms << f.ComboBox1->itemText(i);
+    return noms;
+}
+
+// Every entry under the working folder, links not followed.
+QStringList arborescence()
+{
+    QStringList entrees;
+    QDirIterator it(QStringLiteral("."),
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entrees << it.next();
+    entrees.sort();
+    return entrees;
+}
+
+// Picks a name from the roster's list, as the pupil does with the mouse.
+void prendre(Fenetre& w, const QString& nom)
+{
+    const int i = w.f->ComboBox1->findText(nom, Qt::MatchExactly);
+    QVERIFY2(i >= 0, qPrintable(nom.left(40)));
+    w.f->ComboBox1->setCurrentIndex(i);
+    emit w.f->ComboBox1->textActivated(w.f->ComboBox1->currentText());
+}
+
+void jouerUnPoint(Fenetre& w)
+{
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(1);
+    w.finirPartie();
+}
+
+} // namespace
+
+class TestSaisies : public QObject {
+    Q_OBJECT
+private slots:
+    void registeringOddNames_data();
+    void registeringOddNames();
+    void pastingOddNamesInTheRoster_data();
+    void pastingOddNamesInTheRoster();
+    void damagedRecordFiles_data();
+    void damagedRecordFiles();
+    void linkOutsideIsNotWrittenThrough();
+    void oddHistoryTextIsKept();
+    void historyTooBigToReloadIsNotWritten();
+};
+
+void TestSaisies::registeringOddNames_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<bool>("inscrit");
+    QTest::newRow("control characters") << QStringLiteral("Zoé\x01\x7f\tX") << true;
+    QTest::newRow("line breaks") << QStringLiteral("Ana\nBob\r") << true;
+    QTest::newRow("lone surrogate") << QStringLiteral("L") + QChar(0xD800) << true;
+    QTest::newRow("byte-order mark first") << QStringLiteral("\uFEFFAna") << true;
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b") << false;
+    QTest::newRow("too long for the file system") << QString(256, u'x') << false;
+    QTest::newRow("10,000 characters") << QString(10000, u'é') << false;
+}
+
+void TestSaisies::registeringOddNames()
+{
+    QFETCH(QString, nom);
+    QFETCH(bool, inscrit);
+
+    Fenetre w({{QStringLiteral("Ana"), kFiche}});
+    const QStringList avant = arborescence();
+    w.inscrire(nom);
+    QCOMPARE(w.boites.textes(), QStringList()); // taken or refused, without a word
+    QStringList attendu = roster(*w.f);
+    if (!inscrit) {
+        QCOMPARE(arborescence(), avant);
+        QCOMPARE(roster(*w.f), QStringList{QStringLiteral("Ana")});
+        return;
+    }
+    // One new file, in the data folder, named as the name typed; listed under a name that
+    // opens that same file.
+    QCOMPARE(lire(Fenetre::chemin(nom)), QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n"));
+    QCOMPARE(roster(*w.f).size(), 2);
+    const QString liste = roster(*w.f).at(roster(*w.f).indexOf(QStringLiteral("Ana")) == 0 ? 1 : 0);
+    QCOMPARE(QFile::encodeName(liste), QFile::encodeName(nom));
+    prendre(w, liste);
+    QCOMPARE(w.etat->niveau, 1);
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    jouerUnPoint(w);
+    QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("C'est fini pour cette fois.")});
+    QCOMPARE(lireFiche(kDossierEleves, liste).historique.size(), 2);
+    QCOMPARE(lire(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
+}
+
+void TestSaisies::pastingOddNamesInTheRoster_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::newRow("10,000 characters") << QString(10000, u'a');
+    QTest::newRow("control characters") << QStringLiteral("\x01\x02\x1b[2J");
+    QTest::newRow("a path out of the folder") << QStringLiteral("../../etc/passwd");
+}
+
+void TestSaisies::pastingOddNamesInTheRoster()
+{
+    QFETCH(QString, texte);
+    Fenetre w({{QStringLiteral("Ana"), kFiche}});
+    w.choisir(QStringLiteral("Ana"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    w.f->ComboBox1->lineEdit()->selectAll();
+    w.f->ComboBox1->lineEdit()->insert(texte); // a paste
+    QCOMPARE(w.etat->joueur, texte);
+    QCOMPARE(w.f->Memo1->toPlainText(), QString());
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton); // no record of that name: nothing
+    QVERIFY(!w.f->Entree->isHidden());
+    QCOMPARE(w.boites.textes(), QStringList());
+    QCOMPARE(lire(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
+}
+
+void TestSaisies::damagedRecordFiles_data()
+{
+    QTest::addColumn<QString>("sorte");
+    QTest::addColumn<QByteArray>("octets");
+    QTest::addColumn<QString>("message"); // empty when the record loads
+    QTest::addColumn<int>("niveau");
+    QTest::addColumn<QString>("memo");
+
+    QTest::newRow("empty file")
+        << "fichier" << QByteArray()
+        << QStringLiteral(
+               "Le niveau inscrit dans le fichier de Eve n'est pas un nombre entier : «  ».")
+        << 5 << QString();
+    QTest::newRow("invalid UTF-8")
+        << "fichier" << QByteArray("*_*\r\n2\r\nTes r\xe9sultats :\r\nmot \xff\xfe du ma\xc3\r\n")
+        << QString() << 2 << QStringLiteral("Tes r\uFFFDsultats :\nmot \uFFFD\uFFFD du ma\uFFFD");
+    QTest::newRow("level line of a megabyte")
+        << "fichier" << QByteArray("*_*\r\n") + QByteArray(1 << 20, '7') + 'x'
+        << QStringLiteral("Le niveau inscrit dans le fichier de Eve n'est pas un nombre entier : "
+                          "« %1… ».")
+               .arg(QString(40, u'7'))
+        << 5 << QString();
+    QTest::newRow("record of 100 MB")
+        << "gros" << QByteArray()
+        << QStringLiteral(
+               "Impossible de lire le fichier de Eve : le fichier dépasse 10 Mo, il est laissé "
+               "tel quel.")
+        << 5 << QString();
+    QTest::newRow("named pipe") << "tube" << QByteArray()
+                                << QStringLiteral("Impossible de lire le fichier de Eve : ce n'est "
+                                                  "pas un fichier ordinaire.")
+                                << 5 << QString();
+    QTest::newRow("link to a file outside the data folder")
+        << "lien" << kFiche << QString() << 2 << QStringLiteral("Tes résultats :");
+}
+
+void TestSaisies::damagedRecordFiles()
+{
+    QFETCH(QString, sorte);
+    QFETCH(QByteArray, octets);
+    QFETCH(QString, message);
+    QFETCH(int, niveau);
+
+    Fenetre w({{QStringLiteral("Ana"), "*_*\r\n5\r\nTes r\xc3\xa9sultats :\r\n"}});
+    const QString eve = Fenetre::chemin(QStringLiteral("Eve"));
+    QString garde = eve; // what must come out of it untouched
+    if (sorte == QLatin1String("fichier")) {
+        Fenetre::ecrire(QStringLiteral("Eve"), octets);
+    } else if (sorte == QLatin1String("gros")) {
+        QFile f(eve);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QByteArray bloc = kFiche;
+        while (bloc.size() < (1 << 20))
+            bloc += "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 7 point(s).\r\n";
+        while (f.size() < 100 * 1000 * 1000)
+            QCOMPARE(f.write(bloc), bloc.size());
+    } else if (sorte == QLatin1String("tube")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(eve).constData(), 0644), 0);
+    } else {
+        garde = w.dossier.filePath(QStringLiteral("ailleurs"));
+        QFile f(garde);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(octets);
+        f.close();
+        QVERIFY(QFile::link(garde, eve));
+    }
+    const QByteArray avant = sorte == QLatin1String("tube") ? QByteArray() : empreinte(garde);
+    w.f->Toutdebut();
+    QVERIFY(roster(*w.f).contains(QStringLiteral("Eve")));
+    w.choisir(QStringLiteral("Ana"));
+
+    prendre(w, QStringLiteral("Eve"));
+    QCOMPARE(w.etat->joueur, QStringLiteral("Eve"));
+    QTEST(w.f->Memo1->toPlainText(), "memo");
+    QCOMPARE(w.etat->niveau, niveau);
+    if (message.isEmpty()) {
+        QCOMPARE(w.boites.textes(), QStringList());
+    } else {
+        // One message, then the window as it was: nothing of Eve is loaded.
+        QCOMPARE(w.boites.textes(), QStringList{message});
+        QCOMPARE(w.f->windowTitle(),
+                 QStringLiteral(" Trouver la différence par compléments successifs. Tu es Ana "
+                                "et tu joues au niveau 5."));
+    }
+    if (sorte != QLatin1String("tube"))
+        QCOMPARE(empreinte(garde), avant);
+    QVERIFY(QFileInfo(eve).exists() || QFileInfo(eve).isSymLink());
+}
+
+void TestSaisies::linkOutsideIsNotWrittenThrough()
+{
+    Fenetre w;
+    const QString ailleurs = w.dossier.filePath(QStringLiteral("ailleurs"));
+    {
+        QFile f(ailleurs);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kFiche);
+    }
+    QVERIFY(QFile::link(ailleurs, Fenetre::chemin(QStringLiteral("Eve"))));
+    w.f->Toutdebut();
+    prendre(w, QStringLiteral("Eve"));
+    QCOMPARE(w.etat->niveau, 2);
+    jouerUnPoint(w);
+    // The record now lives in the data folder; the file outside is left as it was.
+    QCOMPARE(lire(ailleurs), kFiche);
+    QVERIFY(!QFileInfo(Fenetre::chemin(QStringLiteral("Eve"))).isSymLink());
+    QCOMPARE(lireFiche(kDossierEleves, QStringLiteral("Eve")).historique.size(), 2);
+}
+
+void TestSaisies::oddHistoryTextIsKept()
+{
+    Fenetre w({{QStringLiteral("Ana"), kFiche}});
+    w.choisir(QStringLiteral("Ana"));
+    const QStringList typees{QString(10000, u'z'), QStringLiteral("\x01\x1b[31m\t\x7f"),
+                             QStringLiteral("😀 élève"), QString()};
+    for (const QString& ligne : typees)
+        w.f->Memo1->appendPlainText(ligne);
+    jouerUnPoint(w);
+    const QStringList historique = lireFiche(kDossierEleves, QStringLiteral("Ana")).historique;
+    QCOMPARE(historique.mid(0, 5), QStringList{QStringLiteral("Tes résultats :")} + typees);
+    QCOMPARE(historique.size(), 6);
+    QCOMPARE(w.f->Memo1->toPlainText(), historique.join(QLatin1Char('\n')));
+}
+
+void TestSaisies::historyTooBigToReloadIsNotWritten()
+{
+    // Pasted into the history, more than a record may hold: written, it could never be loaded
+    // again, so the game is not recorded and the file stays as it was.
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/");
+    {
+        QFile f(dossier + QStringLiteral("Ana"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kFiche);
+    }
+    const QStringList historique(11, QString(1024 * 1024, u'z'));
+    try {
+        reecrireFiche(dossier, QStringLiteral("Ana"), 3, historique, QStringLiteral("x"));
+        QFAIL("un historique de 11 Mo a été écrit");
+    } catch (const ErreurFichier& e) {
+        QCOMPARE(e.message(), QStringLiteral("Impossible d'enregistrer le fichier de Ana : "
+                                             "l'historique dépasse 10 Mo ; raccourcis-le puis "
+                                             "réessaie."));
+    }
+    QCOMPARE(lire(dossier + QStringLiteral("Ana")), kFiche);
+    // Just under the bound, it is written and loads again.
+    const QStringList juste(9, QString(1024 * 1024, u'z'));
+    reecrireFiche(dossier, QStringLiteral("Ana"), 3, juste, QStringLiteral("x"));
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.size(), 10);
+}
+
+QTEST_MAIN(TestSaisies)
+#include "tst_saisies.moc"
