@@ -7,6 +7,7 @@
 #include "gaugewidget.h"
 #include "levels.h"
 #include "lifecycle.h"
+#include "menage.h"
 #include "recordfile.h"
 #include "reglages.h"
 #include "roster.h"
@@ -671,6 +672,7 @@ void TForm1::inscrit(const QString& nom, const QString& niveauTexte, const QStri
 void TForm1::Toutdebut()
 {
     creerDossier(dossierEleves);
+    nettoyerProvisoires(dossierEleves);
     const Liste liste = listerDossier(dossierEleves);
     ComboBox1->clear();
     ListBox1->addItems(liste.dossiers);

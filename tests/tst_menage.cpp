@@ -1,0 +1,61 @@
+#include "menage.h"
+#include "recordfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+class TestMenage : public QObject {
+    Q_OBJECT
+private slots:
+    void oldLeftoversGoRecentOnesStay();
+};
+
+namespace {
+
+void vieillir(const QString& chemin, int secondes)
+{
+    struct stat etat {};
+    QVERIFY(::stat(QFile::encodeName(chemin).constData(), &etat) == 0);
+    utimbuf temps{etat.st_atime - secondes, etat.st_mtime - secondes};
+    QVERIFY(::utime(QFile::encodeName(chemin).constData(), &temps) == 0);
+}
+
+} // namespace
+
+void TestMenage::oldLeftoversGoRecentOnesStay()
+{
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    QVERIFY(QDir().mkpath(dossier + QStringLiteral(".ecriture/sous-dossier")));
+    reecrireFiche(dossier, QStringLiteral("Ana"), 1, {QStringLiteral("Tes résultats :")},
+                  QStringLiteral("ligne"));
+    const QByteArray fiche = [&] {
+        QFile f(dossier + QStringLiteral("Ana"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    for (const char* nom : {"123-0-ab", "124-1-cd"}) {
+        QFile f(dossier + QStringLiteral(".ecriture/") + QLatin1String(nom));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("*_*\r\n");
+    }
+    vieillir(dossier + QStringLiteral(".ecriture/123-0-ab"), 2 * 3600);
+    vieillir(dossier + QStringLiteral("Ana"), 2 * 3600);
+
+    QCOMPARE(nettoyerProvisoires(dossier), 1);
+    QCOMPARE(QDir(dossier + QStringLiteral(".ecriture")).entryList(QDir::Files),
+             QStringList{QStringLiteral("124-1-cd")});
+    QVERIFY(QFileInfo(dossier + QStringLiteral(".ecriture/sous-dossier")).isDir());
+    // Records themselves are never touched, however old.
+    QFile f(dossier + QStringLiteral("Ana"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), fiche);
+    QCOMPARE(nettoyerProvisoires(racine.path() + QStringLiteral("/absent/")), 0);
+}
+
+QTEST_GUILESS_MAIN(TestMenage)
+#include "tst_menage.moc"
