@@ -94,6 +94,16 @@ TForm1::TForm1(GameState& etatJeu, const QString& dossier, QWidget* parent)
     FormCreate();
 }
 
+TForm1::~TForm1()
+{
+    // The widgets outlive this class's own members while QWidget deletes them, and a box losing
+    // the focus then still reports it: nothing may reach the handlers any more.
+    for (QObject* enfant : findChildren<QObject*>()) {
+        enfant->removeEventFilter(this);
+        QObject::disconnect(enfant, nullptr, this, nullptr);
+    }
+}
+
 void TForm1::relier()
 {
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);

@@ -16,6 +16,7 @@ class TForm1 : public QMainWindow, public Form1Ui {
     Q_OBJECT
 public:
     TForm1(GameState& etat, const QString& dossierEleves, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     void lierFond(TForm2* fond) { Form2 = fond; }
 

@@ -40,6 +40,11 @@ struct Fenetre {
         QApplication::setActiveWindow(f.get());
         peindre();
     }
+    // Hidden first, while whole: hiding takes the focus from the roster box, which may then
+    // report its name as picked, and the window must still be there to load it.
+    ~Fenetre() { f->hide(); }
+    Fenetre(const Fenetre&) = delete;
+    Fenetre& operator=(const Fenetre&) = delete;
 };
 
 // A scratch data folder holding one player, "Ana", with a history of `lignes` lines.
@@ -67,10 +72,12 @@ void ecrireDans(QLineEdit* boite, int nombre)
     QTest::keyClicks(boite, QString::number(nombre));
 }
 
-// Put up, answered in full by the keyboard, judged with Enter, painted; then the pause runs
-// out and the next one is put up and painted.
+// Put up, answered by the keyboard, judged with Enter and painted; then the pause runs out and
+// the next one is put up and painted. With z_complet:1 the pupil also writes the two multiples
+// of ten and the three jumps of the Z before the total.
 void BM_Exercice(benchmark::State& etat)
 {
+    const bool complet = etat.range(0) != 0;
     const DossierAna d(10);
     Fenetre w(d.dossier());
     w.f->Entree->hide();
@@ -79,13 +86,15 @@ void BM_Exercice(benchmark::State& etat)
     peindre();
     const GameState& e = w.etat;
     for (auto _ : etat) {
-        const int haut = (e.depart / 10 + 1) * 10;
-        const int bas = e.arrivee / 10 * 10;
-        ecrireDans(w.f->Edit3, haut);
-        ecrireDans(w.f->Edit4, bas);
-        ecrireDans(w.f->Edit6, haut - e.depart);
-        ecrireDans(w.f->Edit7, bas - haut);
-        ecrireDans(w.f->Edit8, e.arrivee - bas);
+        if (complet) {
+            const int haut = (e.depart / 10 + 1) * 10;
+            const int bas = e.arrivee / 10 * 10;
+            ecrireDans(w.f->Edit3, haut);
+            ecrireDans(w.f->Edit4, bas);
+            ecrireDans(w.f->Edit6, haut - e.depart);
+            ecrireDans(w.f->Edit7, bas - haut);
+            ecrireDans(w.f->Edit8, e.arrivee - bas);
+        }
         ecrireDans(w.f->Edit1, e.difference);
         QTest::keyClick(w.f->Edit1, Qt::Key_Return);
         peindre();
@@ -96,7 +105,7 @@ void BM_Exercice(benchmark::State& etat)
     if (e.points != static_cast<int>(etat.iterations()))
         etat.SkipWithError("an answer was not judged right");
 }
-BENCHMARK(BM_Exercice)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Exercice)->ArgName("z_complet")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The pupil picks a player: the record is read, the memo filled and painted.
 void BM_ChargerFiche(benchmark::State& etat)
@@ -188,7 +197,8 @@ void BM_IconeApplication(benchmark::State& etat)
         const QIcon icone = iconeApplication();
         qsizetype octets = 0;
         for (const QSize& taille : icone.availableSizes())
-            octets += icone.pixmap(taille).toImage().convertToFormat(QImage::Format_ARGB32).sizeInBytes();
+            octets +=
+                icone.pixmap(taille).toImage().convertToFormat(QImage::Format_ARGB32).sizeInBytes();
         etat.counters["ko"] = static_cast<double>(octets) / 1024;
     }
 }

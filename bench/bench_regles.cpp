@@ -46,9 +46,12 @@ void BM_Verification(benchmark::State& etat)
     const Exercice ex = exerciceDepuis(83, 4);
     const int haut = (ex.depart / 10 + 1) * 10;
     const int bas = ex.arrivee / 10 * 10;
-    const BoitesZ boites{QString::number(ex.depart),      QString::number(haut),
-                         QString::number(bas),            QString::number(ex.arrivee),
-                         QString::number(haut - ex.depart), QString::number(bas - haut),
+    const BoitesZ boites{QString::number(ex.depart),
+                         QString::number(haut),
+                         QString::number(bas),
+                         QString::number(ex.arrivee),
+                         QString::number(haut - ex.depart),
+                         QString::number(bas - haut),
                          QString::number(ex.arrivee - bas)};
     const QString total = QString::number(ex.difference);
     for (auto _ : etat) {
@@ -66,9 +69,8 @@ void BM_LigneResultat(benchmark::State& etat)
 {
     const QLocale locale = QLocale::system();
     for (auto _ : etat) {
-        const QString ligne = ligneResultat(locale.toString(QDate::currentDate(),
-                                                            QLocale::ShortFormat),
-                                            3, 20, 109, 14);
+        const QString ligne = ligneResultat(
+            locale.toString(QDate::currentDate(), QLocale::ShortFormat), 3, 20, 109, 14);
         benchmark::DoNotOptimize(ligne.constData());
     }
 }

@@ -40,6 +40,7 @@ using Horloge = std::chrono::steady_clock;
 
 constexpr auto kPasEchantillon = std::chrono::microseconds(250);
 constexpr auto kDelaiMax = std::chrono::seconds(30);
+constexpr int kAvance = 10; // nice levels ahead of the timed program
 
 [[noreturn]] void echouer(const char* message)
 {
@@ -195,17 +196,27 @@ int main(int argc, char** argv)
         echouer("pas de serveur X ($DISPLAY)");
     const xcb_window_t racine = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
     const uint32_t masque = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_generic_error_t* erreur =
-        xcb_request_check(x, xcb_change_window_attributes_checked(x, racine, XCB_CW_EVENT_MASK,
-                                                                  &masque));
+    xcb_generic_error_t* erreur = xcb_request_check(
+        x, xcb_change_window_attributes_checked(x, racine, XCB_CW_EVENT_MASK, &masque));
     if (erreur != nullptr)
         echouer("impossible d'écouter la fenêtre racine");
+
+    // The observer runs ahead of the program it times (when allowed to: as root), so that the
+    // moment it sees an event does not depend on who else wants the two cores just then: the
+    // program itself goes on working right after its window is mapped.
+    errno = 0;
+    const int priorite = ::getpriority(PRIO_PROCESS, 0);
+    const bool prioriteConnue = errno == 0;
+    if (prioriteConnue)
+        ::setpriority(PRIO_PROCESS, 0, priorite - kAvance);
 
     const auto depart = Horloge::now();
     const pid_t pid = ::fork();
     if (pid < 0)
         echouer("fork");
     if (pid == 0) {
+        if (prioriteConnue)
+            ::setpriority(PRIO_PROCESS, 0, priorite);
         ::close(xcb_get_file_descriptor(x));
         ::execvp(o.programme[0], o.programme);
         std::_Exit(127);
@@ -237,8 +248,9 @@ int main(int argc, char** argv)
     rusage usage{};
     if (::wait4(pid, &statut, 0, &usage) != pid)
         echouer("wait4");
-    const auto cpuTotal = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                          std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+    const auto cpuTotal =
+        std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+        std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
 
     std::printf("carte_ms=%.1f image_ms=%.1f cpu_image_ms=%.1f rss_ko=%ld cpu_ms=%.1f",
                 millisecondes(carte - depart), millisecondes(image - depart),

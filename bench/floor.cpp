@@ -90,9 +90,8 @@ int main(int argc, char* argv[])
     placer(new QLabel(client), {40, 72, 580, 500})->setPixmap(image());
     texte(client, {20, 600, 554, 33});
     for (const Place p : {Place{76, 341, 95, 44}, Place{76, 151, 95, 44}, Place{268, 495, 124, 64},
-                          Place{296, 392, 70, 40}, Place{296, 271, 70, 40},
-                          Place{296, 170, 70, 40}, Place{496, 194, 95, 44},
-                          Place{496, 426, 95, 44}}) {
+                          Place{296, 392, 70, 40}, Place{296, 271, 70, 40}, Place{296, 170, 70, 40},
+                          Place{496, 194, 95, 44}, Place{496, 426, 95, 44}}) {
         boite(client, p)->setEnabled(p.x != 268); // the answer box waits for a game
     }
     QFrame* panneau2 = panneau(client, {631, 504, 138, 70}, false);

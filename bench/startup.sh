@@ -8,7 +8,7 @@
 # BUILD_DIR (default build/bench) holds a Release build with the targets complements, floor
 # and chrono-fenetre. Prints the median of each figure for both programs and the ratio
 # game/floor; then, unless -r 0, the CPU each burns over IDLE_SECONDS left alone on its first
-# screen.
+# screen. With BRUT=FILE in the environment, every run's line is also kept in FILE.
 set -euo pipefail
 
 RACINE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -41,8 +41,12 @@ finir() {
 trap finir EXIT
 
 # -br: a black root, so that a window that has not painted yet reads black (see chrono-fenetre).
+# The X server, like the observer (see chrono-fenetre), runs ahead of the timed program when
+# allowed to, so that neither waits for a core while the program works on.
+AVANCE=()
+[ "$(id -u)" -eq 0 ] && AVANCE=(nice -n -10)
 exec 3>"$TRAVAIL/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp >"$TRAVAIL/xvfb.log" 2>&1 &
+"${AVANCE[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp >"$TRAVAIL/xvfb.log" 2>&1 &
 XVFB_PID=$!
 exec 3>&-
 for _ in $(seq 100); do
@@ -50,7 +54,8 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 [ -s "$TRAVAIL/display" ] || { echo "Xvfb n'a pas démarré" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$TRAVAIL/display")"
+DISPLAY=":$(head -n1 "$TRAVAIL/display")"
+export DISPLAY
 export QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR="$TRAVAIL/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"

@@ -18,6 +18,7 @@ private slots:
     void reloadShowsThePlayerWritten();
     void typingLoadsEveryPrefix();
     void pickingTheShownNameAgain();
+    void closingWithANameInTheRosterBox();
     void damagedLevelLine();
     void nullPlayer();
     void levelCommandStopsThePause();
@@ -388,6 +389,18 @@ void TestParcours::pickingTheShownNameAgain()
     w.f->Memo1->appendPlainText(QStringLiteral("note"));
     w.f->Edit2->setFocus();
     QVERIFY(w.f->Memo1->toPlainText().endsWith(QStringLiteral("note")));
+}
+
+void TestParcours::closingWithANameInTheRosterBox()
+{
+    // The box reports the typed name as picked when it loses the focus, even while the window
+    // is being destroyed: that must reach nothing.
+    auto w = std::make_unique<Fenetre>(
+        QList<std::pair<QString, QByteArray>>{{QStringLiteral("Ana"), fiche(1)}});
+    w->choisir(QStringLiteral("An"));
+    w->f->ComboBox1->lineEdit()->setText(QStringLiteral("Ana"));
+    QCOMPARE(QApplication::focusWidget(), w->f->ComboBox1);
+    w.reset();
 }
 
 void TestParcours::damagedLevelLine()

@@ -59,8 +59,7 @@ class TailleIcone : public QProxyStyle {
 public:
     // Over the application's own style, made by name: with no base, the proxy would build the
     // desktop's style afresh, looking through the style plugins first.
-    explicit TailleIcone(int taille)
-        : QProxyStyle(QApplication::style()->name()), m_taille(taille)
+    explicit TailleIcone(int taille) : QProxyStyle(QApplication::style()->name()), m_taille(taille)
     {
     }
     int pixelMetric(PixelMetric metrique, const QStyleOption* option,

@@ -107,8 +107,8 @@ void ZPicture::paintEvent(QPaintEvent* /*event*/)
     static Cache cache;
     const qreal dpr = devicePixelRatioF();
     if (cache.image.isNull() || !qFuzzyCompare(cache.dpr, dpr)) {
-        cache.image = QImage(QSize(zpicture::kLargeur, zpicture::kHauteur) * dpr,
-                             QImage::Format_RGB32);
+        cache.image =
+            QImage(QSize(zpicture::kLargeur, zpicture::kHauteur) * dpr, QImage::Format_RGB32);
         cache.image.setDevicePixelRatio(dpr);
         cache.dpr = dpr;
         QPainter dessin(&cache.image);
