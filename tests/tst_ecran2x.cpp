@@ -150,8 +150,9 @@ void TestEcran2x::widgetsAtTheirDoubledPlaces()
                 continue; // the parent shows through here
             ++compares;
             const QRgb f = fenetre.pixel(ecran.topLeft() + QPoint(x, y));
-            // Glyph edges blend a shade differently on a transparent page than on the window.
-            const auto proche = [](int a, int b) { return qAbs(a - b) <= 2; };
+            // Glyph edges blend a few shades differently on a transparent page than on the
+            // window, and not always the same way; a stretched drawing is off by far more.
+            const auto proche = [](int a, int b) { return qAbs(a - b) <= 8; };
             if (!proche(qRed(f), qRed(p)) || !proche(qGreen(f), qGreen(p)) ||
                 !proche(qBlue(f), qBlue(p)))
                 QFAIL(qPrintable(QStringLiteral("device pixel (%1, %2) of the widget: %3 in the "
