@@ -31,12 +31,7 @@ void allerRetour(const Fiche& fiche)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // A RAM folder when there is one: the target reads through a real file at every run.
-    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                             ? QStringLiteral("/dev/shm/complements-fuzz-XXXXXX")
-                             : QDir::tempPath() + QStringLiteral("/complements-fuzz-XXXXXX");
-    g_racine = std::make_unique<QTemporaryDir>(base);
-    exiger(g_racine->isValid(), "dossier temporaire");
+    g_racine = dossierDeTravail();
     g_dossier = g_racine->path() + QLatin1Char('/');
     return 0;
 }

@@ -64,11 +64,7 @@ bool composanteSure(const QByteArray& c)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                             ? QStringLiteral("/dev/shm/complements-fuzz-XXXXXX")
-                             : QDir::tempPath() + QStringLiteral("/complements-fuzz-XXXXXX");
-    g_racine = std::make_unique<QTemporaryDir>(base);
-    exiger(g_racine->isValid(), "dossier temporaire");
+    g_racine = dossierDeTravail();
     // A folder "a" next to the data folder and one inside it let a name that wrongly climbs
     // or descends succeed, and so be seen.
     exiger(QDir(g_racine->path()).mkpath(QStringLiteral("Eleve/KAVRO/a")), "dossier de données");

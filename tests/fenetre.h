@@ -11,10 +11,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +25,17 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+
+// The result line a game recorded today writes, in the locale's short date.
+inline QString ligneDuJour(int niveau, int min, int max, int points)
+{
+    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat) +
+           QStringLiteral(" -> Niveau %1. Nombres %2 à %3 : %4 point(s).")
+               .arg(niveau)
+               .arg(min)
+               .arg(max)
+               .arg(points);
+}
 
 // Types text key by key, accented letters included.
 inline void taper(QWidget* cible, const QString& texte)

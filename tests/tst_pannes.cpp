@@ -17,16 +17,6 @@ namespace {
 const QByteArray kAncien = "*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n"
                            "01/02/2026 -> Niveau 2. Nombres 40 \xc3\xa0 99 : 3 point(s).\r\n";
 
-QString ligneDuJour(int niveau, int min, int max, int points)
-{
-    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat) +
-           QStringLiteral(" -> Niveau %1. Nombres %2 à %3 : %4 point(s).")
-               .arg(niveau)
-               .arg(min)
-               .arg(max)
-               .arg(points);
-}
-
 // What the record must hold once the game of 12 points at level 2 is recorded.
 QByteArray nouveau()
 {

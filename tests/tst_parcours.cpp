@@ -49,16 +49,6 @@ QStringList lignes(const QByteArray& contenu)
     return l;
 }
 
-QString ligneAttendue(int niveau, int min, int max, int points)
-{
-    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat) +
-           QStringLiteral(" -> Niveau %1. Nombres %2 à %3 : %4 point(s).")
-               .arg(niveau)
-               .arg(min)
-               .arg(max)
-               .arg(points);
-}
-
 QString titre(const QString& joueur, int niveau)
 {
     return QStringLiteral(" Trouver la différence par compléments successifs. Tu es %1 et tu "
@@ -114,7 +104,7 @@ void TestParcours::wholeRoadOfTwoGames()
     w.finirPartie();
     QCOMPARE(ecran(*w.f), Ecran::Finished);
     QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Zoé"))),
-             (QStringList{"*_*", "2", "Tes résultats :", ligneAttendue(1, 20, 59, 10)}));
+             (QStringList{"*_*", "2", "Tes résultats :", ligneDuJour(1, 20, 59, 10)}));
     QCOMPARE(w.f->Label4->text(), QStringLiteral("Bravo !\nTu passes au niveau 2."));
     QCOMPARE(w.f->Label4->x(), (363 - w.f->Label4->width()) / 2);
     QCOMPARE(w.etat->points, 0);
@@ -129,9 +119,9 @@ void TestParcours::wholeRoadOfTwoGames()
     w.finirPartie();
     QCOMPARE(w.f->Label4->text(), QStringLiteral("Pas assez de points.\nTu restes au niveau 2."));
     QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Zoé"))),
-             (QStringList{"*_*", "2", "Tes résultats :", ligneAttendue(1, 20, 59, 10),
-                          ligneAttendue(2, 40, 99, 9)}));
-    QVERIFY(ligneAttendue(1, 20, 59, 10)
+             (QStringList{"*_*", "2", "Tes résultats :", ligneDuJour(1, 20, 59, 10),
+                          ligneDuJour(2, 40, 99, 9)}));
+    QVERIFY(ligneDuJour(1, 20, 59, 10)
                 .contains(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} -> "))));
 
     QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton); // "Autre joueur"
@@ -160,7 +150,7 @@ void TestParcours::promotionAtTheLastLevel()
     w.marquer(10);
     w.finirPartie();
     QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Léo"))).value(1), QStringLiteral("9"));
-    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Léo"))).value(3), ligneAttendue(8, 99, 199, 10));
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Léo"))).value(3), ligneDuJour(8, 99, 199, 10));
     QCOMPARE(w.f->Label4->text(), QStringLiteral("Bravo !\nTu passes au niveau 9."));
     QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
     QCOMPARE(w.etat->niveau, 8);
@@ -175,9 +165,9 @@ void TestParcours::levelCommandDuringAGoodGame_data()
     QTest::addColumn<int>("fichier"); // level the record file says
     QTest::addColumn<int>("prepare"); // level of the game prepared
     QTest::addColumn<QString>("ligne");
-    QTest::newRow("next at 5") << 5 << true << 6 << 7 << ligneAttendue(5, 60, 139, 10);
-    QTest::newRow("next at 7, capped at 8") << 7 << true << 8 << 8 << ligneAttendue(7, 50, 199, 10);
-    QTest::newRow("previous at 4") << 4 << false << 5 << 4 << ligneAttendue(4, 50, 119, 10);
+    QTest::newRow("next at 5") << 5 << true << 6 << 7 << ligneDuJour(5, 60, 139, 10);
+    QTest::newRow("next at 7, capped at 8") << 7 << true << 8 << 8 << ligneDuJour(7, 50, 199, 10);
+    QTest::newRow("previous at 4") << 4 << false << 5 << 4 << ligneDuJour(4, 50, 119, 10);
 }
 
 void TestParcours::levelCommandDuringAGoodGame()
@@ -325,7 +315,7 @@ void TestParcours::failedRecordingKeepsEverything()
     const QStringList l = lignes(Fenetre::lire(QStringLiteral("Ana")));
     QCOMPARE(l.value(1), QStringLiteral("3"));
     QCOMPARE(l.size(), 5);
-    QCOMPARE(l.last(), ligneAttendue(2, 40, 99, 12));
+    QCOMPARE(l.last(), ligneDuJour(2, 40, 99, 12));
 }
 
 void TestParcours::reloadShowsThePlayerWritten()
@@ -339,7 +329,7 @@ void TestParcours::reloadShowsThePlayerWritten()
     w.marquer(1);
     w.finirPartie();
     QCOMPARE(w.etat->joueur, QStringLiteral("Ana"));
-    QVERIFY(w.f->Memo1->toPlainText().endsWith(ligneAttendue(1, 20, 59, 1)));
+    QVERIFY(w.f->Memo1->toPlainText().endsWith(ligneDuJour(1, 20, 59, 1)));
     QCOMPARE(w.f->windowTitle(), titre(QStringLiteral("Ana"), 1));
     QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
@@ -458,7 +448,7 @@ void TestParcours::quittingRecordsTheGame()
     w.marquer(3);
     w.f->MenuItem4->trigger();
     QCOMPARE(quitter.size(), 2);
-    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).value(3), ligneAttendue(1, 20, 59, 3));
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).value(3), ligneDuJour(1, 20, 59, 3));
     // A failing save keeps the program running.
     w.f->commenceClick();
     w.marquer(1);
@@ -481,7 +471,7 @@ void TestParcours::memoTextIsWrittenBack()
     w.finirPartie();
     QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))),
              (QStringList{"*_*", "1", "Tes résultats :", "ligne", "", "mot du maître",
-                          ligneAttendue(1, 20, 59, 1)}));
+                          ligneDuJour(1, 20, 59, 1)}));
 }
 
 void TestParcours::registration_data()
