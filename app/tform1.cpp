@@ -40,8 +40,6 @@ constexpr int kPeriodePause = 100;
 constexpr int kTicsPause = 5;
 constexpr int kTicsPartie = 100;
 const QString kQuiJoue = QStringLiteral("Qui joue ?");
-const QString kInviteInscription = QStringLiteral("Inscrire nouveau joueur ici.");
-const QString kPersonne = QStringLiteral("null");
 
 void colorer(QLineEdit* boite, quint32 c)
 {
@@ -699,9 +697,7 @@ void TForm1::Button5Click()
 
 void TForm1::inscrire(const QString& candidat)
 {
-    if (candidat.isEmpty() || candidat == QLatin1String(" ") || candidat == kInviteInscription ||
-        candidat == kPersonne || !nomValide(dossierEleves, candidat) ||
-        ficheExiste(dossierEleves, candidat))
+    if (!inscriptionPossible(dossierEleves, candidat))
         return;
     inscrit(candidat, QStringLiteral("1"), dossierEleves);
     Toutdebut();

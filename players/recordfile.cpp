@@ -424,3 +424,10 @@ void creerFiche(const QString& dossier, const QString& nom, const QString& nivea
     }
     synchroniserDossier(parent);
 }
+
+bool inscriptionPossible(const QString& dossier, const QString& candidat)
+{
+    return !candidat.isEmpty() && candidat != QLatin1String(" ") &&
+           candidat != QLatin1String("Inscrire nouveau joueur ici.") && candidat != kPersonne &&
+           nomValide(dossier, candidat) && !ficheExiste(dossier, candidat);
+}

@@ -24,6 +24,13 @@ struct Fiche {
 // fits in kLongueurCheminMax bytes. Any other name has no record file.
 bool nomValide(const QString& dossier, const QString& nom);
 
+// "null" names no player: a game recorded under it is never written.
+inline const QString kPersonne = QStringLiteral("null");
+
+// Whether a name typed into the registration box may be registered: not empty, not a single
+// blank, not the box's prompt, not "null", a valid name, and no record of that name yet.
+bool inscriptionPossible(const QString& dossier, const QString& candidat);
+
 QString cheminFiche(const QString& dossier, const QString& nom);
 
 // The record of a valid name exists when its path names an entry that is not a folder.

@@ -2,6 +2,7 @@
 #include "commande.h"
 #include "csv.h"
 #include "html.h"
+#include "octets.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,20 +23,6 @@ const QDate kJour(2025, 3, 1);
 const QByteArray kEnteteCsv =
     "\xEF\xBB\xBF" +
     u"Élève,Date,Niveau joué,Plus petit nombre,Plus grand nombre,Points\r\n"_s.toUtf8();
-
-QByteArray lireOctets(const QString& chemin)
-{
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<illisible>");
-    return f.readAll();
-}
-
-bool ecrireOctets(const QString& chemin, const QByteArray& octets)
-{
-    QFile f(chemin);
-    return f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size();
-}
 
 bool copierDossier(const QString& source, const QString& cible)
 {

@@ -1,4 +1,5 @@
 #include "errors.h"
+#include "octets.h"
 #include "recordfile.h"
 
 #include <QDir>
@@ -27,20 +28,6 @@ template <typename E, typename F> std::optional<QString> erreurDe(F&& f)
         return e.message();
     }
     return std::nullopt;
-}
-
-QByteArray lireOctets(const QString& chemin)
-{
-    QFile f(chemin);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<illisible>");
-    return f.readAll();
-}
-
-bool ecrireOctets(const QString& chemin, const QByteArray& octets)
-{
-    QFile f(chemin);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(octets) == octets.size();
 }
 
 // Every entry under `racine`, as relative paths, symlinks not followed.
