@@ -1,9 +1,9 @@
-#include "assets.h"
-#include "gamestate.h"
-#include "recordfile.h"
-#include "reglages.h"
-#include "tform1.h"
-#include "tform2.h"
+#include "app/tform1.h"
+#include "app/tform2.h"
+#include "game/etatjeu.h"
+#include "players/fiche.h"
+#include "ui/images.h"
+#include "ui/reglages.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -37,7 +37,7 @@ protected:
 
 int main(int argc, char* argv[])
 {
-    GameState etat; // before the window: it holds its first values from the start
+    EtatJeu etat; // before the window: it holds its first values from the start
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     // Lets the desktop match the window with its menu entry and icon.

@@ -1,17 +1,19 @@
-#include "tform1.h"
+#include "app/tform1.h"
 
-#include "checking.h"
-#include "colours.h"
-#include "errors.h"
-#include "exercise.h"
-#include "gaugewidget.h"
-#include "levels.h"
-#include "lifecycle.h"
-#include "menage.h"
-#include "recordfile.h"
-#include "reglages.h"
-#include "roster.h"
-#include "tform2.h"
+#include "app/tform2.h"
+#include "game/erreurs.h"
+#include "game/exercice.h"
+#include "game/niveaux.h"
+#include "game/partie.h"
+#include "game/textes.h"
+#include "game/verification.h"
+#include "players/fiche.h"
+#include "players/ligneresultat.h"
+#include "players/liste.h"
+#include "players/menage.h"
+#include "ui/couleurs.h"
+#include "ui/reglages.h"
+#include "ui/widgetjauge.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -32,14 +34,12 @@
 
 namespace {
 
-constexpr quint32 kSautJuste = 0xFCDAFB;
-constexpr quint32 kFaux = 0x0000DD;
-constexpr quint32 kBlanc = 0xFFFFFF;
+using palette::kBlanc;
+using palette::kFaux;
 constexpr int kPeriodeCompteur = 456;
 constexpr int kPeriodePause = 100;
 constexpr int kTicsPause = 5;
 constexpr int kTicsPartie = 100;
-const QString kQuiJoue = QStringLiteral("Qui joue ?");
 
 void colorer(QLineEdit* boite, quint32 c)
 {
@@ -77,7 +77,7 @@ template <typename F> bool TForm1::garde(F&& corps)
     return false;
 }
 
-TForm1::TForm1(GameState& etatJeu, const QString& dossier, QWidget* parent)
+TForm1::TForm1(EtatJeu& etatJeu, const QString& dossier, QWidget* parent)
     : QMainWindow(parent), etat(etatJeu), dossierEleves(dossier)
 {
     construireForm1(this);
@@ -258,7 +258,7 @@ bool TForm1::dejaFait(int n) const
 void TForm1::proposer()
 {
     for (QLineEdit* saut : {Edit6, Edit7, Edit8})
-        colorer(saut, kSautJuste);
+        colorer(saut, palette::kSaut);
     const Tirage t = tirerExercice(
         etat.nombreMin, etat.nombreMax, etat.compteur, etat.dejaFaits, etat.indexDejaFaits,
         [this](int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_aleatoire); });
@@ -359,7 +359,7 @@ void TForm1::controleEdits678()
                                     Edit6->text(), Edit7->text(), Edit8->text()});
     QLineEdit* const sauts[] = {Edit6, Edit7, Edit8};
     for (std::size_t i = 0; i < justes.size(); ++i)
-        colorer(sauts[i], justes[i] ? kSautJuste : kFaux);
+        colorer(sauts[i], justes[i] ? palette::kSaut : kFaux);
 }
 
 void TForm1::Timer3Timer()

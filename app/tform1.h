@@ -1,7 +1,7 @@
 #pragma once
 
-#include "form1ui.h"
-#include "gamestate.h"
+#include "game/etatjeu.h"
+#include "ui/form1ui.h"
 
 #include <QMainWindow>
 #include <random>
@@ -15,7 +15,7 @@ class TForm2;
 class TForm1 : public QMainWindow, public Form1Ui {
     Q_OBJECT
 public:
-    TForm1(GameState& etat, const QString& dossierEleves, QWidget* parent = nullptr);
+    TForm1(EtatJeu& etat, const QString& dossierEleves, QWidget* parent = nullptr);
     ~TForm1() override;
 
     void lierFond(TForm2* fond) { Form2 = fond; }
@@ -101,7 +101,7 @@ private:
     void relier();
     bool toucheBoite(QLineEdit* boite, QKeyEvent* evenement);
 
-    GameState& etat;
+    EtatJeu& etat;
     const QString dossierEleves;
     TForm2* Form2 = nullptr;
     std::mt19937 m_aleatoire;

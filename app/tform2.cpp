@@ -1,14 +1,10 @@
-#include "tform2.h"
+#include "app/tform2.h"
 
-#include "colours.h"
+#include "ui/couleurs.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-
-namespace {
-constexpr quint32 kPourpre = 0x8A0080;
-}
 
 TForm2::TForm2(QWidget* principale)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus),
@@ -18,7 +14,7 @@ TForm2::TForm2(QWidget* principale)
     setWindowTitle(QStringLiteral("Form2"));
     setGeometry(432, 249, 400, 300);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, couleur(kPourpre));
+    pal.setColor(QPalette::Window, couleur(palette::kPourpreFond));
     setPalette(pal);
     setAutoFillBackground(true);
     // The backdrop alone never keeps the program running.

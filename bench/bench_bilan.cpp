@@ -1,9 +1,9 @@
 // The whole teacher's report on a large class: reading every record file, the CSV and the page.
-#include "classe.h"
-#include "csv.h"
-#include "html.h"
-#include "lifecycle.h"
-#include "recordfile.h"
+#include "bilan/classe.h"
+#include "bilan/csv.h"
+#include "bilan/html.h"
+#include "players/fiche.h"
+#include "players/ligneresultat.h"
 
 #include <QDate>
 #include <QFile>

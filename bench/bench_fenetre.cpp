@@ -1,11 +1,11 @@
 // The real main window, offscreen: one whole exercise, a record loaded into the memo and
 // rewritten after a game, the roster rebuilt, and the window built and first painted. Each
 // step is followed by the painting it causes, as on a screen.
-#include "assets.h"
+#include "app/tform1.h"
+#include "app/tform2.h"
 #include "donnees.h"
-#include "gamestate.h"
-#include "tform1.h"
-#include "tform2.h"
+#include "game/etatjeu.h"
+#include "ui/images.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,7 +27,7 @@ void peindre()
 }
 
 struct Fenetre {
-    GameState etat;
+    EtatJeu etat;
     std::unique_ptr<TForm1> f;
     std::unique_ptr<TForm2> fond;
 
@@ -84,7 +84,7 @@ void BM_Exercice(benchmark::State& etat)
     w.f->commenceClick();
     w.f->Timer2->stop(); // the game clock would end the game; its ticks are not this step
     peindre();
-    const GameState& e = w.etat;
+    const EtatJeu& e = w.etat;
     for (auto _ : etat) {
         if (complet) {
             const int haut = (e.depart / 10 + 1) * 10;

@@ -1,13 +1,12 @@
 // The rules alone, without a window: the draw, the judging of a check, the result line, and
 // the record files and the roster at every size a school can reach.
-#include "checking.h"
 #include "donnees.h"
-#include "exercise.h"
-#include "levels.h"
-#include "lifecycle.h"
-#include "recordfile.h"
-#include "resultline.h"
-#include "roster.h"
+#include "game/exercice.h"
+#include "game/niveaux.h"
+#include "game/verification.h"
+#include "players/fiche.h"
+#include "players/ligneresultat.h"
+#include "players/liste.h"
 
 #include <QDate>
 #include <QLocale>
@@ -23,7 +22,7 @@ namespace {
 // two exercises), the ring of recent draws and a Mersenne twister behind a std::function.
 void BM_Tirage(benchmark::State& etat)
 {
-    const LevelRow ligne = *ligneNiveau(static_cast<int>(etat.range(0)));
+    const LigneNiveau ligne = *ligneNiveau(static_cast<int>(etat.range(0)));
     std::mt19937 generateur(12345);
     const Aleatoire rnd = [&generateur](int n) {
         return std::uniform_int_distribution<int>(0, n - 1)(generateur);

@@ -1,8 +1,8 @@
-#include "classe.h"
+#include "bilan/classe.h"
 
-#include "errors.h"
-#include "recordfile.h"
-#include "roster.h"
+#include "game/erreurs.h"
+#include "players/fiche.h"
+#include "players/liste.h"
 
 #include <QCollator>
 #include <QFile>

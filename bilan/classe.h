@@ -1,6 +1,6 @@
 #pragma once
 
-#include "resultline.h"
+#include "players/ligneresultat.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,10 +1,10 @@
-#include "commande.h"
+#include "bilan/commande.h"
 
-#include "classe.h"
-#include "csv.h"
-#include "errors.h"
-#include "html.h"
-#include "recordfile.h"
+#include "bilan/classe.h"
+#include "bilan/csv.h"
+#include "bilan/html.h"
+#include "game/erreurs.h"
+#include "players/fiche.h"
 #include "version.h"
 
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
-#include "csv.h"
+#include "bilan/csv.h"
 
-#include "classe.h"
+#include "bilan/classe.h"
 
 #include <algorithm>
 #include <charconv>

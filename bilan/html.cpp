@@ -1,7 +1,7 @@
-#include "html.h"
+#include "bilan/html.h"
 
-#include "classe.h"
-#include "lifecycle.h"
+#include "bilan/classe.h"
+#include "game/partie.h"
 
 #include <QDate>
 

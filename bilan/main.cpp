@@ -1,4 +1,4 @@
-#include "commande.h"
+#include "bilan/commande.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,7 +1,7 @@
 // Writes the application icon as one PNG per size of the hicolor theme, for installation:
 //   complements-icones DOSSIER NOM 16 32 48 ...  ->  DOSSIER/16x16/apps/NOM.png, ...
 // The PNGs come from the code that draws the icon in the running game, so the two never differ.
-#include "assets.h"
+#include "ui/images.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // Arbitrary bytes as a player's record file: a level and a history, or a clear error.
 
 #include "commun.h"
-#include "errors.h"
-#include "recordfile.h"
+#include "game/erreurs.h"
+#include "players/fiche.h"
 
 #include <QDir>
 #include <QFile>

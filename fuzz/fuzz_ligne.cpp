@@ -4,8 +4,7 @@
 // numbers, then a date) that is written as a line and read back.
 
 #include "commun.h"
-#include "lifecycle.h"
-#include "resultline.h"
+#include "players/ligneresultat.h"
 
 #include <cstring>
 

@@ -5,9 +5,9 @@
 // lone surrogates and NULs included, as a pasted text can hold them.
 
 #include "commun.h"
-#include "errors.h"
-#include "recordfile.h"
-#include "roster.h"
+#include "game/erreurs.h"
+#include "players/fiche.h"
+#include "players/liste.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,6 @@
-#include "menage.h"
+#include "players/menage.h"
+
+#include "players/ecrituredurable.h"
 
 #include <QFile>
 #include <dirent.h>
@@ -10,7 +12,7 @@
 
 int nettoyerProvisoires(const QString& dossier, std::chrono::seconds age)
 {
-    const QByteArray ecriture = QFile::encodeName(dossier) + "/.ecriture";
+    const QByteArray ecriture = QFile::encodeName(dossier) + '/' + kDossierEcriture;
     DIR* flux = ::opendir(ecriture.constData());
     if (flux == nullptr)
         return 0;

@@ -1,6 +1,6 @@
 // Renders the real main window offscreen to PNG: the entry panel, then the play area with an
 // exercise put up. Run it in a scratch directory: the window creates its data folder there.
-#include "tform1.h"
+#include "app/tform1.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -14,7 +14,7 @@ int main(int argc, char* argv[])
         qWarning("usage: complements-capture ENTREE.png JEU.png");
         return 2;
     }
-    GameState etat;
+    EtatJeu etat;
     QApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     TForm1 form1(etat, QStringLiteral("./Eleve/KAVRO/"));

@@ -2,11 +2,11 @@
 
 // A real main window, shown offscreen in a fresh working directory, for the window tests.
 
-#include "gamestate.h"
-#include "gaugewidget.h"
-#include "roster.h"
-#include "tform1.h"
-#include "tform2.h"
+#include "app/tform1.h"
+#include "app/tform2.h"
+#include "game/etatjeu.h"
+#include "players/liste.h"
+#include "ui/widgetjauge.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -91,7 +91,7 @@ private:
 struct Fenetre {
     QTemporaryDir dossier;
     QString ancien = QDir::currentPath();
-    std::unique_ptr<GameState> etat;
+    std::unique_ptr<EtatJeu> etat;
     std::unique_ptr<TForm1> f;
     std::unique_ptr<TForm2> fond;
     Boites boites;
@@ -105,7 +105,7 @@ struct Fenetre {
             for (const auto& [nom, contenu] : fiches)
                 ecrire(nom, contenu);
         }
-        etat = std::make_unique<GameState>();
+        etat = std::make_unique<EtatJeu>();
         f = std::make_unique<TForm1>(*etat, QStringLiteral("./Eleve/KAVRO/"));
         fond = std::make_unique<TForm2>(f.get());
         f->lierFond(fond.get());
@@ -119,7 +119,7 @@ struct Fenetre {
         QDir::setCurrent(ancien);
     }
 
-    GaugeWidget* gauge() const { return f->gauge; }
+    WidgetJauge* gauge() const { return f->gauge; }
 
     static QString chemin(const QString& nom) { return QStringLiteral("Eleve/KAVRO/") + nom; }
     static void ecrire(const QString& nom, const QByteArray& contenu)

@@ -1,7 +1,7 @@
-#include "classe.h"
-#include "commande.h"
-#include "csv.h"
-#include "html.h"
+#include "bilan/classe.h"
+#include "bilan/commande.h"
+#include "bilan/csv.h"
+#include "bilan/html.h"
 #include "octets.h"
 
 #include <QDir>

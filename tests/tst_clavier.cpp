@@ -1,9 +1,9 @@
 // The game with the keyboard alone, and what a screen reader is told about each widget.
-#include "gamestate.h"
-#include "gaugewidget.h"
-#include "tform1.h"
-#include "tform2.h"
-#include "zpicture.h"
+#include "app/tform1.h"
+#include "app/tform2.h"
+#include "game/etatjeu.h"
+#include "ui/imagez.h"
+#include "ui/widgetjauge.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -100,7 +100,7 @@ private:
 struct Fenetre {
     QTemporaryDir dossier;
     QString ancien = QDir::currentPath();
-    GameState etat;
+    EtatJeu etat;
     std::unique_ptr<TForm1> f;
     std::unique_ptr<TForm2> fond;
     Echap echap;

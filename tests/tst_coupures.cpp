@@ -1,6 +1,6 @@
-#include "errors.h"
-#include "recordfile.h"
-#include "roster.h"
+#include "game/erreurs.h"
+#include "players/fiche.h"
+#include "players/liste.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The window on a screen with two device pixels per pixel (run with QT_SCALE_FACTOR=2): the same
 // layout, twice as many pixels, and pictures drawn for that resolution rather than stretched.
-#include "assets.h"
-#include "colours.h"
 #include "fenetre.h"
-#include "zpicture.h"
+#include "ui/couleurs.h"
+#include "ui/images.h"
+#include "ui/imagez.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -1,5 +1,5 @@
-#include "menage.h"
-#include "recordfile.h"
+#include "players/fiche.h"
+#include "players/menage.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Bad input wherever it can come in: names typed or pasted, text typed into the history, and
 // record files that are damaged, huge, empty, or not files at all.
 
-#include "errors.h"
 #include "fenetre.h"
-#include "recordfile.h"
+#include "game/erreurs.h"
+#include "players/fiche.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

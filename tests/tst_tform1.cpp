@@ -1,5 +1,5 @@
 #include "fenetre.h"
-#include "zpicture.h"
+#include "ui/imagez.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -248,7 +248,7 @@ void TestTForm1::proposerLaysOutAnExercise()
     w.f->Entree->hide();
     w.etat->compteur = 13;
     w.f->proposer();
-    const GameState& e = *w.etat;
+    const EtatJeu& e = *w.etat;
     QCOMPARE(e.difference, e.arrivee - e.depart);
     QVERIFY(e.arrivee >= 50 && e.arrivee <= 109);
     QCOMPARE(e.dejaFaits[0], e.tirage);

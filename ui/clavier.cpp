@@ -1,4 +1,4 @@
-#include "clavier.h"
+#include "ui/clavier.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

@@ -1,12 +1,13 @@
-#include "form1ui.h"
+#include "ui/form1ui.h"
 
-#include "assets.h"
-#include "clavier.h"
-#include "colours.h"
-#include "gaugewidget.h"
-#include "imagelogo.h"
-#include "reglages.h"
-#include "zpicture.h"
+#include "game/textes.h"
+#include "ui/clavier.h"
+#include "ui/couleurs.h"
+#include "ui/imagelogo.h"
+#include "ui/images.h"
+#include "ui/imagez.h"
+#include "ui/reglages.h"
+#include "ui/widgetjauge.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,15 +27,7 @@ namespace {
 constexpr int kLargeur = 779;
 constexpr int kHauteur = 668;
 constexpr int kHauteurMenu = 19;
-constexpr quint32 kFondFenetre = 0xFFAEF9;
-constexpr quint32 kNoir = 0x000000;
-constexpr quint32 kMarron = 0x000080;
-constexpr quint32 kBleu = 0xFF0000;
-constexpr quint32 kRouge = 0x0000FF;
-constexpr quint32 kFuchsia = 0xFF00FF;
-constexpr quint32 kPourpre = 0x800080;
-constexpr quint32 kBlanc = 0xFFFFFF;
-constexpr quint32 kSaut = 0xFCDAFB;
+using namespace palette;
 
 enum Style { Normal = 0, Gras = 1, Italique = 2 };
 
@@ -196,8 +189,7 @@ void nommerLesWidgets(Form1Ui& ui)
     nommer(ui.BitBtn4, {}, QStringLiteral("Ferme le jeu."));
     nommer(ui.Entree, QStringLiteral("Accueil"));
     nommer(ui.Image2, QStringLiteral("Logo de Compléments"));
-    nommer(ui.ComboBox1, QStringLiteral("Qui joue ?"),
-           QStringLiteral("Écris ton nom ou choisis-le dans la liste."));
+    nommer(ui.ComboBox1, kQuiJoue, QStringLiteral("Écris ton nom ou choisis-le dans la liste."));
     nommer(ui.Memo1, QStringLiteral("Tes résultats"),
            QStringLiteral("Le niveau et les parties du joueur choisi."));
     nommer(ui.BitBtn1, {}, QStringLiteral("Prépare une partie pour le joueur choisi."));
@@ -257,7 +249,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
                                       "entre les deux nombres donnés."));
     police(Label1, kTimes, 21, kNoir);
     Label1->adjustSize();
-    Image1 = placer(new ZPicture(client), "Image1", 40, 72, 580, 500);
+    Image1 = placer(new ImageZ(client), "Image1", 40, 72, 580, 500);
     Label2 = etiquette(client, "Label2", 20, 600, 554, 33,
                        QStringLiteral("Combien pour aller de 67 à 123 ?  Réponse : "));
     police(Label2, kArial, 27, kNoir);
@@ -284,7 +276,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     BitBtn5->setFocusPolicy(Qt::TabFocus);
 
     Panel1 = panneau(client, "Panel1", 632, 72, 137, 431, kFondFenetre, false);
-    gauge = placer(new GaugeWidget(Panel1), "gauge", 8, 5, 120, 418);
+    gauge = placer(new WidgetJauge(Panel1), "gauge", 8, 5, 120, 418);
 
     commence = bouton(client, "commence", 224, 240, 214, 121, "Commencer");
     police(commence, kTimes, 32, kRouge, Gras);
@@ -317,7 +309,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     ComboBox1->setCompleter(nullptr); // completion would change the name as it is typed
     ComboBox1->setItemDelegate(new LigneHaute(kHauteurLigneListe, ComboBox1));
     police(ComboBox1, kTimes, 32, kPourpre);
-    ComboBox1->setEditText(QStringLiteral("Qui joue ?"));
+    ComboBox1->setEditText(kQuiJoue);
 
     Memo1 = placer(new QPlainTextEdit(Entree), "Memo1", 344, 11, 409, 617);
     police(Memo1, kTimes, 16, kNoir);
@@ -334,7 +326,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     police(Edit2, kTimes, 21, kNoir);
     fond(Edit2, 0xFDE9FE, QPalette::Base);
     Edit2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Edit2->setText(QStringLiteral("Inscrire nouveau joueur ici."));
+    Edit2->setText(kInviteInscription);
 
     Button5 = bouton(Entree, "Button5", 139, 197, 93, 50, "Inscrire");
     police(Button5, kTimes, 21, kNoir, Gras);
@@ -352,7 +344,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     nommerLesWidgets(*this);
     entreeAppuieLesBoutons(fenetre);
     // The keys start where the pupil starts, not in a play box hidden under a panel.
-    inviteSelectionnee(ComboBox1, QStringLiteral("Qui joue ?"));
+    inviteSelectionnee(ComboBox1, kQuiJoue);
     focusALApparition(Entree, ComboBox1);
     focusALApparition(Fini, BitBtn2);
     ComboBox1->setFocus();

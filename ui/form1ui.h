@@ -12,8 +12,8 @@ class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
-class GaugeWidget;
-class ZPicture;
+class WidgetJauge;
+class ImageZ;
 
 // Every widget of the main window under its name, built once with its place, size, font,
 // colours, caption, stacking and tab order. The window class inherits it, as with a form
@@ -22,7 +22,7 @@ struct Form1Ui {
     QWidget* client = nullptr;
 
     QLabel* Label1 = nullptr;
-    ZPicture* Image1 = nullptr;
+    ImageZ* Image1 = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* Edit4 = nullptr;
     QLineEdit* Edit9 = nullptr;
@@ -35,7 +35,7 @@ struct Form1Ui {
     QFrame* Panel2 = nullptr;
     QPushButton* BitBtn5 = nullptr;
     QFrame* Panel1 = nullptr;
-    GaugeWidget* gauge = nullptr;
+    WidgetJauge* gauge = nullptr;
     QPushButton* commence = nullptr;
     QFrame* Fini = nullptr;
     QLabel* Label4 = nullptr;

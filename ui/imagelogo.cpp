@@ -1,6 +1,6 @@
-#include "imagelogo.h"
+#include "ui/imagelogo.h"
 
-#include "assets.h"
+#include "ui/images.h"
 
 #include <QPainter>
 

@@ -1,7 +1,0 @@
-#include "levels.h"
-
-QString titreFenetre(const QString& joueur, int niveau)
-{
-    return QStringLiteral(" Trouver la différence par compléments successifs. Tu es ") + joueur +
-           QStringLiteral(" et tu joues au niveau ") + QString::number(niveau) + QLatin1Char('.');
-}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+inline constexpr int kPointsPourMonter = 10;
+
+struct Decision {
+    int niveau;     // the level after the decision
+    int niveauJoue; // the level the game was played at, named in the result line
+    bool promu;
+};
+
+// 10 points or more move the player up one level, with no upper bound here.
+constexpr Decision deciderNiveau(int niveau, int points)
+{
+    if (points >= kPointsPourMonter)
+        return {niveau + 1, niveau, true};
+    return {niveau, niveau, false};
+}
+
+// The end-of-game message, on two lines.
+QString messageFin(const Decision& decision);
+
+// Left edge that centres a child of the given width in a parent; may be negative.
+constexpr int gaucheCentree(int largeurParent, int largeur)
+{
+    return (largeurParent - largeur) / 2;
+}

@@ -1,0 +1,53 @@
+#include "players/liste.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool estDossier(DIR* liste, const dirent* entree)
+{
+    if (entree->d_type == DT_DIR)
+        return true;
+    // Some file systems do not fill d_type, and a link is a folder when its target is one.
+    if (entree->d_type != DT_UNKNOWN && entree->d_type != DT_LNK)
+        return false;
+    struct stat etat {};
+    if (::fstatat(::dirfd(liste), entree->d_name, &etat, 0) != 0)
+        return false;
+    return S_ISDIR(etat.st_mode);
+}
+
+} // namespace
+
+bool creerDossier(const QString& dossier)
+{
+    return QDir().mkpath(dossier);
+}
+
+Liste listerDossier(const QString& dossier)
+{
+    Liste liste;
+    // readdir, not QDir: the roster keeps the file system's own order, "." and ".." included.
+    DIR* flux = ::opendir(QFile::encodeName(dossier).constData());
+    if (flux == nullptr)
+        return liste;
+    // Not QFile::decodeName, which drops a leading U+FEFF: the roster would then show a name
+    // that opens another player's record, or none.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    while (const dirent* entree = ::readdir(flux)) {
+        const QString nom = utf8(entree->d_name);
+        if (estDossier(flux, entree))
+            liste.dossiers.append(nom);
+        else
+            liste.joueurs.append(nom);
+    }
+    ::closedir(flux);
+    return liste;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Where a player's record lies and which names may have one.
+
+// The data folder, relative to the working directory, ending with the path separator.
+inline const QString kDossierEleves = QStringLiteral("./Eleve/KAVRO/");
+
+inline constexpr int kLongueurCheminMax = 255; // bytes of the full path
+
+// "null" names no player: a game recorded under it is never written.
+inline const QString kPersonne = QStringLiteral("null");
+
+// A plain file name: not empty, no "/", "\" or NUL, not "." or "..", and a full path that
+// fits in kLongueurCheminMax bytes. Any other name has no record file.
+bool nomValide(const QString& dossier, const QString& nom);
+
+QString cheminFiche(const QString& dossier, const QString& nom);
+
+// The record's path as the system takes it.
+QByteArray cheminNatifFiche(const QString& dossier, const QString& nom);
+
+// The record of a valid name exists when its path names an entry that is not a folder.
+bool ficheExiste(const QString& dossier, const QString& nom);
+
+// Whether a name typed into the registration box may be registered: not empty, not a single
+// blank, not the box's prompt, not "null", a valid name, and no record of that name yet.
+bool inscriptionPossible(const QString& dossier, const QString& candidat);

@@ -1,0 +1,481 @@
+#include "game/erreurs.h"
+#include "octets.h"
+#include "players/fiche.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+#include <csignal>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QString kLigne = QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 7 point(s).");
+
+// The error of type E that `f` throws, or nothing when it throws none.
+template <typename E, typename F> std::optional<QString> erreurDe(F&& f)
+{
+    try {
+        f();
+    } catch (const E& e) {
+        return e.message();
+    }
+    return std::nullopt;
+}
+
+// Every entry under `racine`, as relative paths, symlinks not followed.
+QStringList arborescence(const QString& racine)
+{
+    QStringList entrees;
+    QDirIterator it(racine, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entrees.append(QDir(racine).relativeFilePath(it.next()));
+    entrees.sort();
+    return entrees;
+}
+
+} // namespace
+
+class TestFiche : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void decoupage_data();
+    void decoupage();
+    void lecture_data();
+    void lecture();
+    void niveauIllisible_data();
+    void niveauIllisible();
+    void allerRetour_data();
+    void allerRetour();
+    void octetsEcrits();
+    void ligneVideFinaleReecrite();
+    void troisParties();
+    void noms_data();
+    void noms();
+    void lectureRefuseCeQuiNEstPasUnFichier_data();
+    void lectureRefuseCeQuiNEstPasUnFichier();
+    void ficheAbsente();
+    void dossierALaPlaceDeLaFiche();
+    void reecritureRateeLaisseLAncien_data();
+    void reecritureRateeLaisseLAncien();
+    void reecritureRemplaceLeLien();
+    void inscriptionRefusee_data();
+    void inscriptionRefusee();
+
+private:
+    QString donnees() const { return QDir::current().filePath(QStringLiteral("Eleve/KAVRO")); }
+    QString fiche(const QString& nom) const { return donnees() + QLatin1Char('/') + nom; }
+
+    std::optional<QTemporaryDir> m_racine;
+    QString m_ancienDossier;
+};
+
+void TestFiche::init()
+{
+    m_ancienDossier = QDir::currentPath();
+    m_racine.emplace();
+    QVERIFY(m_racine->isValid());
+    QVERIFY(QDir::setCurrent(m_racine->path()));
+    QVERIFY(QDir().mkpath(QStringLiteral("Eleve/KAVRO")));
+}
+
+void TestFiche::cleanup()
+{
+    QDir::setCurrent(m_ancienDossier);
+    m_racine.reset();
+}
+
+void TestFiche::decoupage_data()
+{
+    QTest::addColumn<QByteArray>("octets");
+    QTest::addColumn<QStringList>("lignes");
+
+    QTest::newRow("vide") << QByteArray() << QStringList();
+    QTest::newRow("une fin de ligne seule") << QByteArray("\r\n") << QStringList{""};
+    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QStringList{"a", "b"};
+    QTest::newRow("LF") << QByteArray("a\nb\n") << QStringList{"a", "b"};
+    QTest::newRow("CR") << QByteArray("a\rb\r") << QStringList{"a", "b"};
+    QTest::newRow("dernière ligne sans fin") << QByteArray("a\r\nb") << QStringList{"a", "b"};
+    QTest::newRow("ligne vide finale") << QByteArray("a\r\n\r\n") << QStringList{"a", ""};
+    QTest::newRow("fins mêlées") << QByteArray("a\rb\nc\r\nd") << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("CR puis CR LF") << QByteArray("a\r\r\n") << QStringList{"a", ""};
+    QTest::newRow("LF puis CR") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
+    QTest::newRow("accents") << QByteArray("r\xc3\xa9sultats \xc3\xa0\r\n")
+                             << QStringList{QStringLiteral("résultats à")};
+    QTest::newRow("octet invalide") << QByteArray("a\xff"
+                                                  "b\r\n")
+                                    << QStringList{QStringLiteral("a\uFFFDb")};
+    QTest::newRow("séquence coupée par la fin de ligne")
+        << QByteArray("\xc3\nb") << QStringList{QStringLiteral("\uFFFD"), "b"};
+}
+
+void TestFiche::decoupage()
+{
+    QFETCH(QByteArray, octets);
+    QFETCH(QStringList, lignes);
+    QCOMPARE(decouperLignes(octets), lignes);
+}
+
+void TestFiche::lecture_data()
+{
+    QTest::addColumn<QByteArray>("octets");
+    QTest::addColumn<int>("niveau");
+    QTest::addColumn<QStringList>("historique");
+
+    const QStringList entete{QStringLiteral("Tes résultats :")};
+    QTest::newRow("fraîchement inscrit")
+        << QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n") << 1 << entete;
+    QTest::newRow("LF") << QByteArray("*_*\n2\nTes r\xc3\xa9sultats :\nx\n") << 2
+                        << (entete + QStringList{"x"});
+    QTest::newRow("CR") << QByteArray("*_*\r2\rTes r\xc3\xa9sultats :\rx\r") << 2
+                        << (entete + QStringList{"x"});
+    QTest::newRow("sans fin de ligne finale")
+        << QByteArray("*_*\r\n3\r\nTes r\xc3\xa9sultats :") << 3 << entete;
+    QTest::newRow("ligne vide finale gardée")
+        << QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n\r\n") << 1
+        << (entete + QStringList{""});
+    QTest::newRow("première ligne quelconque")
+        << QByteArray("n'importe quoi\r\n4\r\nTes r\xc3\xa9sultats :\r\n") << 4 << entete;
+    QTest::newRow("première ligne vide") << QByteArray("\r\n5\r\n") << 5 << QStringList();
+    QTest::newRow("niveau 12") << QByteArray("*_*\r\n12\r\n") << 12 << QStringList();
+    QTest::newRow("niveau 0") << QByteArray("*_*\r\n0\r\n") << 0 << QStringList();
+    QTest::newRow("niveau -3") << QByteArray("*_*\r\n-3\r\n") << -3 << QStringList();
+}
+
+void TestFiche::lecture()
+{
+    QFETCH(QByteArray, octets);
+    QFETCH(int, niveau);
+    QFETCH(QStringList, historique);
+
+    QVERIFY(ecrireOctets(fiche("Ana"), octets));
+    QVERIFY(ficheExiste(kDossierEleves, "Ana"));
+    const Fiche lue = lireFiche(kDossierEleves, "Ana");
+    QCOMPARE(lue.niveau, niveau);
+    QCOMPARE(lue.historique, historique);
+}
+
+void TestFiche::niveauIllisible_data()
+{
+    QTest::addColumn<QByteArray>("octets");
+    QTest::addColumn<QString>("texte");
+
+    QTest::newRow("lettres") << QByteArray("*_*\r\nabc\r\nTes r\xc3\xa9sultats :\r\n") << "abc";
+    QTest::newRow("ligne vide") << QByteArray("*_*\r\n\r\nTes r\xc3\xa9sultats :\r\n") << "";
+    QTest::newRow("une seule ligne") << QByteArray("*_*\r\n") << "";
+    QTest::newRow("fichier vide") << QByteArray() << "";
+    QTest::newRow("décimal") << QByteArray("*_*\r\n1.5\r\n") << "1.5";
+    QTest::newRow("trop grand pour 32 bits") << QByteArray("*_*\r\n2147483648\r\n") << "2147483648";
+}
+
+void TestFiche::niveauIllisible()
+{
+    QFETCH(QByteArray, octets);
+    QFETCH(QString, texte);
+
+    const QString nom = QStringLiteral("Zoé");
+    QVERIFY(ecrireOctets(fiche(nom), octets));
+    const auto message = erreurDe<ErreurConversion>([&] { lireFiche(kDossierEleves, nom); });
+    QVERIFY2(message, "aucune ErreurConversion");
+    QVERIFY2(message->contains(nom), qPrintable(*message));
+    QVERIFY2(message->contains(QStringLiteral("« %1 »").arg(texte)), qPrintable(*message));
+}
+
+void TestFiche::allerRetour_data()
+{
+    QTest::addColumn<int>("niveau");
+    QTest::addColumn<QStringList>("historique");
+
+    QTest::newRow("fiche neuve") << 1 << QStringList{QStringLiteral("Tes résultats :")};
+    QTest::newRow("sans historique") << 2 << QStringList();
+    QTest::newRow("lignes vides") << 3 << QStringList{"", "Tes résultats :", ""};
+    QTest::newRow("accents et symboles")
+        << 4 << QStringList{QStringLiteral("élève à l'école ✓ 😀"), QStringLiteral("\uFEFFx")};
+    QTest::newRow("niveau négatif") << -3 << QStringList{"a"};
+    QTest::newRow("plus petit entier") << INT_MIN << QStringList{"a"};
+    QTest::newRow("plus grand entier") << INT_MAX << QStringList{"a"};
+}
+
+void TestFiche::allerRetour()
+{
+    QFETCH(int, niveau);
+    QFETCH(QStringList, historique);
+
+    reecrireFiche(kDossierEleves, "Ana", niveau, historique, kLigne);
+    const Fiche lue = lireFiche(kDossierEleves, "Ana");
+    QCOMPARE(lue.niveau, niveau);
+    QCOMPARE(lue.historique, historique + QStringList{kLigne});
+}
+
+void TestFiche::octetsEcrits()
+{
+    creerFiche(kDossierEleves, "Ana", "1");
+    QCOMPARE(lireOctets(fiche("Ana")), QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n"));
+
+    reecrireFiche(kDossierEleves, "Ana", 2, {QStringLiteral("Tes résultats :"), "x"}, kLigne);
+    QCOMPARE(lireOctets(fiche("Ana")),
+             QByteArray("*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\nx\r\n"
+                        "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 7 point(s).\r\n"));
+}
+
+void TestFiche::ligneVideFinaleReecrite()
+{
+    QVERIFY(ecrireOctets(fiche("Ana"), "*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n\r\n"));
+    const Fiche lue = lireFiche(kDossierEleves, "Ana");
+    reecrireFiche(kDossierEleves, "Ana", lue.niveau, lue.historique, "y");
+    QCOMPARE(lireOctets(fiche("Ana")),
+             QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n\r\ny\r\n"));
+}
+
+void TestFiche::troisParties()
+{
+    creerFiche(kDossierEleves, "Ana", "1");
+    for (int partie = 1; partie <= 3; ++partie) {
+        const Fiche lue = lireFiche(kDossierEleves, "Ana");
+        reecrireFiche(kDossierEleves, "Ana", lue.niveau + 1, lue.historique,
+                      QStringLiteral("partie %1").arg(partie));
+    }
+    QCOMPARE(decouperLignes(lireOctets(fiche("Ana"))),
+             (QStringList{"*_*", "4", QStringLiteral("Tes résultats :"), "partie 1", "partie 2",
+                          "partie 3"}));
+}
+
+void TestFiche::noms_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<bool>("valide");
+
+    // "./Eleve/KAVRO/" takes 14 bytes of the 255.
+    QTest::newRow("vide") << "" << false;
+    QTest::newRow("un blanc") << " " << true;
+    QTest::newRow("deux blancs") << "  " << true;
+    QTest::newRow("null") << "null" << true;
+    QTest::newRow("point") << "." << false;
+    QTest::newRow("deux points") << ".." << false;
+    QTest::newRow("caché") << ".Ana" << true;
+    QTest::newRow("barre") << "a/b" << false;
+    QTest::newRow("barre inverse") << "a\\b" << false;
+    QTest::newRow("remontée") << "../x" << false;
+    QTest::newRow("caractère nul")
+        << QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b") << false;
+    QTest::newRow("accents") << QStringLiteral("Zoé Anaïs") << true;
+    QTest::newRow("jokers") << "*" << true;
+    QTest::newRow("chemin de 255 octets") << QString(241, u'a') << true;
+    QTest::newRow("chemin de 256 octets") << QString(242, u'a') << false;
+    QTest::newRow("255 octets accentués") << QString(120, u'é') + QLatin1Char('a') << true;
+    QTest::newRow("256 octets accentués") << QString(121, u'é') << false;
+}
+
+void TestFiche::noms()
+{
+    QFETCH(QString, nom);
+    QFETCH(bool, valide);
+
+    // A folder "a" lets a wrong "a/b" succeed, and so be caught below.
+    QVERIFY(QDir().mkpath(QStringLiteral("Eleve/KAVRO/a")));
+    const QStringList avant = arborescence(m_racine->path());
+
+    QCOMPARE(nomValide(kDossierEleves, nom), valide);
+    QCOMPARE(ficheExiste(kDossierEleves, nom), false);
+
+    if (valide) {
+        creerFiche(kDossierEleves, nom, "1");
+        QVERIFY(ficheExiste(kDossierEleves, nom));
+        reecrireFiche(kDossierEleves, nom, 2, {QStringLiteral("Tes résultats :")}, kLigne);
+        const Fiche lue = lireFiche(kDossierEleves, nom);
+        QCOMPARE(lue.niveau, 2);
+        QCOMPARE(lue.historique, (QStringList{QStringLiteral("Tes résultats :"), kLigne}));
+    } else {
+        QVERIFY(erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, nom, "1"); }));
+        QVERIFY(
+            erreurDe<ErreurFichier>([&] { reecrireFiche(kDossierEleves, nom, 2, {}, kLigne); }));
+        QVERIFY(erreurDe<ErreurFichier>([&] { lireFiche(kDossierEleves, nom); }));
+        QCOMPARE(ficheExiste(kDossierEleves, nom), false);
+    }
+
+    QStringList attendu = avant;
+    attendu.append(QStringLiteral("Eleve/KAVRO/.ecriture"));
+    if (valide)
+        attendu.append(QStringLiteral("Eleve/KAVRO/") + nom);
+    attendu.sort();
+    QStringList apres = arborescence(m_racine->path());
+    if (!valide && !apres.contains(QStringLiteral("Eleve/KAVRO/.ecriture")))
+        apres.append(QStringLiteral("Eleve/KAVRO/.ecriture")); // refused before making it
+    apres.sort();
+    QCOMPARE(apres, attendu);
+}
+
+void TestFiche::lectureRefuseCeQuiNEstPasUnFichier_data()
+{
+    QTest::addColumn<QString>("sorte");
+    QTest::newRow("tube nommé") << "tube";
+    QTest::newRow("périphérique") << "périphérique";
+}
+
+void TestFiche::lectureRefuseCeQuiNEstPasUnFichier()
+{
+    QFETCH(QString, sorte);
+
+    if (sorte == QLatin1String("tube"))
+        QCOMPARE(::mkfifo(QFile::encodeName(fiche("Ana")).constData(), 0666), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), fiche("Ana")));
+
+    QVERIFY(ficheExiste(kDossierEleves, "Ana"));
+    const auto message = erreurDe<ErreurFichier>([&] { lireFiche(kDossierEleves, "Ana"); });
+    QVERIFY2(message, "aucune ErreurFichier");
+    QVERIFY2(message->contains(QStringLiteral("Ana")), qPrintable(*message));
+}
+
+void TestFiche::ficheAbsente()
+{
+    QCOMPARE(ficheExiste(kDossierEleves, "Ana"), false);
+    const auto message = erreurDe<ErreurFichier>([&] { lireFiche(kDossierEleves, "Ana"); });
+    QVERIFY2(message, "aucune ErreurFichier");
+    QVERIFY2(message->contains(QStringLiteral("Ana")), qPrintable(*message));
+
+    // A dangling link names no file either.
+    QVERIFY(QFile::link(m_racine->filePath(QStringLiteral("nulle-part")), fiche("Ana")));
+    QCOMPARE(ficheExiste(kDossierEleves, "Ana"), false);
+    QVERIFY(erreurDe<ErreurFichier>([&] { lireFiche(kDossierEleves, "Ana"); }));
+
+    // No data folder at all: reading and writing fail alike, and nothing gets created.
+    QVERIFY(QDir(donnees()).removeRecursively());
+    QVERIFY(erreurDe<ErreurFichier>([&] { reecrireFiche(kDossierEleves, "Ana", 1, {}, "x"); }));
+    QVERIFY(erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, "Ana", "1"); }));
+    QCOMPARE(arborescence(m_racine->path()), QStringList{"Eleve"});
+}
+
+void TestFiche::dossierALaPlaceDeLaFiche()
+{
+    QVERIFY(QDir().mkpath(fiche("Ana")));
+    QVERIFY(ecrireOctets(fiche("Ana") + QStringLiteral("/dedans"), "garde-moi"));
+    const QStringList avant = arborescence(m_racine->path());
+
+    QCOMPARE(ficheExiste(kDossierEleves, "Ana"), false);
+    QVERIFY(erreurDe<ErreurFichier>([&] { lireFiche(kDossierEleves, "Ana"); }));
+    const auto message = erreurDe<ErreurFichier>([&] {
+        reecrireFiche(kDossierEleves, "Ana", 2, {QStringLiteral("Tes résultats :")}, kLigne);
+    });
+    QVERIFY2(message, "aucune ErreurFichier");
+    QVERIFY2(message->contains(QStringLiteral("Ana")), qPrintable(*message));
+    QVERIFY(erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, "Ana", "1"); }));
+
+    QVERIFY(QFileInfo(fiche("Ana")).isDir());
+    QCOMPARE(lireOctets(fiche("Ana") + QStringLiteral("/dedans")), QByteArray("garde-moi"));
+    QStringList attendu = avant + QStringList{"Eleve/KAVRO/.ecriture"};
+    attendu.sort();
+    QCOMPARE(arborescence(m_racine->path()), attendu);
+}
+
+void TestFiche::reecritureRateeLaisseLAncien_data()
+{
+    QTest::addColumn<QString>("panne");
+    QTest::newRow("dossier d'écriture occupé par un fichier") << "ecriture";
+    QTest::newRow("fichier trop gros en cours d'écriture") << "taille";
+}
+
+void TestFiche::reecritureRateeLaisseLAncien()
+{
+    QFETCH(QString, panne);
+
+    creerFiche(kDossierEleves, "Ana", "1");
+    reecrireFiche(kDossierEleves, "Ana", 3, {QStringLiteral("Tes résultats :")}, kLigne);
+    const QByteArray ancien = lireOctets(fiche("Ana"));
+    const QStringList historique{QStringLiteral("Tes résultats :"), kLigne};
+
+    std::optional<QString> message;
+    if (panne == QLatin1String("ecriture")) {
+        QVERIFY(QDir(donnees()).rmdir(QStringLiteral(".ecriture")));
+        QVERIFY(ecrireOctets(fiche(".ecriture"), "pas un dossier"));
+        const QStringList avant = arborescence(m_racine->path());
+        message = erreurDe<ErreurFichier>(
+            [&] { reecrireFiche(kDossierEleves, "Ana", 4, historique, kLigne); });
+        QCOMPARE(arborescence(m_racine->path()), avant);
+    } else {
+        // Past a few bytes every write fails with EFBIG, after a short first write.
+        const QStringList avant = arborescence(m_racine->path());
+        rlimit limite{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limite), 0);
+        const rlimit reduite{8, limite.rlim_max};
+        const auto ancienSignal = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &reduite), 0);
+        message = erreurDe<ErreurFichier>(
+            [&] { reecrireFiche(kDossierEleves, "Ana", 4, historique, kLigne); });
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        std::signal(SIGXFSZ, ancienSignal);
+        QCOMPARE(arborescence(m_racine->path()), avant);
+    }
+    QVERIFY2(message, "aucune ErreurFichier");
+    QVERIFY2(message->contains(QStringLiteral("Ana")), qPrintable(*message));
+    QCOMPARE(lireOctets(fiche("Ana")), ancien);
+}
+
+void TestFiche::reecritureRemplaceLeLien()
+{
+    const QString cible = m_racine->filePath(QStringLiteral("cible"));
+    const QByteArray octetsCible("*_*\r\n5\r\nTes r\xc3\xa9sultats :\r\n");
+    QVERIFY(ecrireOctets(cible, octetsCible));
+    QVERIFY(QFile::link(cible, fiche("Ana")));
+
+    QVERIFY(ficheExiste(kDossierEleves, "Ana"));
+    const Fiche lue = lireFiche(kDossierEleves, "Ana");
+    QCOMPARE(lue.niveau, 5);
+    reecrireFiche(kDossierEleves, "Ana", 6, lue.historique, kLigne);
+
+    QCOMPARE(lireOctets(cible), octetsCible);
+    QCOMPARE(QFileInfo(fiche("Ana")).isSymLink(), false);
+    QCOMPARE(lireFiche(kDossierEleves, "Ana").niveau, 6);
+}
+
+void TestFiche::inscriptionRefusee_data()
+{
+    QTest::addColumn<QString>("deja");
+    QTest::newRow("fiche existante") << "fiche";
+    QTest::newRow("dossier") << "dossier";
+    QTest::newRow("lien cassé") << "lien";
+}
+
+void TestFiche::inscriptionRefusee()
+{
+    QFETCH(QString, deja);
+
+    const QString cible = m_racine->filePath(QStringLiteral("cible"));
+    if (deja == QLatin1String("fiche")) {
+        creerFiche(kDossierEleves, "Ana", "1");
+        reecrireFiche(kDossierEleves, "Ana", 5, {QStringLiteral("Tes résultats :")}, kLigne);
+    } else if (deja == QLatin1String("dossier")) {
+        QVERIFY(QDir().mkpath(fiche("Ana")));
+    } else {
+        QVERIFY(QFile::link(cible, fiche("Ana")));
+    }
+    const QByteArray octets = lireOctets(fiche("Ana"));
+    const QStringList avant = arborescence(m_racine->path());
+
+    const auto message = erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, "Ana", "1"); });
+    QVERIFY2(message, "aucune ErreurFichier");
+    QVERIFY2(message->contains(QStringLiteral("Ana")), qPrintable(*message));
+
+    QCOMPARE(lireOctets(fiche("Ana")), octets);
+    QCOMPARE(QFileInfo::exists(cible), false);
+    QStringList apres = arborescence(m_racine->path());
+    apres.removeOne(QStringLiteral("Eleve/KAVRO/.ecriture"));
+    QStringList attendu = avant;
+    attendu.removeOne(QStringLiteral("Eleve/KAVRO/.ecriture"));
+    QCOMPARE(apres, attendu);
+}
+
+QTEST_GUILESS_MAIN(TestFiche)
+#include "tst_fiche.moc"

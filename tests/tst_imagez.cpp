@@ -1,0 +1,256 @@
+#include "ui/couleurs.h"
+#include "ui/images.h"
+#include "ui/imagez.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+constexpr QColor kFond = couleur(0x402000);
+constexpr QColor kBande = couleur(0x767B5A);
+constexpr QColor kCase = couleur(0xC4FFDD);
+constexpr QColor kZ = couleur(0x500C9D);
+constexpr QColor kCadre = couleur(0xAA10AA);
+constexpr QColor kTigeSurBande = couleur(0xB4E4C2);
+
+// The answer box colour laid at 80 % over `dessous`, as a single pass of the stem paints it.
+QColor voile(const QColor& dessous)
+{
+    const auto canal = [](int haut, int bas) { return qRound(0.8 * haut + 0.2 * bas); };
+    return QColor(canal(kCase.red(), dessous.red()), canal(kCase.green(), dessous.green()),
+                  canal(kCase.blue(), dessous.blue()));
+}
+
+QImage imageZ(qreal dpr)
+{
+    QImage image(QSize(zpicture::kLargeur, zpicture::kHauteur) * dpr,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::black);
+    QPainter p(&image);
+    peindreZ(p);
+    return image;
+}
+
+bool proche(const QColor& a, const QColor& b, int tolerance)
+{
+    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
+           qAbs(a.blue() - b.blue()) <= tolerance && a.alpha() == b.alpha();
+}
+
+QByteArray decrire(const QColor& c)
+{
+    return QByteArray::number(c.red()) + "," + QByteArray::number(c.green()) + "," +
+           QByteArray::number(c.blue()) + " alpha " + QByteArray::number(c.alpha());
+}
+
+} // namespace
+
+enum class Teinte { Transparent, Magenta, Turquoise };
+Q_DECLARE_METATYPE(Teinte)
+
+class TestImageZ : public QObject {
+    Q_OBJECT
+
+private slots:
+    void couleurLitBleuEnHaut()
+    {
+        constexpr QColor c = couleur(0xFCDAFB);
+        QCOMPARE(c, QColor(251, 218, 252));
+    }
+
+    void couleursDeLImage_data();
+    void couleursDeLImage();
+    void resteNetADoubleResolution_data();
+    void resteNetADoubleResolution();
+
+    void tailleDesPixmaps_data();
+    void tailleDesPixmaps();
+    void logoOpaque();
+    void imageAProposTeintes_data();
+    void imageAProposTeintes();
+    void iconeDessineeAChaqueTaille_data();
+    void iconeDessineeAChaqueTaille();
+};
+
+void TestImageZ::couleursDeLImage_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QColor>("attendu");
+    QTest::addColumn<int>("tolerance");
+
+    QTest::newRow("fond, coin haut gauche") << QPoint(10, 10) << kFond << 0;
+    QTest::newRow("fond, coin bas droit") << QPoint(570, 489) << kFond << 0;
+    QTest::newRow("bande") << QPoint(190, 300) << kBande << 0;
+    QTest::newRow("bande, premiere colonne") << QPoint(181, 60) << kBande << 0;
+    QTest::newRow("avant la bande") << QPoint(180, 60) << kFond << 0;
+    QTest::newRow("bande, premiere ligne") << QPoint(250, 29) << kBande << 0;
+    QTest::newRow("au-dessus de la bande") << QPoint(250, 28) << kFond << 0;
+    QTest::newRow("case reponse") << QPoint(230, 450) << kCase << 0;
+    QTest::newRow("case reponse, premiere colonne") << QPoint(219, 450) << kCase << 0;
+    QTest::newRow("avant la case reponse") << QPoint(218, 450) << kBande << 0;
+    QTest::newRow("case reponse, derniere ligne") << QPoint(290, 493) << kCase << 0;
+
+    QTest::newRow("Z, trait du haut") << QPoint(150, 102) << kZ << 0;
+    QTest::newRow("Z, diagonale") << QPoint(391, 177) << kZ << 0;
+    QTest::newRow("Z, trait du bas") << QPoint(450, 374) << kZ << 0;
+    QTest::newRow("Z, bout arrondi") << QPoint(97, 97) << kZ << 0;
+    QTest::newRow("hors du bout arrondi") << QPoint(96, 92) << kFond << 0;
+
+    QTest::newRow("tige sur la bande") << QPoint(290, 270) << kTigeSurBande << 1;
+    QTest::newRow("tige, premiere colonne") << QPoint(286, 270) << kTigeSurBande << 1;
+    QTest::newRow("avant la tige") << QPoint(285, 270) << kBande << 0;
+    QTest::newRow("tige, derniere colonne") << QPoint(295, 270) << kTigeSurBande << 1;
+    QTest::newRow("apres la tige") << QPoint(296, 270) << kBande << 0;
+    QTest::newRow("tige, derniere ligne") << QPoint(290, 410) << kTigeSurBande << 1;
+    QTest::newRow("au-dessus du bout de la tige") << QPoint(291, 110) << kBande << 0;
+    QTest::newRow("tige sur le Z, sous la tache") << QPoint(291, 121) << voile(kZ) << 1;
+    QTest::newRow("tache claire, centre") << QPoint(291, 116) << voile(voile(kZ)) << 2;
+    QTest::newRow("tache claire, haut") << QPoint(291, 113) << voile(voile(kZ)) << 2;
+
+    QTest::newRow("cadre gauche, 5e colonne") << QPoint(4, 250) << kCadre << 0;
+    QTest::newRow("apres le cadre gauche") << QPoint(5, 250) << kFond << 0;
+    QTest::newRow("avant le cadre droit") << QPoint(575, 250) << kFond << 0;
+    QTest::newRow("cadre droit, 4e colonne") << QPoint(576, 250) << kCadre << 0;
+    QTest::newRow("cadre haut, 4e ligne") << QPoint(290, 3) << kCadre << 0;
+    QTest::newRow("sous le cadre haut") << QPoint(290, 4) << kFond << 0;
+    QTest::newRow("cadre bas, 6e ligne") << QPoint(290, 494) << kCadre << 0;
+}
+
+// Checks the painting function and the widget that shows it, which must not differ.
+void TestImageZ::couleursDeLImage()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QColor, attendu);
+    QFETCH(int, tolerance);
+
+    const QImage image = imageZ(1.0);
+    const QColor peint = image.pixelColor(point);
+    QVERIFY2(proche(peint, attendu, tolerance),
+             "painted " + decrire(peint) + ", expected " + decrire(attendu));
+
+    ImageZ widget;
+    QCOMPARE(widget.minimumSize(), QSize(580, 500));
+    QCOMPARE(widget.maximumSize(), QSize(580, 500));
+    const QImage capture = widget.grab().toImage();
+    QCOMPARE(capture.size(), QSize(580, 500));
+    QCOMPARE(capture.pixelColor(point), peint);
+}
+
+void TestImageZ::resteNetADoubleResolution_data()
+{
+    QTest::addColumn<QPoint>("dedans");
+    QTest::addColumn<QPoint>("dehors");
+    QTest::addColumn<QColor>("couleurDehors");
+
+    QTest::newRow("cadre gauche, 10 pixels") << QPoint(9, 500) << QPoint(10, 500) << kFond;
+    QTest::newRow("cadre bas, 12 pixels") << QPoint(580, 988) << QPoint(580, 987) << kCase;
+}
+
+void TestImageZ::resteNetADoubleResolution()
+{
+    QFETCH(QPoint, dedans);
+    QFETCH(QPoint, dehors);
+    QFETCH(QColor, couleurDehors);
+
+    const QImage image = imageZ(2.0);
+    QCOMPARE(image.size(), QSize(1160, 1000));
+    QCOMPARE(image.pixelColor(dedans), kCadre);
+    QCOMPARE(image.pixelColor(dehors), couleurDehors);
+}
+
+void TestImageZ::tailleDesPixmaps_data()
+{
+    QTest::addColumn<QPixmap>("pixmap");
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<int>("cote");
+
+    QTest::newRow("logo") << logo() << 1.0 << 126;
+    QTest::newRow("logo x2") << logo(2.0) << 2.0 << 126;
+    QTest::newRow("a propos") << imageAPropos() << 1.0 << 60;
+    QTest::newRow("a propos x2") << imageAPropos(2.0) << 2.0 << 60;
+}
+
+void TestImageZ::tailleDesPixmaps()
+{
+    QFETCH(QPixmap, pixmap);
+    QFETCH(qreal, dpr);
+    QFETCH(int, cote);
+
+    QCOMPARE(pixmap.devicePixelRatio(), dpr);
+    QCOMPARE(pixmap.deviceIndependentSize(), QSizeF(cote, cote));
+    QCOMPARE(pixmap.size(), QSize(cote, cote) * dpr);
+}
+
+void TestImageZ::logoOpaque()
+{
+    for (const qreal dpr : {1.0, 2.0}) {
+        const QImage image = logo(dpr).toImage();
+        QVERIFY(!image.hasAlphaChannel());
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 255);
+    }
+}
+
+void TestImageZ::imageAProposTeintes_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<Teinte>("teinte");
+
+    QTest::newRow("coin haut gauche") << QPoint(0, 0) << Teinte::Transparent;
+    QTest::newRow("coin haut droit") << QPoint(59, 0) << Teinte::Transparent;
+    QTest::newRow("coin bas gauche") << QPoint(0, 59) << Teinte::Transparent;
+    QTest::newRow("coin bas droit") << QPoint(59, 59) << Teinte::Transparent;
+    QTest::newRow("disque, a gauche") << QPoint(6, 30) << Teinte::Magenta;
+    QTest::newRow("disque, en bas") << QPoint(30, 54) << Teinte::Magenta;
+    QTest::newRow("point du i") << QPoint(30, 16) << Teinte::Turquoise;
+    QTest::newRow("jambage du i") << QPoint(30, 36) << Teinte::Turquoise;
+    QTest::newRow("pied du i") << QPoint(30, 45) << Teinte::Turquoise;
+}
+
+void TestImageZ::imageAProposTeintes()
+{
+    QFETCH(QPoint, point);
+    QFETCH(Teinte, teinte);
+
+    const QImage image = imageAPropos().toImage();
+    QVERIFY(image.hasAlphaChannel());
+    const QColor c = image.pixelColor(point);
+    switch (teinte) {
+    case Teinte::Transparent:
+        QCOMPARE(c.alpha(), 0);
+        break;
+    case Teinte::Magenta:
+        QCOMPARE(c.alpha(), 255);
+        QVERIFY2(c.red() > 2 * c.green() && c.blue() > 2 * c.green(), decrire(c));
+        break;
+    case Teinte::Turquoise:
+        QCOMPARE(c.alpha(), 255);
+        QVERIFY2(c.green() > 2 * c.red() && c.blue() > 2 * c.red(), decrire(c));
+        break;
+    }
+}
+
+void TestImageZ::iconeDessineeAChaqueTaille_data()
+{
+    QTest::addColumn<int>("taille");
+    for (const int taille : {16, 22, 24, 32, 48, 64, 128, 256})
+        QTest::addRow("%d", taille) << taille;
+}
+
+void TestImageZ::iconeDessineeAChaqueTaille()
+{
+    QFETCH(int, taille);
+
+    const QIcon icone = iconeApplication();
+    QVERIFY(icone.availableSizes().contains(QSize(taille, taille)));
+    const QImage image = icone.pixmap(QSize(taille, taille), 1.0).toImage();
+    QCOMPARE(image.size(), QSize(taille, taille));
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+    QCOMPARE(image.pixelColor(taille - 1, taille - 1).alpha(), 0);
+    QCOMPARE(image.pixelColor(taille / 2, taille / 2).alpha(), 255);
+}
+
+QTEST_MAIN(TestImageZ)
+#include "tst_imagez.moc"
