@@ -36,8 +36,6 @@ namespace {
 
 using palette::kBlanc;
 using palette::kFaux;
-constexpr int kPeriodeCompteur = 456;
-constexpr int kPeriodePause = 100;
 constexpr int kTicsPause = 5;
 constexpr int kTicsPartie = 100;
 
@@ -77,16 +75,17 @@ template <typename F> bool TForm1::garde(F&& corps)
     return false;
 }
 
-TForm1::TForm1(EtatJeu& etatJeu, const QString& dossier, QWidget* parent)
-    : QMainWindow(parent), etat(etatJeu), dossierEleves(dossier)
+TForm1::TForm1(EtatJeu& etatJeu, const Parametres& parametres, QWidget* parent)
+    : QMainWindow(parent), etat(etatJeu), dossierEleves(parametres.dossierEleves),
+      m_cadence(parametres.cadence), m_aujourdhui(parametres.aujourdhui)
 {
     construireForm1(this);
     Timer1 = new QTimer(this);
-    Timer1->setInterval(kPeriodeCompteur);
+    Timer1->setInterval(m_cadence.compteur);
     Timer2 = new QTimer(this);
-    Timer2->setInterval(1000);
+    Timer2->setInterval(m_cadence.horloge);
     Timer3 = new QTimer(this);
-    Timer3->setInterval(250);
+    Timer3->setInterval(m_cadence.pauseInitiale);
     relier();
     Timer1->start();
     FormCreate();
@@ -345,7 +344,7 @@ void TForm1::verifier()
         lescore(etat.points);
         colorer(Edit1, kBlanc);
         etat.attente = 0;
-        Timer3->setInterval(kPeriodePause);
+        Timer3->setInterval(m_cadence.pause);
         etat.reponseJuste = 1;
         Timer3->start();
     } else {
@@ -501,7 +500,7 @@ void TForm1::leniveau()
 {
     etat.niveau = niveauPlafonne(etat.niveau);
     if (const auto ligne = ligneNiveau(etat.niveau)) {
-        Timer2->setInterval(ligne->periode);
+        Timer2->setInterval(m_cadence.horlogeNiveau > 0 ? m_cadence.horlogeNiveau : ligne->periode);
         etat.nombreMin = ligne->nombreMin;
         etat.nombreMax = ligne->nombreMax;
     }
@@ -621,7 +620,7 @@ void TForm1::sauveResultat()
     const Decision decision = deciderNiveau(etat.niveau, etat.points);
     etat.niveau = decision.niveau;
     const QString ligne =
-        ligneResultat(QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat),
+        ligneResultat(QLocale::system().toString(m_aujourdhui(), QLocale::ShortFormat),
                       decision.niveauJoue, etat.nombreMin, etat.nombreMax, etat.points);
     try {
         enregistrer(etat.joueur, ligne);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/parametres.h"
 #include "game/etatjeu.h"
 #include "ui/form1ui.h"
 
@@ -15,7 +16,7 @@ class TForm2;
 class TForm1 : public QMainWindow, public Form1Ui {
     Q_OBJECT
 public:
-    TForm1(EtatJeu& etat, const QString& dossierEleves, QWidget* parent = nullptr);
+    TForm1(EtatJeu& etat, const Parametres& parametres, QWidget* parent = nullptr);
     ~TForm1() override;
 
     void lierFond(TForm2* fond) { Form2 = fond; }
@@ -103,6 +104,8 @@ private:
 
     EtatJeu& etat;
     const QString dossierEleves;
+    const Cadence m_cadence;
+    const std::function<QDate()> m_aujourdhui;
     TForm2* Form2 = nullptr;
     std::mt19937 m_aleatoire;
     bool m_dejaMontree = false;

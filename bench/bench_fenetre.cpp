@@ -33,7 +33,9 @@ struct Fenetre {
 
     explicit Fenetre(const QString& dossier)
     {
-        f = std::make_unique<TForm1>(etat, dossier);
+        Parametres parametres;
+        parametres.dossierEleves = dossier;
+        f = std::make_unique<TForm1>(etat, parametres);
         fond = std::make_unique<TForm2>(f.get());
         f->lierFond(fond.get());
         f->show();

@@ -3,8 +3,8 @@
 // What the benchmarks read and write: histories and data folders of the sizes a school can
 // reach, built the way the game writes them.
 
-#include "players/ligneresultat.h"
 #include "players/fiche.h"
+#include "players/ligneresultat.h"
 
 #include <QByteArray>
 #include <QDate>

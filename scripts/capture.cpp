@@ -1,6 +1,6 @@
 // Renders the real main window offscreen to PNG: the entry panel, then the play area with an
 // exercise put up. Run it in a scratch directory: the window creates its data folder there.
-#include "app/tform1.h"
+#include "app/programme.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -14,11 +14,12 @@ int main(int argc, char* argv[])
         qWarning("usage: complements-capture ENTREE.png JEU.png");
         return 2;
     }
-    EtatJeu etat;
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    TForm1 form1(etat, QStringLiteral("./Eleve/KAVRO/"));
-    form1.show();
+    preparerApplication();
+    Programme programme;
+    TForm1& form1 = programme.form1;
+    const EtatJeu& etat = programme.etat;
+    programme.demarrer();
     QApplication::processEvents();
     if (!form1.grab().save(QString::fromLocal8Bit(argv[1])))
         return 1;

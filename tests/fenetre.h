@@ -2,10 +2,8 @@
 
 // A real main window, shown offscreen in a fresh working directory, for the window tests.
 
-#include "app/tform1.h"
-#include "app/tform2.h"
-#include "game/etatjeu.h"
 #include "players/liste.h"
+#include "programme.h"
 #include "ui/widgetjauge.h"
 
 #include <QAbstractButton>
@@ -91,13 +89,15 @@ private:
 struct Fenetre {
     QTemporaryDir dossier;
     QString ancien = QDir::currentPath();
-    std::unique_ptr<EtatJeu> etat;
-    std::unique_ptr<TForm1> f;
-    std::unique_ptr<TForm2> fond;
+    std::unique_ptr<Programme> programme;
+    EtatJeu* etat = nullptr;
+    TForm1* f = nullptr;
+    TForm2* fond = nullptr;
     Boites boites;
 
     // Files to put in the data folder before the window starts: name -> bytes.
-    explicit Fenetre(const QList<std::pair<QString, QByteArray>>& fiches = {})
+    explicit Fenetre(const QList<std::pair<QString, QByteArray>>& fiches = {},
+                     const Parametres& parametres = {})
     {
         QDir::setCurrent(dossier.path());
         if (!fiches.isEmpty()) {
@@ -105,17 +105,17 @@ struct Fenetre {
             for (const auto& [nom, contenu] : fiches)
                 ecrire(nom, contenu);
         }
-        etat = std::make_unique<EtatJeu>();
-        f = std::make_unique<TForm1>(*etat, QStringLiteral("./Eleve/KAVRO/"));
-        fond = std::make_unique<TForm2>(f.get());
-        f->lierFond(fond.get());
-        f->show();
-        QApplication::setActiveWindow(f.get());
+        programme = std::make_unique<Programme>(parametres);
+        etat = &programme->etat;
+        f = &programme->form1;
+        fond = &programme->form2;
+        programme->demarrer();
+        QApplication::setActiveWindow(f);
     }
     ~Fenetre()
     {
-        f.reset();
-        fond.reset();
+        programme.reset();
+        viderDemandeDeFin();
         QDir::setCurrent(ancien);
     }
 

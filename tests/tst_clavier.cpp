@@ -1,7 +1,5 @@
 // The game with the keyboard alone, and what a screen reader is told about each widget.
-#include "app/tform1.h"
-#include "app/tform2.h"
-#include "game/etatjeu.h"
+#include "programme.h"
 #include "ui/imagez.h"
 #include "ui/widgetjauge.h"
 
@@ -100,9 +98,9 @@ private:
 struct Fenetre {
     QTemporaryDir dossier;
     QString ancien = QDir::currentPath();
-    EtatJeu etat;
-    std::unique_ptr<TForm1> f;
-    std::unique_ptr<TForm2> fond;
+    std::unique_ptr<Programme> programme;
+    EtatJeu* etat = nullptr;
+    TForm1* f = nullptr;
     Echap echap;
 
     explicit Fenetre(const QList<std::pair<QString, QByteArray>>& fiches = {})
@@ -114,25 +112,25 @@ struct Fenetre {
             if (fichier.open(QIODevice::WriteOnly))
                 fichier.write(contenu);
         }
-        f = std::make_unique<TForm1>(etat, QStringLiteral("./Eleve/KAVRO/"));
-        fond = std::make_unique<TForm2>(f.get());
-        f->lierFond(fond.get());
-        f->show();
-        QApplication::setActiveWindow(f.get());
-        (void)QTest::qWaitForWindowActive(f.get());
+        programme = std::make_unique<Programme>();
+        etat = &programme->etat;
+        f = &programme->form1;
+        programme->demarrer();
+        QApplication::setActiveWindow(f);
+        (void)QTest::qWaitForWindowActive(f);
     }
     // A window manager hands the keys back to the main window when a box closes; the offscreen
     // platform has none, so the test does it.
     void reprendre()
     {
         f->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QVERIFY(QTest::qWaitForWindowActive(f));
     }
 
     ~Fenetre()
     {
-        f.reset();
-        fond.reset();
+        programme.reset();
+        viderDemandeDeFin();
         QDir::setCurrent(ancien);
     }
 };
@@ -155,7 +153,7 @@ private slots:
 void TestClavier::aWholeGameWithKeysOnly()
 {
     Fenetre w;
-    QSignalSpy quitter(w.f.get(), &TForm1::quitterDemande);
+    QSignalSpy quitter(w.f, &TForm1::quitterDemande);
     QCOMPARE(focus(), QStringLiteral("ComboBox1"));
     QCOMPARE(w.f->ComboBox1->lineEdit()->selectedText(), QStringLiteral("Qui joue ?"));
 
@@ -177,7 +175,7 @@ void TestClavier::aWholeGameWithKeysOnly()
     appuyer(Qt::Key_Backtab, Qt::ShiftModifier);
     QCOMPARE(focus(), QStringLiteral("ComboBox1"));
     taper(QStringLiteral("Léa"));
-    QCOMPARE(w.etat.joueur, QStringLiteral("Léa"));
+    QCOMPARE(w.etat->joueur, QStringLiteral("Léa"));
     QVERIFY(w.f->BitBtn1->isEnabled());
 
     // "Jouer" with Enter, then Enter again for "Commencer", wherever the focus went.
@@ -193,8 +191,8 @@ void TestClavier::aWholeGameWithKeysOnly()
     QCOMPARE(focus(), QStringLiteral("Edit1"));
 
     // The two multiples of ten, the three jumps, then the total, in the order of Tab.
-    const int depart = w.etat.depart;
-    const int arrivee = w.etat.arrivee;
+    const int depart = w.etat->depart;
+    const int arrivee = w.etat->arrivee;
     const int dizaine1 = (depart / 10 + 1) * 10;
     const int dizaine2 = arrivee / 10 * 10;
     const std::pair<const char*, int> boites[] = {{"Edit3", dizaine1},
@@ -213,7 +211,7 @@ void TestClavier::aWholeGameWithKeysOnly()
             taper(QString::number(nombre));
     }
     appuyer(Qt::Key_Return);
-    QCOMPARE(w.etat.points, 1);
+    QCOMPARE(w.etat->points, 1);
     for (QLineEdit* saut : {w.f->Edit6, w.f->Edit7, w.f->Edit8})
         QCOMPARE(saut->palette().color(QPalette::Base), bgr(0xFCDAFB));
 
@@ -221,7 +219,7 @@ void TestClavier::aWholeGameWithKeysOnly()
     // button.
     w.f->Timer2->stop();
     w.f->Timer3->stop();
-    while (w.etat.tics < 100)
+    while (w.etat->tics < 100)
         w.f->Timer2Timer();
     QCOMPARE(w.echap.vues.size(), 1);
     QCOMPARE(w.echap.vues[0].texte, QStringLiteral("C'est fini pour cette fois."));
@@ -269,7 +267,7 @@ void TestClavier::escapeAnswersEveryBox()
     QFETCH(Ouverture, ouverture);
     QFETCH(QString, texte);
     Fenetre w({{QStringLiteral("Eve"), "*_*\r\nabc\r\n"}});
-    QSignalSpy quitter(w.f.get(), &TForm1::quitterDemande);
+    QSignalSpy quitter(w.f, &TForm1::quitterDemande);
     if (ouverture == Ouverture::RienEcrit || ouverture == Ouverture::FinDePartie) {
         w.f->Entree->hide();
         w.f->commenceClick();
@@ -289,7 +287,7 @@ void TestClavier::escapeAnswersEveryBox()
         w.f->BitBtn5Click();
         break;
     case Ouverture::FinDePartie:
-        while (w.etat.tics < 100)
+        while (w.etat->tics < 100)
             w.f->Timer2Timer();
         break;
     case Ouverture::FicheAbimee:
@@ -402,8 +400,8 @@ void TestClavier::gaugeSaysScoreAndTime()
     w.f->Entree->hide();
     w.f->commenceClick();
     w.f->Timer2->stop();
-    w.etat.points = points;
-    w.etat.tics = tics;
+    w.etat->points = points;
+    w.etat->tics = tics;
     // As the game clock redraws it: the bar, then the score on it.
     w.f->gaugeProgress(tics);
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w.f->gauge);

@@ -140,7 +140,7 @@ void TestEcran2x::widgetsAtTheirDoubledPlaces()
     seul.setDevicePixelRatio(kEchelle);
     seul.fill(Qt::transparent);
     widget->render(&seul, QPoint(), QRegion(), QWidget::DrawChildren);
-    const QRect ecran = rectangleEcran(widget, w.f.get());
+    const QRect ecran = rectangleEcran(widget, w.f);
     QCOMPARE(seul.size(), ecran.size());
     int compares = 0;
     for (int y = 0; y < seul.height(); ++y)
@@ -185,7 +185,7 @@ void TestEcran2x::zFramesAreSharp()
     Fenetre w;
     jouer(w);
     const QImage fenetre = w.f->grab().toImage();
-    const QPoint coin = rectangleEcran(w.f->Image1, w.f.get()).topLeft();
+    const QPoint coin = rectangleEcran(w.f->Image1, w.f).topLeft();
     QCOMPARE(coin, QPoint(80, 182));
 
     QPoint p = coin + debut;
@@ -228,8 +228,8 @@ void TestEcran2x::picturesDrawnForTheDevice()
         attendue = imageZ();
         break;
     case Image::Logo:
-        montree = w.f->grab().toImage().copy(
-            QRect(rectangleEcran(w.f->Image2, w.f.get()).topLeft(), taille));
+        montree =
+            w.f->grab().toImage().copy(QRect(rectangleEcran(w.f->Image2, w.f).topLeft(), taille));
         attendue = logo(kEchelle).toImage();
         break;
     case Image::APropos:
@@ -258,7 +258,7 @@ void TestEcran2x::gaugeDrawnForTheDevice()
     w.etat->points = 12;
     w.f->gaugeProgress(37);
     w.f->lescore(12);
-    const QRect ecran = rectangleEcran(w.f->gauge, w.f.get());
+    const QRect ecran = rectangleEcran(w.f->gauge, w.f);
     const QImage jauge = w.f->grab().toImage().copy(ecran);
     QCOMPARE(jauge.size(), QSize(240, 836));
 

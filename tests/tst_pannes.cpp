@@ -228,7 +228,7 @@ Bilan derouler(Fenetre& w, Panne& p)
     b.niveau = w.etat->niveau;
     b.dejaSauve = w.etat->dejaSauve;
     b.label4 = w.f->Label4->text();
-    b.fermeeMalgrePanne = envoyerFermeture(w.f.get());
+    b.fermeeMalgrePanne = envoyerFermeture(w.f);
     b.messages = textes(w.boites);
     if (!p.lireApresReparation())
         b.garde = lire(p.garde());
@@ -237,7 +237,7 @@ Bilan derouler(Fenetre& w, Panne& p)
     if (p.lireApresReparation())
         b.garde = lire(p.garde());
     w.boites.vues.clear();
-    b.fermee = envoyerFermeture(w.f.get());
+    b.fermee = envoyerFermeture(w.f);
     b.messagesReprise = textes(w.boites);
     b.pointsReprise = w.etat->points;
     b.niveauReprise = w.etat->niveau;

@@ -96,7 +96,7 @@ void TestParcours::wholeRoadOfTwoGames()
     QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
     QCOMPARE(ecran(*w.f), Ecran::Ready);
     QVERIFY(!w.f->BitBtn1->isEnabled());
-    QTest::keyClick(w.f.get(), Qt::Key_Return); // "Commencer" is the default button
+    QTest::keyClick(w.f, Qt::Key_Return); // "Commencer" is the default button
     QCOMPARE(ecran(*w.f), Ecran::Playing);
     QCOMPARE(w.f->Timer2->interval(), 3000);
 
@@ -128,7 +128,7 @@ void TestParcours::wholeRoadOfTwoGames()
     QCOMPARE(ecran(*w.f), Ecran::Entry);
     QVERIFY(w.f->BitBtn1->isEnabled()); // the recorded game reloaded the record
 
-    QSignalSpy quitter(w.f.get(), &TForm1::quitterDemande);
+    QSignalSpy quitter(w.f, &TForm1::quitterDemande);
     QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.finirPartie(); // 0 points: nothing written, the message stays
@@ -248,7 +248,7 @@ void TestParcours::oneLinePerGame()
     w.finirPartie();
     w.f->sauveResultat();
     QCloseEvent fermeture;
-    QApplication::sendEvent(w.f.get(), &fermeture);
+    QApplication::sendEvent(w.f, &fermeture);
     QVERIFY(fermeture.isAccepted());
     QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).size(), 4);
 }
@@ -302,7 +302,7 @@ void TestParcours::failedRecordingKeepsEverything()
 
     // The window stays open: closing it tries again, and once the fault is gone it succeeds.
     QCloseEvent fermeture;
-    QApplication::sendEvent(w.f.get(), &fermeture);
+    QApplication::sendEvent(w.f, &fermeture);
     QVERIFY(!fermeture.isAccepted());
     QCOMPARE(w.etat->niveau, 2);
     QFile::remove(Fenetre::chemin(QStringLiteral(".ecriture")));
@@ -310,7 +310,7 @@ void TestParcours::failedRecordingKeepsEverything()
     if (obstacle == QLatin1String("dossier"))
         Fenetre::ecrire(QStringLiteral("Ana"), ancien);
     QCloseEvent encore;
-    QApplication::sendEvent(w.f.get(), &encore);
+    QApplication::sendEvent(w.f, &encore);
     QVERIFY(encore.isAccepted());
     const QStringList l = lignes(Fenetre::lire(QStringLiteral("Ana")));
     QCOMPARE(l.value(1), QStringLiteral("3"));
@@ -439,7 +439,7 @@ void TestParcours::levelCommandStopsThePause()
 void TestParcours::quittingRecordsTheGame()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
-    QSignalSpy quitter(w.f.get(), &TForm1::quitterDemande);
+    QSignalSpy quitter(w.f, &TForm1::quitterDemande);
     w.f->MenuItem4->trigger(); // nothing to record
     QCOMPARE(quitter.size(), 1);
     w.choisir(QStringLiteral("Ana"));

@@ -171,7 +171,7 @@ void TestTForm1::windowAtStart()
     Fenetre w;
     QCOMPARE(w.f->size(), QSize(779, 668));
     QCOMPARE(w.f->client->size(), QSize(779, 649));
-    QCOMPARE(w.f->client->mapTo(w.f.get(), QPoint(0, 0)), QPoint(0, 19));
+    QCOMPARE(w.f->client->mapTo(w.f, QPoint(0, 0)), QPoint(0, 19));
     QVERIFY(w.f->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(!(w.f->windowFlags() & Qt::WindowStaysOnTopHint));
     QCOMPARE(
@@ -371,7 +371,7 @@ void TestTForm1::aboutBoxKeepsTheClockRunning()
 void TestTForm1::quitCommands()
 {
     Fenetre w;
-    QSignalSpy quitter(w.f.get(), &TForm1::quitterDemande);
+    QSignalSpy quitter(w.f, &TForm1::quitterDemande);
     w.f->BitBtn4Click();
     QCOMPARE(quitter.size(), 1);
     w.f->MenuItem4->trigger();
