@@ -6,8 +6,6 @@
 //
 //   sortie << "complements " << version << '\n' << QString::fromUtf8(kMentionLicence);
 
-inline constexpr char kLicenceSpdx[] = "GPL-3.0-or-later";
-
 inline constexpr char kMentionLicence[] =
     "Copyright © 2026 L'équipe de Compléments.\n"
     "Licence GPL version 3 ou ultérieure (GPL-3.0-or-later) "
