@@ -66,14 +66,21 @@ int echouer(QTextStream& erreurs, int code, const QString& message)
     return code;
 }
 
+struct DossierParDefaut {
+    QString chemin;
+    QString reglage; // the settings file it comes from, empty for the built-in default
+};
+
 // An administrator may choose the folder of record files for every session, as for the game:
 // [General] dossier=... in /etc/xdg/complements/complements.conf. The command line wins.
-QString dossierParDefaut()
+DossierParDefaut dossierParDefaut()
 {
     const QSettings reglages(QSettings::NativeFormat, QSettings::SystemScope,
                              QStringLiteral("complements"), QStringLiteral("complements"));
     const QString dossier = reglages.value(QStringLiteral("dossier")).toString();
-    return dossier.isEmpty() ? kDossierEleves : dossier;
+    if (dossier.isEmpty())
+        return {kDossierEleves, QString()};
+    return {dossier, reglages.fileName()};
 }
 
 // The separator named on the command line, or 0 when the name is none of those accepted.
@@ -228,7 +235,9 @@ int lancerBilan(const QStringList& arguments, const QLocale& locale, const QDate
         if (separation == 0)
             return echouer(erreurs, kSortieUsage, kSeparateursAcceptes);
     }
-    const QString dossier = positions.isEmpty() ? dossierParDefaut() : positions.front();
+    const DossierParDefaut parDefaut =
+        positions.isEmpty() ? dossierParDefaut() : DossierParDefaut{positions.front(), QString()};
+    const QString& dossier = parDefaut.chemin;
     const QString destination =
         analyseur.isSet(dossierSortie) ? analyseur.value(dossierSortie) : QStringLiteral(".");
     if (dossier.isEmpty() || destination.isEmpty())
@@ -243,7 +252,13 @@ int lancerBilan(const QStringList& arguments, const QLocale& locale, const QDate
     try {
         classe = lireClasse(dossier, locale);
     } catch (const Erreur& erreur) {
-        return echouer(erreurs, kSortieEchec, erreur.message());
+        // A folder nobody typed must say where it comes from, or the teacher cannot fix it.
+        QString message = erreur.message();
+        if (!parDefaut.reglage.isEmpty())
+            message += QStringLiteral(" Ce dossier est celui du réglage de l'administrateur (clé "
+                                      "dossier de %1).")
+                           .arg(parDefaut.reglage);
+        return echouer(erreurs, kSortieEchec, message);
     }
     if (classe.eleves.isEmpty()) {
         resumer(erreurs, classe);

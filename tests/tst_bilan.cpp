@@ -527,7 +527,9 @@ void TestBilan::dossierDeLAdministrateur_data()
                                      << u"Bilan de la classe : 1 élève,"_s;
     QTest::newRow("folder set but missing")
         << QByteArray("[General]\ndossier={racine}/ailleurs\n") << QStringList{} << 1
-        << u"Impossible de lire le dossier {racine}/ailleurs/ : dossier introuvable."_s;
+        << u"Impossible de lire le dossier {racine}/ailleurs/ : dossier introuvable. Ce dossier "
+           u"est celui du réglage de l'administrateur (clé dossier de "
+           u"{racine}/xdg/complements/complements.conf)."_s;
     QTest::newRow("command line wins") << QByteArray("[General]\ndossier={racine}/ailleurs\n")
                                        << QStringList{u"{racine}/Eleve/KAVRO"_s} << 0 << lu;
 }
