@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the build into a throw-away prefix as `cmake --install` does, then renders each
+# Installs the manual pages into a throw-away prefix with `cmake --install`, then renders each
 # manual page with man -l: the French and English pages of both programs must be where man
 # looks for them, render without a single groff warning, carry a name line that whatis can
 # index, and document every option that complements-bilan --help lists.
@@ -11,7 +11,7 @@ BILAN="$2"
 TRAVAIL="$(mktemp -d)"
 trap 'rm -rf "$TRAVAIL"' EXIT
 
-cmake --install "$CONSTRUCTION" --prefix "$TRAVAIL/usr" >"$TRAVAIL/installation.txt"
+cmake --install "$CONSTRUCTION" --prefix "$TRAVAIL/usr" --component manuel >"$TRAVAIL/installation.txt"
 
 echec=0
 erreur() {
