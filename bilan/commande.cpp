@@ -3,6 +3,7 @@
 #include "bilan/classe.h"
 #include "bilan/csv.h"
 #include "bilan/html.h"
+#include "commun/licence.h"
 #include "game/erreurs.h"
 #include "players/fiche.h"
 #include "version.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSettings>
 #include <QTextStream>
 
 namespace {
@@ -19,6 +21,8 @@ namespace {
 const QString kNom = QStringLiteral("complements-bilan");
 const QString kFichierCsv = QStringLiteral("bilan.csv");
 const QString kFichierHtml = QStringLiteral("bilan.html");
+const QString kSeparateursAcceptes =
+    QStringLiteral("l'option --separateur attend « ; » (point-virgule) ou « , » (virgule).");
 
 constexpr char kAide[] = R"(Utilisation : complements-bilan [options] [dossier]
 
@@ -30,14 +34,20 @@ Un résumé s'affiche à l'écran. Un fichier qui n'est pas une fiche valide est
 signalé et laissé de côté.
 
 Argument :
-  dossier                le dossier des fiches (par défaut ./Eleve/KAVRO/) ;
-                         il n'est jamais modifié.
+  dossier                le dossier des fiches ; il n'est jamais modifié. Par
+                         défaut, celui que l'administrateur a choisi pour le jeu
+                         (clé dossier de /etc/xdg/complements/complements.conf),
+                         sinon ./Eleve/KAVRO/.
 
 Options :
   -o, --output DOSSIER   écrit le bilan dans ce dossier (par défaut le dossier
                          courant), qui ne peut pas être le dossier des fiches.
+  -s, --separateur SÉP   sépare les colonnes de bilan.csv par SÉP : « ; » (ou
+                         point-virgule) ou « , » (ou virgule). Par défaut « ; »
+                         si la langue de l'ordinateur écrit 2,5 (français),
+                         « , » sinon, comme l'attend le tableur.
   -h, --help             affiche cette aide.
-  -v, --version          affiche la version.
+  -v, --version          affiche la version et la licence.
 
 Codes de retour : 0 bilan écrit ; 1 aucune fiche lue ou bilan impossible à
 écrire ; 2 commande mal écrite.
@@ -54,6 +64,33 @@ int echouer(QTextStream& erreurs, int code, const QString& message)
     if (code == kSortieUsage)
         erreurs << QStringLiteral("Pour l'aide : %1 --help").arg(kNom) << Qt::endl;
     return code;
+}
+
+struct DossierParDefaut {
+    QString chemin;
+    QString reglage; // the settings file it comes from, empty for the built-in default
+};
+
+// An administrator may choose the folder of record files for every session, as for the game:
+// [General] dossier=... in /etc/xdg/complements/complements.conf. The command line wins.
+DossierParDefaut dossierParDefaut()
+{
+    const QSettings reglages(QSettings::NativeFormat, QSettings::SystemScope,
+                             QStringLiteral("complements"), QStringLiteral("complements"));
+    const QString dossier = reglages.value(QStringLiteral("dossier")).toString();
+    if (dossier.isEmpty())
+        return {kDossierEleves, QString()};
+    return {dossier, reglages.fileName()};
+}
+
+// The separator named on the command line, or 0 when the name is none of those accepted.
+char separateurNomme(const QString& nom)
+{
+    if (nom == QLatin1String(";") || nom == QLatin1String("point-virgule"))
+        return ';';
+    if (nom == QLatin1String(",") || nom == QLatin1String("virgule"))
+        return ',';
+    return 0;
 }
 
 // Where a path leads once every link is followed, for a path that need not exist yet.
@@ -155,7 +192,10 @@ int lancerBilan(const QStringList& arguments, const QLocale& locale, const QDate
     const QCommandLineOption dossierSortie(
         QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
         QStringLiteral("DOSSIER"));
-    analyseur.addOptions({aide, version, dossierSortie});
+    const QCommandLineOption separateur(
+        QStringList{QStringLiteral("s"), QStringLiteral("separateur")}, QString(),
+        QStringLiteral("SEP"));
+    analyseur.addOptions({aide, version, dossierSortie, separateur});
     analyseur.addPositionalArgument(QStringLiteral("dossier"), QString());
 
     // Qt's own messages are in English: say it again in French.
@@ -168,6 +208,8 @@ int lancerBilan(const QStringList& arguments, const QLocale& locale, const QDate
         if (derniere == QLatin1String("-o") || derniere == QLatin1String("--output"))
             return echouer(erreurs, kSortieUsage,
                            QStringLiteral("l'option --output attend le nom d'un dossier."));
+        if (derniere == QLatin1String("-s") || derniere == QLatin1String("--separateur"))
+            return echouer(erreurs, kSortieUsage, kSeparateursAcceptes);
         return echouer(erreurs, kSortieUsage,
                        QStringLiteral("option mal écrite (%1)").arg(analyseur.errorText()));
     }
@@ -177,7 +219,9 @@ int lancerBilan(const QStringList& arguments, const QLocale& locale, const QDate
         return kSortieReussie;
     }
     if (analyseur.isSet(version)) {
-        sortie << kNom << u' ' << QLatin1String(kVersion) << Qt::endl;
+        sortie << kNom << u' ' << QLatin1String(kVersion) << u'\n'
+               << QString::fromUtf8(kMentionLicence);
+        sortie.flush();
         return kSortieReussie;
     }
     const QStringList positions = analyseur.positionalArguments();
@@ -185,7 +229,15 @@ int lancerBilan(const QStringList& arguments, const QLocale& locale, const QDate
         return echouer(erreurs, kSortieUsage,
                        QStringLiteral("un seul dossier de fiches à la fois (reçu : %1).")
                            .arg(positions.join(QStringLiteral(", "))));
-    const QString dossier = positions.isEmpty() ? kDossierEleves : positions.front();
+    char separation = separateurCsv(locale);
+    if (analyseur.isSet(separateur)) {
+        separation = separateurNomme(analyseur.value(separateur));
+        if (separation == 0)
+            return echouer(erreurs, kSortieUsage, kSeparateursAcceptes);
+    }
+    const DossierParDefaut parDefaut =
+        positions.isEmpty() ? dossierParDefaut() : DossierParDefaut{positions.front(), QString()};
+    const QString& dossier = parDefaut.chemin;
     const QString destination =
         analyseur.isSet(dossierSortie) ? analyseur.value(dossierSortie) : QStringLiteral(".");
     if (dossier.isEmpty() || destination.isEmpty())
@@ -200,7 +252,13 @@ int lancerBilan(const QStringList& arguments, const QLocale& locale, const QDate
     try {
         classe = lireClasse(dossier, locale);
     } catch (const Erreur& erreur) {
-        return echouer(erreurs, kSortieEchec, erreur.message());
+        // A folder nobody typed must say where it comes from, or the teacher cannot fix it.
+        QString message = erreur.message();
+        if (!parDefaut.reglage.isEmpty())
+            message += QStringLiteral(" Ce dossier est celui du réglage de l'administrateur (clé "
+                                      "dossier de %1).")
+                           .arg(parDefaut.reglage);
+        return echouer(erreurs, kSortieEchec, message);
     }
     if (classe.eleves.isEmpty()) {
         resumer(erreurs, classe);
@@ -216,7 +274,7 @@ int lancerBilan(const QStringList& arguments, const QLocale& locale, const QDate
     const QString cheminCsv = QDir::cleanPath(sorties.absoluteFilePath(kFichierCsv));
     const QString cheminHtml = QDir::cleanPath(sorties.absoluteFilePath(kFichierHtml));
     QString raison;
-    if (!ecrire(cheminCsv, bilanCsv(classe), raison))
+    if (!ecrire(cheminCsv, bilanCsv(classe, separation), raison))
         return echouer(erreurs, kSortieEchec,
                        QStringLiteral("impossible d'écrire %1 : %2.").arg(cheminCsv, raison));
     if (!ecrire(cheminHtml, bilanHtml(classe, dossier, jour), raison))

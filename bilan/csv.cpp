@@ -2,6 +2,9 @@
 
 #include "bilan/classe.h"
 
+#include <QLocale>
+#include <QStringList>
+
 #include <algorithm>
 #include <charconv>
 #include <iterator>
@@ -21,31 +24,33 @@ bool ressembleAUneFormule(const QString& texte)
 }
 
 // Plain ASCII that needs neither quotes nor an apostrophe: every date the game writes.
-bool simple(const QString& texte)
+bool simple(const QString& texte, char separateur)
 {
     if (texte.isEmpty() || ressembleAUneFormule(texte) || texte.front() == u' ' ||
         texte.back() == u' ')
         return false;
-    return std::all_of(texte.cbegin(), texte.cend(), [](QChar c) {
-        return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u',' && c != u'"';
+    return std::all_of(texte.cbegin(), texte.cend(), [separateur](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != QLatin1Char(separateur) &&
+               c != u'"';
     });
 }
 
-QByteArray champTexte(const QString& texte)
+QByteArray champTexte(const QString& texte, char separateur)
 {
     QString champ = ressembleAUneFormule(texte) ? u'\'' + texte : texte;
-    const bool aProteger = champ.contains(u',') || champ.contains(u'"') || champ.contains(u'\n') ||
-                           champ.contains(u'\r') || champ.startsWith(u' ') || champ.endsWith(u' ');
+    const bool aProteger = champ.contains(QLatin1Char(separateur)) || champ.contains(u'"') ||
+                           champ.contains(u'\n') || champ.contains(u'\r') ||
+                           champ.startsWith(u' ') || champ.endsWith(u' ');
     if (!aProteger)
         return champ.toUtf8();
     champ.replace(u'"', QLatin1String("\"\""));
     return '"' + champ.toUtf8() + '"';
 }
 
-void ajouterChamp(QByteArray& csv, const QString& texte)
+void ajouterChamp(QByteArray& csv, const QString& texte, char separateur)
 {
-    if (!simple(texte)) {
-        csv += champTexte(texte);
+    if (!simple(texte, separateur)) {
+        csv += champTexte(texte, separateur);
         return;
     }
     for (const QChar c : texte)
@@ -54,10 +59,21 @@ void ajouterChamp(QByteArray& csv, const QString& texte)
 
 } // namespace
 
-QByteArray bilanCsv(const Classe& classe)
+char separateurCsv(const QLocale& locale)
+{
+    return locale.decimalPoint() == QStringLiteral(",") ? ';' : ',';
+}
+
+QByteArray bilanCsv(const Classe& classe, char separateur)
 {
     QByteArray csv("\xEF\xBB\xBF");
-    csv += QStringLiteral("Élève,Date,Niveau joué,Plus petit nombre,Plus grand nombre,Points")
+    csv += QStringList{QStringLiteral("Élève"),
+                       QStringLiteral("Date"),
+                       QStringLiteral("Niveau joué"),
+                       QStringLiteral("Plus petit nombre"),
+                       QStringLiteral("Plus grand nombre"),
+                       QStringLiteral("Points")}
+               .join(QLatin1Char(separateur))
                .toUtf8();
     csv += kFinDeLigne;
     qsizetype parties = 0;
@@ -72,19 +88,19 @@ QByteArray bilanCsv(const Classe& classe)
         csv.append(chiffres, fin - chiffres);
     };
     for (const Eleve& eleve : classe.eleves) {
-        const QByteArray nom = champTexte(eleve.nom);
+        const QByteArray nom = champTexte(eleve.nom, separateur);
         for (const Partie& partie : eleve.parties) {
             const LigneResultat& ligne = partie.ligne;
             csv += nom;
-            csv += ',';
-            ajouterChamp(csv, ligne.date);
-            csv += ',';
+            csv += separateur;
+            ajouterChamp(csv, ligne.date, separateur);
+            csv += separateur;
             nombre(ligne.niveau);
-            csv += ',';
+            csv += separateur;
             nombre(ligne.nombreMin);
-            csv += ',';
+            csv += separateur;
             nombre(ligne.nombreMax);
-            csv += ',';
+            csv += separateur;
             nombre(ligne.points);
             csv += kFinDeLigne;
         }

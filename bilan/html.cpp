@@ -32,9 +32,10 @@ body{margin:0;background:#f5f6f8;color:#1f2937;font:15px/1.45 "Liberation Sans",
 header{background:#1e3a5f;color:#fff;padding:18px 28px}
 h1{margin:0;font-size:26px;font-weight:700}
 header p{margin:4px 0 0;color:#dbe4ef}
-header code{font-size:14px}
+header code{font-size:14px;overflow-wrap:anywhere}
 main{padding:6px 28px 28px;max-width:1200px}
 h2{font-size:19px;margin:24px 0 10px;color:#1e3a5f}
+.defile{max-width:100%;overflow-x:auto}
 table{border-collapse:collapse;background:#fff;border:1px solid #e2e5ea}
 th,td{padding:6px 14px;border-bottom:1px solid #e9ebef;text-align:left}
 thead th{background:#eef2f7;font-size:14px;vertical-align:bottom}
@@ -46,11 +47,11 @@ td.rien{color:#9ca3af;text-align:right}
 a{color:#1d4ed8;text-decoration:none}
 a:hover{text-decoration:underline}
 .illisibles{background:#fff7ed;border:1px solid #fed7aa;border-radius:6px;padding:8px 14px 8px 32px;margin:0}
-.illisibles li{margin:3px 0}
+.illisibles li{margin:3px 0;overflow-wrap:anywhere}
 .aide{margin:0 0 12px;color:#4b5563;font-size:14px}
-.cartes{display:grid;grid-template-columns:repeat(auto-fill,minmax(330px,1fr));gap:14px}
-.carte{background:#fff;border:1px solid #e2e5ea;border-radius:8px;padding:10px 12px 6px;break-inside:avoid}
-.carte h3{margin:0;font-size:16px}
+.cartes{display:grid;grid-template-columns:repeat(auto-fill,minmax(min(330px,100%),1fr));gap:14px}
+.carte{min-width:0;background:#fff;border:1px solid #e2e5ea;border-radius:8px;padding:10px 12px 6px;break-inside:avoid}
+.carte h3{margin:0;font-size:16px;overflow-wrap:anywhere}
 .carte p{margin:1px 0 6px;font-size:13px;color:#4b5563}
 .carte p.vide{margin:18px 0 22px;font-style:italic}
 svg{display:block;width:100%;height:auto}
@@ -66,7 +67,11 @@ circle{stroke:#fff;stroke-width:1}
 .n5{fill:#fce7f3}.n6{fill:#ede9fe}.n7{fill:#ccfbf1}.n8{fill:#fee2e2}
 .p0{fill:#6b7280}.p1{fill:#2563eb}.p2{fill:#16a34a}.p3{fill:#b45309}.p4{fill:#ea580c}
 .p5{fill:#db2777}.p6{fill:#7c3aed}.p7{fill:#0d9488}.p8{fill:#dc2626}
-@media print{body{background:#fff}header{background:none;color:#000;padding:0 0 8px}header p{color:#333}main{padding:0}}
+@media (max-width:600px){header{padding:14px 14px}h1{font-size:22px}main{padding:4px 10px 20px}th,td{padding:6px 9px}.cartes{gap:10px}}
+@page{size:A4 portrait;margin:14mm 12mm}
+@media print{body{background:#fff;font-size:12px}header{background:none;color:#000;padding:0 0 6px;border-bottom:2px solid #1e3a5f}header p{color:#333}main{padding:0;max-width:none}
+h2{break-after:avoid}.defile{overflow:visible}tr{break-inside:avoid}a{color:inherit}
+.cartes{grid-template-columns:1fr 1fr;gap:10px}.carte{break-inside:avoid;page-break-inside:avoid}}
 )";
 
 QString pluriel(qsizetype nombre, const QString& un, const QString& plusieurs)
@@ -266,7 +271,9 @@ private:
 void tableau(QString& html, const Classe& classe)
 {
     html += QStringLiteral(
-        "<section aria-labelledby=\"t-classe\"><h2 id=\"t-classe\">La classe</h2>\n<table>"
+        "<section aria-labelledby=\"t-classe\"><h2 id=\"t-classe\">La classe</h2>\n"
+        // Too wide for a phone: the table scrolls in its own box, which a keyboard can reach.
+        "<div class=\"defile\" role=\"region\" aria-labelledby=\"t-classe\" tabindex=\"0\"><table>"
         "<thead><tr><th scope=\"col\">Élève</th><th scope=\"col\" class=\"n\">Niveau actuel</th>"
         "<th scope=\"col\" class=\"n\">Parties jouées</th><th scope=\"col\" class=\"n\">"
         "Meilleur score</th><th scope=\"col\" class=\"n\">Dernier score</th><th "
@@ -293,7 +300,7 @@ void tableau(QString& html, const Classe& classe)
         }
         html += QStringLiteral("</tr>\n");
     }
-    html += QStringLiteral("</tbody></table></section>\n");
+    html += QStringLiteral("</tbody></table></div></section>\n");
 }
 
 void illisibles(QString& html, const Classe& classe)

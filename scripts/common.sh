@@ -3,10 +3,10 @@
 set -euo pipefail
 
 RACINE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales libbenchmark-dev)
+PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales libbenchmark-dev man-db)
 # What checking the menu entry, the software-centre description and the Debian package needs
 # (scripts/paquet.sh).
-PAQUETS_PAQUET=(desktop-file-utils appstream dpkg-dev file)
+PAQUETS_PAQUET=(desktop-file-utils appstream dpkg-dev file lintian binutils)
 # The fuzz targets (fuzz/run.sh): clang and its libFuzzer and sanitizer runtimes.
 PAQUETS_FUZZ=(clang-14 libclang-rt-14-dev)
 # The benchmarks (bench/run.sh): a private X server for the start-up timing, and the X library
@@ -40,11 +40,13 @@ installer_locale_fr() {
     fi
 }
 
-# The class report's page is checked in a headless browser (tests/bilan_chromium.sh).
+# The class report's page is checked in a headless browser (tests/bilan_chromium.sh), its
+# printout through pdftoppm and pdfinfo.
 installer_chromium() {
     if ! command -v chromium >/dev/null 2>&1; then
         installer_paquets chromium
     fi
+    installer_paquets poppler-utils
 }
 
 installer_bench() {

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Checks the game as the desktop and a school's package manager see it: the menu entry and the
 # software-centre description, then the Debian package made from a build folder (build/test by
-# default), unpacked into a throw-away root, and the program it installs started in a fresh folder.
+# default): lintian, the hardening of its programs, then unpacked into a throw-away root, and the
+# program it installs started in a fresh folder.
 #   bash scripts/paquet.sh [BUILD_FOLDER]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 installer_paquets "${PAQUETS_PAQUET[@]}"
 
 CONSTRUCTION="$(cd "${1:-$RACINE/build/test}" && pwd)"
-ID=fr.complements.Complements
+ID=fr.complements.complements
 TAILLES_ICONE=(16 22 24 32 48 64 128 256)
 
 echec() {
@@ -17,9 +18,13 @@ echec() {
 }
 
 # valider DOSSIER: the menu entry and the description under DOSSIER (share/ layout or data/).
+# Not even a pedantic remark on the description is let through.
 valider() {
     desktop-file-validate "$1/$2"
-    appstreamcli validate --no-net --strict "$1/$3"
+    local remarques
+    remarques="$(appstreamcli validate --no-net --strict --pedantic "$1/$3")" ||
+        { echo "$remarques" >&2; echec "fiche AppStream invalide : $1/$3"; }
+    ! grep -E '^[EWIP]: ' <<<"$remarques" || echec "appstreamcli a des remarques sur $1/$3"
 }
 
 echo "== Menu entry and software-centre description"
@@ -60,6 +65,16 @@ while IFS= read -r groupe; do
     [ $satisfait -eq 1 ] || echec "dépendance non satisfaite ici : $groupe"
 done < <(tr ',' '\n' <<<"$depends")
 
+echo "== lintian"
+# Tags kept on purpose are listed with their reason in paquet/lintian-overrides.
+journal_lintian="$CONSTRUCTION/lintian.log"
+statut=0
+lintian --pedantic --display-info --fail-on error,warning --tag-display-limit 0 "$deb" \
+    >"$journal_lintian" 2>&1 || statut=$?
+grep -v '^running with root privileges' "$journal_lintian" || true
+[ $statut -eq 0 ] || echec "lintian signale des erreurs ou des avertissements (code $statut)"
+! grep -Eq '^[EW]: ' "$journal_lintian" || echec "lintian signale des erreurs ou des avertissements"
+
 racine="$(mktemp -d)"
 travail="$(mktemp -d)"
 trap 'rm -rf "$racine" "$travail"' EXIT
@@ -67,6 +82,21 @@ dpkg -x "$deb" "$racine"
 programme="$racine/usr/bin/complements"
 [ -x "$programme" ] || echec "usr/bin/complements manque dans le paquet"
 ! readelf -d "$programme" | grep -Eq 'RPATH|RUNPATH' || echec "le programme installé garde un chemin de construction"
+# Debian's hardening, checked on the programs themselves rather than trusted to the build flags.
+for nom in complements complements-bilan; do
+    binaire="$racine/usr/bin/$nom"
+    readelf -h "$binaire" | grep -q 'Type: *DYN' || echec "$nom n'est pas un exécutable indépendant de la position (PIE)"
+    readelf -lW "$binaire" | grep -q GNU_RELRO || echec "$nom n'a pas de relocations en lecture seule (RELRO)"
+    readelf -dW "$binaire" | grep -Eq 'FLAGS.*BIND_NOW' || echec "$nom n'est pas lié dès le démarrage (BIND_NOW)"
+    ! readelf -SW "$binaire" | grep -Eq ' \.(symtab|debug_info|comment) ' || echec "$nom n'est pas dépouillé (strip)"
+done
+for fichier in usr/share/doc/complements/copyright usr/share/doc/complements/changelog.Debian.gz \
+    usr/share/man/man6/complements.6.gz usr/share/man/fr/man6/complements.6.gz \
+    usr/share/man/man1/complements-bilan.1.gz usr/share/man/fr/man1/complements-bilan.1.gz; do
+    [ -s "$racine/$fichier" ] || echec "$fichier manque dans le paquet"
+done
+[ "$(zcat "$racine/usr/share/doc/complements/changelog.Debian.gz" | sed -nE '1s/^complements \(([^)]*)\).*/\1/p')" = \
+    "$(dpkg-deb -f "$deb" Version)" ] || echec "la première entrée de paquet/changelog n'a pas la version du paquet"
 valider "$racine/usr/share" "applications/$ID.desktop" "metainfo/$ID.metainfo.xml"
 for taille in "${TAILLES_ICONE[@]}"; do
     icone="$racine/usr/share/icons/hicolor/${taille}x${taille}/apps/$ID.png"

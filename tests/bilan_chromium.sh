@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Renders the report of the reference class in headless Chromium and fails when the page lacks
 # its table or its charts, or when the browser reports any console message: the page holds no
-# script, so any message means something is wrong with it.
+# script, so any message means something is wrong with it. Then measures the page at phone,
+# tablet and desktop widths (nothing may run off the right edge; charts fill their cards), and
+# prints the report of a larger class to PDF: A4 portrait, no dark band, no chart cut in two.
 # Usage: bilan_chromium.sh COMPLEMENTS_BILAN DATA_FOLDER    (exit 77: no chromium, test skipped)
 set -euo pipefail
 
@@ -13,6 +15,10 @@ if [ -z "$NAVIGATEUR" ]; then
     exit 77
 fi
 
+for outil in pdfinfo pdftotext pdftoppm; do
+    command -v "$outil" >/dev/null || { echo "ÉCHEC : $outil manque (paquet poppler-utils)"; exit 1; }
+done
+
 TRAVAIL="$(mktemp -d)"
 trap 'rm -rf "$TRAVAIL"' EXIT
 # A copy: the report must never write into the folder it reads, and git keeps no empty folder.
@@ -22,9 +28,16 @@ mkdir -p "$TRAVAIL/classe/ancienne classe"
 
 "$BILAN" "$TRAVAIL/classe" --output "$TRAVAIL/sortie" >"$TRAVAIL/resume.txt"
 
-timeout 120 "$NAVIGATEUR" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync \
-    --user-data-dir="$TRAVAIL/profil" --enable-logging=stderr --v=0 \
+# Each run gets a fresh profile: nothing carries over from one page to the next.
+profils=0
+navigateur() {
+    profils=$((profils + 1))
+    timeout 120 "$NAVIGATEUR" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+        --disable-background-networking --disable-component-update --disable-sync \
+        --user-data-dir="$TRAVAIL/profil$profils" "$@"
+}
+
+navigateur --enable-logging=stderr --v=0 \
     --dump-dom "file://$TRAVAIL/sortie/bilan.html" >"$TRAVAIL/dom.html" 2>"$TRAVAIL/journal.txt"
 
 echec=0
@@ -47,8 +60,133 @@ if grep -E 'Uncaught|:CONSOLE' "$TRAVAIL/journal.txt"; then
     echo "ÉCHEC : la console du navigateur a signalé des messages."
     echec=1
 fi
+
+# ---- Widths: a headless window is never narrower than 500 px, so each width is a frame of a
+# wrapper page. A copy of the report measures itself in each frame and posts what it finds.
+LARGEURS=(360 390 768 1280)
+mesure='<script>{
+const d = document.documentElement, m = ["vue=" + innerWidth, "page=" + d.scrollWidth];
+const droite = e => Math.ceil(e.getBoundingClientRect().right);
+const largeur = e => Math.round(e.getBoundingClientRect().width);
+for (const c of document.querySelectorAll(".carte")) {
+  const s = c.querySelector("svg");
+  if (s) m.push("carte=" + droite(c) + ":" + largeur(c) + ":" + largeur(s));
+}
+const t = document.querySelector(".defile") || document.querySelector("table");
+m.push("tableau=" + droite(t) + ":" + t.scrollWidth + ":" + t.clientWidth);
+parent.postMessage(m.join(" "), "*");
+}</script>'
+sed "s#</body>#$(tr -d '\n' <<<"$mesure" | sed 's/[&#]/\\&/g')</body>#" "$TRAVAIL/sortie/bilan.html" \
+    >"$TRAVAIL/sortie/mesure.html"
+{
+    echo '<!DOCTYPE html><html><body><pre id="mesures"></pre><script>'
+    echo 'addEventListener("message", e => { mesures.textContent += e.data + "\n"; });</script>'
+    for largeur in "${LARGEURS[@]}"; do
+        echo "<iframe src=\"mesure.html\" style=\"width:${largeur}px;height:700px\"></iframe>"
+    done
+    echo '</body></html>'
+} >"$TRAVAIL/sortie/cadres.html"
+navigateur --window-size=1400,900 --virtual-time-budget=10000 \
+    --dump-dom "file://$TRAVAIL/sortie/cadres.html" 2>/dev/null |
+    sed -n '/<pre id="mesures">/,/<\/pre>/p' | sed 's/<[^>]*>//g' >"$TRAVAIL/mesures.txt"
+for largeur in "${LARGEURS[@]}"; do
+    ligne="$(grep -E "^vue=$largeur " "$TRAVAIL/mesures.txt" || true)"
+    if [ -z "$ligne" ]; then
+        echo "ÉCHEC : aucune mesure à $largeur px"
+        echec=1
+        continue
+    fi
+    page=0
+    cartes=0
+    for champ in $ligne; do
+        IFS='=:' read -r nom a b c <<<"$champ"
+        case "$nom" in
+        page) page=$a ;;
+        carte) # right edge : card width : chart width; the chart fills its card, padding aside
+            cartes=$((cartes + 1))
+            if [ "$a" -gt "$largeur" ] || [ "$c" -gt "$b" ] || [ "$c" -lt $((b - 30)) ]; then
+                echo "ÉCHEC : à $largeur px, une carte déborde ou son graphique ne la remplit pas ($champ)"
+                echec=1
+            fi ;;
+        tableau) # right edge of its box : width of the table : width of the box
+            if [ "$a" -gt "$largeur" ]; then
+                echo "ÉCHEC : à $largeur px, la boîte du tableau dépasse le bord droit ($champ)"
+                echec=1
+            fi
+            [ "$b" -le "$c" ] || echo "À $largeur px, le tableau défile dans sa boîte ($b px pour $c)." ;;
+        esac
+    done
+    if [ "$page" -gt "$largeur" ]; then
+        echo "ÉCHEC : à $largeur px, la page est large de $page px : elle déborde à droite"
+        echec=1
+    fi
+    verifier "graphiques mesurés à $largeur px" 3 "$cartes"
+done
+
+# ---- Print: a class that needs several pages. Pupil i has i + 2 games, the first on the 1st of
+# a month of its own: the line "· K parties" opens each card, its first date closes its chart.
+ELEVES=14
+mkdir -p "$TRAVAIL/grande"
+for i in $(seq 1 $ELEVES); do
+    mois=$(((i - 1) % 12 + 1))
+    annee=$((2024 + (i - 1) / 12))
+    {
+        printf '*_*\r\n2\r\nTes résultats :\r\n'
+        for j in $(seq 1 $((i + 2))); do
+            printf '%02d/%02d/%d -> Niveau 1. Nombres 20 à 59 : %d point(s).\r\n' \
+                "$j" "$mois" "$annee" $(((i * j) % 13))
+        done
+    } >"$TRAVAIL/grande/Élève $(printf '%02d' "$i")"
+done
+"$BILAN" "$TRAVAIL/grande" --output "$TRAVAIL/impression" >/dev/null
+navigateur --no-pdf-header-footer --print-to-pdf="$TRAVAIL/bilan.pdf" \
+    "file://$TRAVAIL/impression/bilan.html" >/dev/null 2>&1
+pages="$(pdfinfo "$TRAVAIL/bilan.pdf" | sed -nE 's/^Pages: *([0-9]+)$/\1/p')"
+format="$(pdfinfo "$TRAVAIL/bilan.pdf" | sed -nE 's/^Page size: *(.*)$/\1/p')"
+# A4 portrait: 595 x 842 points, give or take the rounding of the browser.
+read -r l h <<<"$(sed -E 's/^([0-9.]+) x ([0-9.]+).*/\1 \2/' <<<"$format")"
+if ! awk -v l="$l" -v h="$h" 'BEGIN { exit !(l > 590 && l < 600 && h > 837 && h < 847) }'; then
+    echo "ÉCHEC : pages de $format, pas A4 en portrait"
+    echec=1
+fi
+[ "${pages:-0}" -ge 2 ] || { echo "ÉCHEC : $pages page(s) pour $ELEVES élèves"; echec=1; }
+for p in $(seq 1 "${pages:-0}"); do
+    pdftotext -f "$p" -l "$p" "$TRAVAIL/bilan.pdf" "$TRAVAIL/page$p.txt"
+done
+page_de() { # page_de MOTIF: the first page whose text matches MOTIF
+    for p in $(seq 1 "$pages"); do
+        if grep -Eq -- "$1" "$TRAVAIL/page$p.txt"; then
+            echo "$p"
+            return
+        fi
+    done
+    echo 0
+}
+for i in $(seq 1 $ELEVES); do
+    haut="$(page_de "Niveau actuel : [0-9]+ · $((i + 2)) parties")"
+    bas="$(page_de "01/$(printf '%02d' $(((i - 1) % 12 + 1)))/$((2024 + (i - 1) / 12))")"
+    if [ "$haut" -eq 0 ] || [ "$haut" -ne "$bas" ]; then
+        echo "ÉCHEC : la carte de l'élève $i commence page $haut et son graphique finit page $bas"
+        echec=1
+    fi
+done
+# No dark band: on the first page, drawn in grey at 40 dpi (a pixel is 2.4 CSS px), no more than
+# three rows in a row are mostly dark; a rule under the title is one row, the old band 30.
+pdftoppm -f 1 -l 1 -r 40 -gray "$TRAVAIL/bilan.pdf" "$TRAVAIL/page"
+pgm="$(ls "$TRAVAIL"/page*.pgm)"
+read -r lp hp <<<"$(sed -n 2p "$pgm")"
+bande="$(tail -c $((lp * hp)) "$pgm" | od -An -v -tu1 -w"$lp" |
+    awk '{ n = 0; for (i = 1; i <= NF; i++) if ($i < 100) n++
+           suite = n > NF / 2 ? suite + 1 : 0; if (suite > plus) plus = suite }
+         END { print plus + 0 }')"
+if [ "$bande" -gt 3 ]; then
+    echo "ÉCHEC : une bande sombre de $bande rangées de pixels sur la première page imprimée"
+    echec=1
+fi
+
 if [ "$echec" -ne 0 ]; then
     cat "$TRAVAIL/resume.txt"
     exit 1
 fi
-echo "La page du bilan s'affiche sans erreur : tableau, 3 graphiques."
+echo "La page du bilan s'affiche sans erreur : tableau, 3 graphiques ; lisible à ${LARGEURS[*]} px ;"
+echo "imprimée sur $pages pages A4 en portrait, sans bande sombre ni graphique coupé."

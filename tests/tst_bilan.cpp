@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -20,9 +21,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QDate kJour(2025, 3, 1);
-const QByteArray kEnteteCsv =
-    "\xEF\xBB\xBF" +
-    u"Élève,Date,Niveau joué,Plus petit nombre,Plus grand nombre,Points\r\n"_s.toUtf8();
+const QString kCsvVirgules = u"fixtures/classe/bilan.csv"_s;
+const QString kCsvPointsVirgules = u"fixtures/classe/bilan-point-virgule.csv"_s;
+
+QByteArray enteteCsv(char separateur)
+{
+    return "\xEF\xBB\xBF" +
+           u"Élève,Date,Niveau joué,Plus petit nombre,Plus grand nombre,Points\r\n"_s.toUtf8()
+               .replace(',', separateur);
+}
 
 bool copierDossier(const QString& source, const QString& cible)
 {
@@ -76,10 +83,10 @@ QList<QStringList> lignesDuTableau(const QString& html)
     return lignes;
 }
 
-Classe unePartie(const QString& nom, const QString& date)
+Classe unePartie(const QString& nom, const QString& date, int points = 11)
 {
     Eleve eleve{nom, 2, {}};
-    eleve.parties.append({LigneResultat{date, 2, 40, 99, 11}, std::nullopt, 0});
+    eleve.parties.append({LigneResultat{date, 2, 40, 99, points}, std::nullopt, 0});
     return Classe{{eleve}, {}};
 }
 
@@ -121,6 +128,8 @@ private slots:
     void nomsDansLaPage();
     void commande_data();
     void commande();
+    void dossierDeLAdministrateur_data();
+    void dossierDeLAdministrateur();
 
 private:
     // A copy of the reference class, with the folder that git cannot keep.
@@ -135,6 +144,9 @@ void TestBilan::init()
     m_racine.emplace();
     QVERIFY(m_racine->isValid());
     m_dossierAvant = QDir::currentPath();
+    // The administrator's settings of this test only, never the machine's.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope,
+                       m_racine->filePath(u"xdg"_s));
 }
 
 void TestBilan::cleanup()
@@ -158,30 +170,46 @@ QString TestBilan::preparerClasse()
     return donnees;
 }
 
-// The same CSV whatever the machine's locale: French dates read everywhere, names in French
-// order, games by date with the undated one last.
+// The same rows whatever the machine's locale: French dates read everywhere, names in French
+// order, games by date with the undated one last. Only the separator follows the locale (the
+// one its spreadsheet splits on) unless the command names one.
 void TestBilan::classeDeReference_data()
 {
     QTest::addColumn<QLocale>("locale");
-    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France);
-    QTest::newRow("American") << QLocale(QLocale::English, QLocale::UnitedStates);
-    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany);
-    QTest::newRow("C") << QLocale::c();
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("attendu");
+
+    const QLocale fr(QLocale::French, QLocale::France);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("French") << fr << QStringList{} << kCsvPointsVirgules;
+    QTest::newRow("German") << QLocale(QLocale::German, QLocale::Germany) << QStringList{}
+                            << kCsvPointsVirgules;
+    QTest::newRow("American") << us << QStringList{} << kCsvVirgules;
+    QTest::newRow("C") << QLocale::c() << QStringList{} << kCsvVirgules;
+    QTest::newRow("French, commas asked")
+        << fr << QStringList{u"--separateur"_s, u","_s} << kCsvVirgules;
+    QTest::newRow("French, commas asked by name")
+        << fr << QStringList{u"-s"_s, u"virgule"_s} << kCsvVirgules;
+    QTest::newRow("American, semicolons asked")
+        << us << QStringList{u"--separateur=;"_s} << kCsvPointsVirgules;
+    QTest::newRow("C, semicolons asked by name")
+        << QLocale::c() << QStringList{u"-s"_s, u"point-virgule"_s} << kCsvPointsVirgules;
 }
 
 void TestBilan::classeDeReference()
 {
     QFETCH(QLocale, locale);
+    QFETCH(QStringList, options);
+    QFETCH(QString, attendu);
     const QString donnees = preparerClasse();
     QVERIFY(!donnees.isEmpty());
     const QString sortie = m_racine->filePath(u"bilan"_s);
     const auto avant = contenu(donnees);
 
-    const Lancement l = lancer({donnees, u"--output"_s, sortie}, locale);
+    const Lancement l = lancer(QStringList{donnees, u"--output"_s, sortie} + options, locale);
     QCOMPARE(l.erreurs, QString());
     QCOMPARE(l.code, kSortieReussie);
-    QCOMPARE(lireOctets(sortie + u"/bilan.csv"_s),
-             lireOctets(QFINDTESTDATA("fixtures/classe/bilan.csv")));
+    QCOMPARE(lireOctets(sortie + u"/bilan.csv"_s), lireOctets(QFINDTESTDATA(attendu)));
     QCOMPARE(contenu(donnees), avant);
     QVERIFY2(l.sortie.startsWith(u"Bilan de la classe : 4 élèves, 10 parties enregistrées.\n"
                                  u"Date non reconnue, gardée telle quelle et placée après les "
@@ -263,40 +291,65 @@ void TestBilan::dates()
 
 void TestBilan::champsCsv_data()
 {
+    QTest::addColumn<char>("separateur");
     QTest::addColumn<QString>("nom");
     QTest::addColumn<QString>("date");
+    QTest::addColumn<int>("points");
     QTest::addColumn<QByteArray>("ligne");
 
-    QTest::newRow("plain") << u"Zoé"_s << u"05/03/2009"_s
+    const QString jour = u"05/03/2009"_s;
+    QTest::newRow("plain") << ',' << u"Zoé"_s << jour << 11
                            << u"Zoé,05/03/2009,2,40,99,11"_s.toUtf8();
-    QTest::newRow("comma") << u"Léa, Tom"_s << u"05/03/2009"_s
+    QTest::newRow("comma") << ',' << u"Léa, Tom"_s << jour << 11
                            << u"\"Léa, Tom\",05/03/2009,2,40,99,11"_s.toUtf8();
-    QTest::newRow("quotes") << u"Léo \"le grand\""_s << u"05/03/2009"_s
+    QTest::newRow("quotes") << ',' << u"Léo \"le grand\""_s << jour << 11
                             << u"\"Léo \"\"le grand\"\"\",05/03/2009,2,40,99,11"_s.toUtf8();
-    QTest::newRow("line break") << u"Ana\nBel"_s << u"05/03/2009"_s
+    QTest::newRow("line break") << ',' << u"Ana\nBel"_s << jour << 11
                                 << QByteArray("\"Ana\nBel\",05/03/2009,2,40,99,11");
     QTest::newRow("semicolon and apostrophe")
-        << u"l'élève; 2"_s << u"05/03/2009"_s << u"l'élève; 2,05/03/2009,2,40,99,11"_s.toUtf8();
-    QTest::newRow("blank around") << u" Zoé "_s << u"05/03/2009"_s
+        << ',' << u"l'élève; 2"_s << jour << 11 << u"l'élève; 2,05/03/2009,2,40,99,11"_s.toUtf8();
+    QTest::newRow("blank around") << ',' << u" Zoé "_s << jour << 11
                                   << u"\" Zoé \",05/03/2009,2,40,99,11"_s.toUtf8();
     QTest::newRow("formula as name")
-        << u"=1+1"_s << u"05/03/2009"_s << QByteArray("'=1+1,05/03/2009,2,40,99,11");
-    QTest::newRow("formula with comma") << u"=SOMME(1,2)"_s << u"05/03/2009"_s
+        << ',' << u"=1+1"_s << jour << 11 << QByteArray("'=1+1,05/03/2009,2,40,99,11");
+    QTest::newRow("formula with comma") << ',' << u"=SOMME(1,2)"_s << jour << 11
                                         << QByteArray("\"'=SOMME(1,2)\",05/03/2009,2,40,99,11");
     QTest::newRow("formula as date")
-        << u"Zoé"_s << u"@lien"_s << u"Zoé,'@lien,2,40,99,11"_s.toUtf8();
+        << ',' << u"Zoé"_s << u"@lien"_s << 11 << u"Zoé,'@lien,2,40,99,11"_s.toUtf8();
     QTest::newRow("leading minus and plus")
-        << u"-Zoé"_s << u"+1"_s << u"'-Zoé,'+1,2,40,99,11"_s.toUtf8();
-    QTest::newRow("date with comma")
-        << u"Zoé"_s << u"5 mars, 2009"_s << u"Zoé,\"5 mars, 2009\",2,40,99,11"_s.toUtf8();
+        << ',' << u"-Zoé"_s << u"+1"_s << 11 << u"'-Zoé,'+1,2,40,99,11"_s.toUtf8();
+    QTest::newRow("date with comma") << ',' << u"Zoé"_s << u"5 mars, 2009"_s << 11
+                                     << u"Zoé,\"5 mars, 2009\",2,40,99,11"_s.toUtf8();
+    QTest::newRow("large number, no thousands separator")
+        << ',' << u"Zoé"_s << jour << 1234567 << u"Zoé,05/03/2009,2,40,99,1234567"_s.toUtf8();
+
+    QTest::newRow("semicolons: plain")
+        << ';' << u"Zoé"_s << jour << 11 << u"Zoé;05/03/2009;2;40;99;11"_s.toUtf8();
+    QTest::newRow("semicolons: comma needs no quotes")
+        << ';' << u"Léa, Tom"_s << u"5 mars, 2009"_s << 11
+        << u"Léa, Tom;5 mars, 2009;2;40;99;11"_s.toUtf8();
+    QTest::newRow("semicolons: semicolon quoted")
+        << ';' << u"l'élève; 2"_s << u"5;3"_s << 11
+        << u"\"l'élève; 2\";\"5;3\";2;40;99;11"_s.toUtf8();
+    QTest::newRow("semicolons: quotes")
+        << ';' << u"Léo \"le grand\""_s << jour << 11
+        << u"\"Léo \"\"le grand\"\"\";05/03/2009;2;40;99;11"_s.toUtf8();
+    QTest::newRow("semicolons: formula") << ';' << u"=SOMME(1;2)"_s << u"-1"_s << 11
+                                         << QByteArray("\"'=SOMME(1;2)\";'-1;2;40;99;11");
+    QTest::newRow("semicolons: negative and large numbers")
+        << ';' << u"Zoé"_s << jour << -2147483647 - 1
+        << u"Zoé;05/03/2009;2;40;99;-2147483648"_s.toUtf8();
 }
 
 void TestBilan::champsCsv()
 {
+    QFETCH(char, separateur);
     QFETCH(QString, nom);
     QFETCH(QString, date);
+    QFETCH(int, points);
     QFETCH(QByteArray, ligne);
-    QCOMPARE(bilanCsv(unePartie(nom, date)), kEnteteCsv + ligne + "\r\n");
+    QCOMPARE(bilanCsv(unePartie(nom, date, points), separateur),
+             enteteCsv(separateur) + ligne + "\r\n");
 }
 
 void TestBilan::nomsDansLaPage_data()
@@ -357,13 +410,22 @@ void TestBilan::commande_data()
                           << u"Utilisation : complements-bilan [options] [dossier]"_s << QString();
     QTest::newRow("short help") << QStringList{u"-h"_s} << racine << 0
                                 << u"Codes de retour : 0 bilan écrit"_s << QString();
-    QTest::newRow("version") << QStringList{u"--version"_s} << racine << 0
-                             << u"complements-bilan 1."_s << QString();
+    QTest::newRow("version and licence")
+        << QStringList{u"--version"_s} << racine << 0
+        << u"complements-bilan 1.0.0\nCopyright © 2026 L'équipe de Compléments.\nLicence GPL "
+           u"version 3 ou ultérieure (GPL-3.0-or-later)"_s
+        << QString();
     QTest::newRow("unknown option") << QStringList{u"--couleur"_s} << racine << 2
                                     << u"option inconnue : couleur"_s << QString();
     QTest::newRow("output without a folder")
         << QStringList{u"--output"_s} << racine << 2
         << u"l'option --output attend le nom d'un dossier."_s << QString();
+    QTest::newRow("separator without a value")
+        << QStringList{u"{donnees}"_s, u"-s"_s} << racine << 2
+        << u"l'option --separateur attend « ; » (point-virgule) ou « , » (virgule)."_s << QString();
+    QTest::newRow("separator not offered")
+        << QStringList{u"--separateur"_s, u"tab"_s, u"{donnees}"_s} << racine << 2
+        << u"l'option --separateur attend « ; » (point-virgule) ou « , » (virgule)."_s << QString();
     QTest::newRow("two folders") << QStringList{u"{donnees}"_s, u"{donnees}"_s} << racine << 2
                                  << u"un seul dossier de fiches à la fois"_s << QString();
     QTest::newRow("empty output") << QStringList{u"--output="_s} << racine << 2
@@ -440,11 +502,69 @@ void TestBilan::commande()
     QCOMPARE(contenu(donnees), avant);
     if (!bilan.isEmpty()) {
         QCOMPARE(lireOctets(remplacer(bilan) + u"/bilan.csv"_s),
-                 lireOctets(QFINDTESTDATA("fixtures/classe/bilan.csv")));
+                 lireOctets(QFINDTESTDATA(kCsvPointsVirgules)));
         QVERIFY(QFile::exists(remplacer(bilan) + u"/bilan.html"_s));
     } else {
         QVERIFY(!QFile::exists(racine + u"/bilan.csv"_s));
     }
+}
+
+// The folder an administrator set for the game is the report's default too; the command line
+// still wins. "{racine}" stands for the folder above the copy of the reference class.
+void TestBilan::dossierDeLAdministrateur_data()
+{
+    QTest::addColumn<QByteArray>("reglages"); // /etc/xdg/complements/complements.conf
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    const QString lu = u"Bilan de la classe : 4 élèves"_s;
+    QTest::newRow("no settings: ./Eleve/KAVRO/")
+        << QByteArray() << QStringList{} << 0 << u"Bilan de la classe : 1 élève,"_s;
+    QTest::newRow("folder set") << QByteArray("[General]\ndossier={racine}/Eleve/KAVRO\n")
+                                << QStringList{} << 0 << lu;
+    QTest::newRow("other keys only") << QByteArray("[General]\nautre=1\n") << QStringList{} << 0
+                                     << u"Bilan de la classe : 1 élève,"_s;
+    QTest::newRow("folder set but missing")
+        << QByteArray("[General]\ndossier={racine}/ailleurs\n") << QStringList{} << 1
+        << u"Impossible de lire le dossier {racine}/ailleurs/ : dossier introuvable. Ce dossier "
+           u"est celui du réglage de l'administrateur (clé dossier de "
+           u"{racine}/xdg/complements/complements.conf)."_s;
+    QTest::newRow("command line wins") << QByteArray("[General]\ndossier={racine}/ailleurs\n")
+                                       << QStringList{u"{racine}/Eleve/KAVRO"_s} << 0 << lu;
+}
+
+void TestBilan::dossierDeLAdministrateur()
+{
+    QFETCH(QByteArray, reglages);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+
+    QVERIFY(!preparerClasse().isEmpty());
+    const QString racine = m_racine->path();
+    const auto remplacer = [&](QString texte) { return texte.replace(u"{racine}"_s, racine); };
+    // A class of one in the working folder, where the game would keep it by default.
+    const QString ici = m_racine->filePath(u"ici"_s);
+    QVERIFY(QDir().mkpath(ici + u"/Eleve/KAVRO"_s));
+    QVERIFY(ecrireOctets(ici + u"/Eleve/KAVRO/Paul"_s,
+                         "*_*\r\n1\r\nTes résultats :\r\n"
+                         "05/02/2025 -> Niveau 1. Nombres 20 à 59 : 9 point(s).\r\n"));
+    if (!reglages.isEmpty()) {
+        QVERIFY(QDir().mkpath(racine + u"/xdg/complements"_s));
+        QVERIFY(ecrireOctets(racine + u"/xdg/complements/complements.conf"_s,
+                             remplacer(QString::fromUtf8(reglages)).toUtf8()));
+    }
+    for (QString& argument : arguments)
+        argument = remplacer(argument);
+
+    QVERIFY(QDir::setCurrent(ici));
+    const Lancement l = lancer(arguments + QStringList{u"-o"_s, racine + u"/sortie"_s});
+    QVERIFY(QDir::setCurrent(m_dossierAvant));
+
+    QCOMPARE(l.code, code);
+    QVERIFY2((code == kSortieReussie ? l.sortie : l.erreurs).contains(remplacer(message)),
+             qPrintable(l.sortie + l.erreurs));
 }
 
 QTEST_GUILESS_MAIN(TestBilan)

@@ -1,6 +1,7 @@
 // The game with the keyboard alone, and what a screen reader is told about each widget.
 #include "programme.h"
 #include "ui/imagez.h"
+#include "ui/reglages.h"
 #include "ui/widgetjauge.h"
 
 #include <QAccessible>
@@ -363,8 +364,7 @@ void TestClavier::playBoxesSayWhatTheyHold_data()
                              << "Ferme le jeu";
     QTest::newRow("Image1") << "Le Z"
                             << "trois sauts";
-    QTest::newRow("Image2") << "Logo de Compléments"
-                            << "https://";
+    QTest::newRow("Image2") << "Logo de Compléments" << QString::fromUtf8(reglages::kSiteWeb);
 }
 
 void TestClavier::playBoxesSayWhatTheyHold()

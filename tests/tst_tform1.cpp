@@ -1,5 +1,6 @@
 #include "fenetre.h"
 #include "ui/imagez.h"
+#include "ui/reglages.h"
 
 #include <QListWidget>
 #include <QMenu>
@@ -196,7 +197,7 @@ void TestTForm1::windowAtStart()
     QCOMPARE(w.f->ComboBox1->count(), 0);
     // Labels lie under the boxes and panels: the entry panel covers the play area.
     QCOMPARE(w.f->client->childAt(330, 300), w.f->Entree);
-    QVERIFY(!w.f->Image2->toolTip().isEmpty());
+    QCOMPARE(w.f->Image2->toolTip(), QString::fromUtf8(reglages::kSiteWeb));
     QCOMPARE(w.f->ComboBox1->itemDelegate()->sizeHint({}, {}).height(), 36);
 }
 
