@@ -736,8 +736,8 @@ bool TForm1::historiqueSaisi() const
 
 void TForm1::enregistrer(const QString& nom, const QString& ligne, bool promotion)
 {
-    if (etat.points != 0 && etat.joueur != kPersonne && etat.dejaSauve != 1 &&
-        m_joueur.charge() && m_joueur.nom() == nom) {
+    if (etat.points != 0 && etat.joueur != kPersonne && etat.dejaSauve != 1 && m_joueur.charge() &&
+        m_joueur.nom() == nom) {
         const bool saisi = historiqueSaisi();
         const QStringList lignes = saisi ? lignesMemo(Memo1) : QStringList();
         const Enregistrement fait = m_joueur.enregistrer(
@@ -783,9 +783,8 @@ void TForm1::inscrire(const QString& candidat)
     const Inscription verdict =
         examinerInscription(dossierEleves, candidat, listerDossier(dossierEleves).joueurs);
     if (!verdict.raison.isEmpty()) {
-        QMessageBox boite(QMessageBox::Information,
-                          QString::fromUtf8(reglages::kTitreApplication), verdict.raison,
-                          QMessageBox::Ok, this);
+        QMessageBox boite(QMessageBox::Information, QString::fromUtf8(reglages::kTitreApplication),
+                          verdict.raison, QMessageBox::Ok, this);
         boite.exec();
         return;
     }

@@ -34,8 +34,7 @@ QByteArray lire(const QString& chemin)
 
 QString dossierSauvegardes(const QString& dossier, const QString& nom)
 {
-    return dossier + QLatin1String(kDossierSauvegardes) + QLatin1Char('/') + nom +
-           QLatin1Char('/');
+    return dossier + QLatin1String(kDossierSauvegardes) + QLatin1Char('/') + nom + QLatin1Char('/');
 }
 
 QStringList sauvegardes(const QString& dossier, const QString& nom)

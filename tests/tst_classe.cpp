@@ -254,10 +254,13 @@ void TestClasse::teacherEditsTheRecord_data()
     QTest::addColumn<int>("points");      // scored in the game
     QTest::addColumn<int>("attendu");     // the level recorded
     QTest::addColumn<QString>("message"); // the end-of-game message
-    QTest::newRow("lowered, no promotion") << 3 << 2 << 4 << 2 << "Pas assez de points.\nTu restes au niveau 2.";
-    QTest::newRow("raised, no promotion") << 3 << 6 << 4 << 6 << "Pas assez de points.\nTu restes au niveau 6.";
+    QTest::newRow("lowered, no promotion")
+        << 3 << 2 << 4 << 2 << "Pas assez de points.\nTu restes au niveau 2.";
+    QTest::newRow("raised, no promotion")
+        << 3 << 6 << 4 << 6 << "Pas assez de points.\nTu restes au niveau 6.";
     QTest::newRow("lowered, promotion") << 3 << 1 << 10 << 4 << "Bravo !\nTu passes au niveau 4.";
-    QTest::newRow("raised past the promotion") << 3 << 5 << 10 << 5 << "Bravo !\nTu passes au niveau 5.";
+    QTest::newRow("raised past the promotion")
+        << 3 << 5 << 10 << 5 << "Bravo !\nTu passes au niveau 5.";
 }
 
 void TestClasse::teacherEditsTheRecord()
@@ -272,8 +275,9 @@ void TestClasse::teacherEditsTheRecord()
     w.choisir(QStringLiteral("Ana"));
     // The pupil types into the box; then the teacher edits the file in a text editor.
     w.f->Memo1->appendPlainText(QStringLiteral("tapé par l'élève"));
-    const QByteArray edite = "*_*\n" + QByteArray::number(maitre) +
-                             "\nTes r\xc3\xa9sultats :\n01/02/2026 -> ancienne\nNote du ma\xc3\xaetre\n";
+    const QByteArray edite =
+        "*_*\n" + QByteArray::number(maitre) +
+        "\nTes r\xc3\xa9sultats :\n01/02/2026 -> ancienne\nNote du ma\xc3\xaetre\n";
     QVERIFY(ecrireOctets(Fenetre::chemin(QStringLiteral("Ana")), edite));
 
     partie(w.f, *w.etat, points);
@@ -325,18 +329,21 @@ void TestClasse::historyWrittenBackAsRead_data()
 {
     QTest::addColumn<QByteArray>("historique"); // lines 3 to n as the file holds them
     QTest::addColumn<QByteArray>("ecrit");      // what comes back before the new line
-    QTest::newRow("no-break space") << QByteArray("Tes r\xc3\xa9sultats :\r\nZo\xc3\xa9\xc2\xa0!\r\n")
-                                    << QByteArray("Tes r\xc3\xa9sultats :\r\nZo\xc3\xa9\xc2\xa0!\r\n");
-    QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8z\r\n") << QByteArray("a\xe2\x80\xa8z\r\n");
-    QTest::newRow("paragraph separator") << QByteArray("a\xe2\x80\xa9z\r\n")
-                                         << QByteArray("a\xe2\x80\xa9z\r\n");
+    QTest::newRow("no-break space")
+        << QByteArray("Tes r\xc3\xa9sultats :\r\nZo\xc3\xa9\xc2\xa0!\r\n")
+        << QByteArray("Tes r\xc3\xa9sultats :\r\nZo\xc3\xa9\xc2\xa0!\r\n");
+    QTest::newRow("line separator")
+        << QByteArray("a\xe2\x80\xa8z\r\n") << QByteArray("a\xe2\x80\xa8z\r\n");
+    QTest::newRow("paragraph separator")
+        << QByteArray("a\xe2\x80\xa9z\r\n") << QByteArray("a\xe2\x80\xa9z\r\n");
     QTest::newRow("one empty line") << QByteArray("\r\n") << QByteArray("\r\n");
-    QTest::newRow("empty lines at the end") << QByteArray("x\r\n\r\n\r\n") << QByteArray("x\r\n\r\n\r\n");
+    QTest::newRow("empty lines at the end")
+        << QByteArray("x\r\n\r\n\r\n") << QByteArray("x\r\n\r\n\r\n");
     QTest::newRow("frame marks and a tab") << QByteArray("\xef\xb7\x90\tz\xef\xb7\x91\r\n")
                                            << QByteArray("\xef\xb7\x90\tz\xef\xb7\x91\r\n");
     QTest::newRow("LF and CR line ends") << QByteArray("a\nb\rc") << QByteArray("a\r\nb\r\nc\r\n");
-    QTest::newRow("byte-order mark inside") << QByteArray("\xef\xbb\xbfx\r\n")
-                                            << QByteArray("\xef\xbb\xbfx\r\n");
+    QTest::newRow("byte-order mark inside")
+        << QByteArray("\xef\xbb\xbfx\r\n") << QByteArray("\xef\xbb\xbfx\r\n");
 }
 
 void TestClasse::historyWrittenBackAsRead()
@@ -376,7 +383,8 @@ void TestClasse::typedHistoryMatchesTheFile()
 {
     QFETCH(QString, tape);
     QFETCH(QStringList, lignes);
-    Fenetre w({{QStringLiteral("Ana"), fiche(1, {kEntete, "d\xc3\xa9j\xc3\xa0\xc2\xa0l\xc3\xa0"})}});
+    Fenetre w(
+        {{QStringLiteral("Ana"), fiche(1, {kEntete, "d\xc3\xa9j\xc3\xa0\xc2\xa0l\xc3\xa0"})}});
     w.choisir(QStringLiteral("Ana"));
     QTextCursor curseur(w.f->Memo1->document());
     curseur.movePosition(QTextCursor::End);
@@ -533,21 +541,29 @@ void TestClasse::registrationRefusalsSayWhy_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<QString>("message");
-    const QString existe = QStringLiteral("Impossible d'inscrire « %1 » : ce nom existe déjà (« %2 »).");
-    QTest::newRow("combining accent") << QStringLiteral("Zoe\u0301")
-                                      << existe.arg(QStringLiteral("Zoe\u0301"), QStringLiteral("Zoé"));
-    QTest::newRow("blank after") << QStringLiteral("Ana ") << existe.arg(QStringLiteral("Ana "), QStringLiteral("Ana"));
-    QTest::newRow("blanks around") << QStringLiteral("  Ana\t") << existe.arg(QStringLiteral("  Ana\t"), QStringLiteral("Ana"));
-    QTest::newRow("no-break space after") << QStringLiteral("Ana\u00A0") << existe.arg(QStringLiteral("Ana\u00A0"), QStringLiteral("Ana"));
-    QTest::newRow("same name") << QStringLiteral("Ana") << existe.arg(QStringLiteral("Ana"), QStringLiteral("Ana"));
+    const QString existe =
+        QStringLiteral("Impossible d'inscrire « %1 » : ce nom existe déjà (« %2 »).");
+    QTest::newRow("combining accent")
+        << QStringLiteral("Zoe\u0301")
+        << existe.arg(QStringLiteral("Zoe\u0301"), QStringLiteral("Zoé"));
+    QTest::newRow("blank after") << QStringLiteral("Ana ")
+                                 << existe.arg(QStringLiteral("Ana "), QStringLiteral("Ana"));
+    QTest::newRow("blanks around") << QStringLiteral("  Ana\t")
+                                   << existe.arg(QStringLiteral("  Ana\t"), QStringLiteral("Ana"));
+    QTest::newRow("no-break space after")
+        << QStringLiteral("Ana\u00A0")
+        << existe.arg(QStringLiteral("Ana\u00A0"), QStringLiteral("Ana"));
+    QTest::newRow("same name") << QStringLiteral("Ana")
+                               << existe.arg(QStringLiteral("Ana"), QStringLiteral("Ana"));
     QTest::newRow("too long") << QString(242, u'x')
                               << QStringLiteral("Ce nom est trop long : un nom de fichier ne peut "
                                                 "pas dépasser 241 octets ici (une lettre accentuée "
                                                 "en compte deux). Choisis un nom plus court.");
-    QTest::newRow("accents too long") << QString(121, u'é')
-                                      << QStringLiteral("Ce nom est trop long : un nom de fichier ne peut "
-                                                        "pas dépasser 241 octets ici (une lettre accentuée "
-                                                        "en compte deux). Choisis un nom plus court.");
+    QTest::newRow("accents too long")
+        << QString(121, u'é')
+        << QStringLiteral("Ce nom est trop long : un nom de fichier ne peut "
+                          "pas dépasser 241 octets ici (une lettre accentuée "
+                          "en compte deux). Choisis un nom plus court.");
 }
 
 void TestClasse::registrationRefusalsSayWhy()
