@@ -119,7 +119,12 @@ public:
                ecrire(garde(), QByteArrayLiteral("garde-moi"));
     }
     QString garde() const override { return QStringLiteral("Eleve/KAVRO/Ana/dedans"); }
-    bool reparer() override { return QDir(QStringLiteral("Eleve/KAVRO/Ana")).removeRecursively(); }
+    // The record comes back as it was: a record that is gone is never made again from memory.
+    bool reparer() override
+    {
+        return QDir(QStringLiteral("Eleve/KAVRO/Ana")).removeRecursively() &&
+               ecrire(QStringLiteral("Eleve/KAVRO/Ana"), kAncien);
+    }
 };
 
 class DonneesRemplaceesParUnFichier : public Panne {
