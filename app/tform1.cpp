@@ -738,14 +738,15 @@ void TForm1::enregistrer(const QString& nom, const QString& ligne, bool promotio
 {
     if (etat.points != 0 && etat.joueur != kPersonne && etat.dejaSauve != 1 && m_joueur.charge() &&
         m_joueur.nom() == nom) {
-        const bool saisi = historiqueSaisi();
+        const bool touche = Memo1->document()->isModified();
+        const bool saisi = touche && historiqueSaisi();
         const QStringList lignes = saisi ? lignesMemo(Memo1) : QStringList();
         const Enregistrement fait = m_joueur.enregistrer(
             etat.niveau, promotion, saisi ? &lignes : nullptr, ligne, QDateTime::currentDateTime());
         etat.niveau = fait.fiche.niveau;
         etat.dejaSauve = 1;
         // The box shows the file: the new line only, unless the file or the box was changed.
-        if (fait.relue || saisi)
+        if (fait.relue || touche)
             montrerHistorique(fait.fiche.historique);
         else
             ajouterAuMemo(ligne);

@@ -9,6 +9,7 @@
 #include "players/verrou.h"
 
 #include <QSysInfo>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <sched.h>
@@ -99,6 +100,7 @@ private slots:
     void historyWrittenBackAsRead();
     void typedHistoryMatchesTheFile_data();
     void typedHistoryMatchesTheFile();
+    void retypedLookAlikeKeepsTheBoxExact();
     void windows1252Record();
     void readOnlyRecord();
     void dataFolderCannotBeCreated_data();
@@ -407,6 +409,21 @@ void TestClasse::typedHistoryMatchesTheFile()
     QCOMPARE(historique.size(), 3 + lignes.size());
     QCOMPARE(w.f->Memo1->document()->toRawText(), rechargement(QStringLiteral("Ana")));
     QCOMPARE(w.f->Memo1->document()->blockCount(), nombreDeBlocs(QStringLiteral("Ana")));
+}
+
+void TestClasse::retypedLookAlikeKeepsTheBoxExact()
+{
+    // The pupil puts a no-break space over a space: the text the box gives back is the same,
+    // so the line goes back to the file as it was, and the box must show that line too.
+    Fenetre w({{QStringLiteral("Ana"), fiche(1, {kEntete, "a b"})}});
+    w.choisir(QStringLiteral("Ana"));
+    QTextCursor curseur(w.f->Memo1->document()->lastBlock());
+    curseur.movePosition(QTextCursor::NextCharacter);
+    curseur.deleteChar();
+    curseur.insertText(QStringLiteral("\u00A0"));
+    partie(w.f, *w.etat, 1);
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(1, {kEntete, "a b", ligne(1, 20, 59, 1)}));
+    QCOMPARE(w.f->Memo1->document()->toRawText(), rechargement(QStringLiteral("Ana")));
 }
 
 void TestClasse::windows1252Record()
