@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,6 +30,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <chrono>
 
@@ -38,6 +41,10 @@ using palette::kBlanc;
 using palette::kFaux;
 constexpr int kTicsPause = 5;
 constexpr int kTicsPartie = 100;
+// After a recording that failed as the pupil leaves: how to leave anyway.
+const QString kResteOuvert =
+    QStringLiteral("\n\nLe jeu reste ouvert pour garder cette partie. Pour le fermer sans "
+                   "l'enregistrer, choisis « Quitter le jeu ».");
 
 void colorer(QLineEdit* boite, quint32 c)
 {
@@ -62,13 +69,13 @@ QStringList lignesMemo(const QPlainTextEdit* memo)
 
 } // namespace
 
-template <typename F> bool TForm1::garde(F&& corps)
+template <typename F> bool TForm1::garde(F&& corps, const QString& suite)
 {
     try {
         corps();
         return true;
     } catch (const Erreur& e) {
-        rapportErreur(e.message());
+        rapportErreur(e.message() + suite);
     } catch (const std::exception&) {
         rapportErreur(QStringLiteral("Une erreur inattendue est survenue. Le jeu continue."));
     }
@@ -77,7 +84,8 @@ template <typename F> bool TForm1::garde(F&& corps)
 
 TForm1::TForm1(EtatJeu& etatJeu, const Parametres& parametres, QWidget* parent)
     : QMainWindow(parent), etat(etatJeu), dossierEleves(parametres.dossierEleves),
-      m_cadence(parametres.cadence), m_aujourdhui(parametres.aujourdhui)
+      m_cadence(parametres.cadence), m_aujourdhui(parametres.aujourdhui),
+      m_joueur(parametres.dossierEleves)
 {
     construireForm1(this);
     Timer1 = new QTimer(this);
@@ -175,8 +183,9 @@ void TForm1::closeEvent(QCloseEvent* evenement)
 
 void TForm1::FormClose(QCloseEvent* evenement)
 {
-    // A failed save keeps the window open: the pupil's points are not thrown away.
-    if (garde([this] { sauveResultat(); }))
+    // A failed save keeps the window open: the pupil's points are not thrown away unless the
+    // pupil says so.
+    if (garde([this] { sauveResultat(); }, kResteOuvert))
         evenement->accept();
     else
         evenement->ignore();
@@ -196,10 +205,12 @@ void TForm1::MenuItem2Click()
 
 void TForm1::MenuItem4Click()
 {
-    garde([this] {
-        sauveResultat();
-        emit quitterDemande();
-    });
+    garde(
+        [this] {
+            sauveResultat();
+            emit quitterDemande();
+        },
+        kResteOuvert);
 }
 
 void TForm1::BitBtn4Click()
@@ -542,8 +553,14 @@ void TForm1::commenceClick()
 
 void TForm1::BitBtn1Click()
 {
-    if (ficheExiste(dossierEleves, etat.joueur))
+    // Only a pupil whose record was loaded plays; the seat holds that pupil again first.
+    if (!m_joueur.charge() || m_joueur.nom() != etat.joueur ||
+        !ficheExiste(dossierEleves, etat.joueur))
+        return;
+    garde([this] {
+        m_joueur.reprendre();
         jouer();
+    });
 }
 
 void TForm1::BitBtn2Click()
@@ -562,6 +579,7 @@ void TForm1::BitBtn3Click()
     Entree->setVisible(true);
     Edit1->setEnabled(false);
     m_saisieChargee.clear();
+    m_joueur.liberer();
 }
 
 bool TForm1::enregistrerEnAttente()
@@ -586,9 +604,15 @@ void TForm1::changerNiveau(int pas)
     if (Entree->isVisible())
         return;
     if (pas < 0 ? etat.niveau > 1 : etat.niveau < kNiveauMax) {
+        const Commandes avant = commandes();
         Edit1->setEnabled(false);
         BitBtn5->setEnabled(false);
-        sauveResultat();
+        try {
+            sauveResultat();
+        } catch (...) {
+            rendre(avant);
+            throw;
+        }
         etat.niveau = etat.niveau + pas;
         jouer();
     }
@@ -599,17 +623,36 @@ void TForm1::MenuItem6Click()
 {
     if (Fini->isVisible())
         return;
+    const Commandes avant = commandes();
     Timer2->stop();
     Timer3->stop();
     Edit1->setEnabled(false);
     BitBtn5->setEnabled(false);
-    if (!garde([this] { sauveResultat(); }))
+    if (!garde([this] { sauveResultat(); })) {
+        rendre(avant);
         return;
+    }
     Fini->setVisible(false);
     Entree->setVisible(true);
     Edit1->setEnabled(false);
     commence->setVisible(false);
     m_saisieChargee.clear();
+    m_joueur.liberer();
+}
+
+TForm1::Commandes TForm1::commandes() const
+{
+    return {Timer2->isActive(), Timer3->isActive(), Edit1->isEnabled(), BitBtn5->isEnabled()};
+}
+
+void TForm1::rendre(const Commandes& avant)
+{
+    if (avant.horloge)
+        Timer2->start();
+    if (avant.pause)
+        Timer3->start();
+    Edit1->setEnabled(avant.reponse);
+    BitBtn5->setEnabled(avant.verifier);
 }
 
 void TForm1::sauveResultat()
@@ -623,13 +666,16 @@ void TForm1::sauveResultat()
         ligneResultat(QLocale::system().toString(m_aujourdhui(), QLocale::ShortFormat),
                       decision.niveauJoue, etat.nombreMin, etat.nombreMax, etat.points);
     try {
-        enregistrer(etat.joueur, ligne);
+        enregistrer(etat.joueur, ligne, decision.promu);
     } catch (...) {
         // Nothing was recorded, so nobody moves up: a retry decides afresh.
         etat.niveau = niveauAvant;
         throw;
     }
-    legende(Label4, messageFin(decision));
+    // The level the record now holds, which a teacher's edit may have set.
+    Decision annoncee = decision;
+    annoncee.niveau = etat.niveau;
+    legende(Label4, messageFin(annoncee));
     Label4->move(gaucheCentree(Fini->width(), Label4->width()), Label4->y());
     etat.points = 0;
 }
@@ -638,7 +684,9 @@ void TForm1::sauveResultat()
 
 void TForm1::ComboBox1Change()
 {
-    garde([this] { chargeinfos(); });
+    // Only a name that loaded counts as loaded: picking it again after a failure retries.
+    if (!garde([this] { chargeinfos(); }) || !m_joueur.charge())
+        m_saisieChargee.clear();
 }
 
 void TForm1::chargeinfos()
@@ -650,23 +698,60 @@ void TForm1::chargerJoueur(const QString& nom)
 {
     Memo1->clear();
     etat.joueur = nom;
-    if (!ficheExiste(dossierEleves, nom))
+    BitBtn1->setEnabled(false);
+    if (!m_joueur.charger(nom))
         return;
-    const Fiche fiche = lireFiche(dossierEleves, nom);
+    const Fiche& fiche = m_joueur.fiche();
     etat.niveau = fiche.niveau;
-    Memo1->setPlainText(fiche.historique.join(QLatin1Char('\n')));
+    montrerHistorique(fiche.historique);
     BitBtn1->setEnabled(true);
     setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
 }
 
-void TForm1::enregistrer(const QString& nom, const QString& ligne)
+void TForm1::montrerHistorique(const QStringList& historique)
 {
-    if (etat.points != 0 && etat.joueur != kPersonne && etat.dejaSauve != 1 &&
-        nomValide(dossierEleves, nom)) {
-        reecrireFiche(dossierEleves, nom, etat.niveau, lignesMemo(Memo1), ligne);
+    Memo1->setPlainText(historique.join(QLatin1Char('\n')));
+    Memo1->document()->setModified(false);
+}
+
+void TForm1::ajouterAuMemo(const QString& ligne)
+{
+    // One block more at the end, as a reload of the file would show it, without building the
+    // whole box again; a history of one empty line shows as an empty box, yet has a line.
+    QTextCursor curseur(Memo1->document());
+    curseur.movePosition(QTextCursor::End);
+    if (m_joueur.fiche().historique.size() > 1)
+        curseur.insertBlock();
+    curseur.insertText(ligne);
+    // The recorded line is the file's now: it cannot be undone from the box.
+    Memo1->document()->clearUndoRedoStacks();
+    Memo1->document()->setModified(false);
+}
+
+bool TForm1::historiqueSaisi() const
+{
+    return Memo1->document()->isModified() &&
+           Memo1->toPlainText() != texteAffiche(m_joueur.fiche().historique);
+}
+
+void TForm1::enregistrer(const QString& nom, const QString& ligne, bool promotion)
+{
+    if (etat.points != 0 && etat.joueur != kPersonne && etat.dejaSauve != 1 && m_joueur.charge() &&
+        m_joueur.nom() == nom) {
+        const bool touche = Memo1->document()->isModified();
+        const bool saisi = touche && historiqueSaisi();
+        const QStringList lignes = saisi ? lignesMemo(Memo1) : QStringList();
+        const Enregistrement fait = m_joueur.enregistrer(
+            etat.niveau, promotion, saisi ? &lignes : nullptr, ligne, QDateTime::currentDateTime());
+        etat.niveau = fait.fiche.niveau;
         etat.dejaSauve = 1;
-        // The player written is the one shown, whatever the roster box reads by now.
-        chargerJoueur(nom);
+        // The box shows the file: the new line only, unless the file or the box was changed.
+        if (fait.relue || touche)
+            montrerHistorique(fait.fiche.historique);
+        else
+            ajouterAuMemo(ligne);
+        BitBtn1->setEnabled(true);
+        setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
     }
     etat.dejaSauve = 1;
 }
@@ -696,8 +781,17 @@ void TForm1::Button5Click()
 
 void TForm1::inscrire(const QString& candidat)
 {
-    if (!inscriptionPossible(dossierEleves, candidat))
+    const Inscription verdict =
+        examinerInscription(dossierEleves, candidat, listerDossier(dossierEleves).joueurs);
+    if (!verdict.raison.isEmpty()) {
+        QMessageBox boite(QMessageBox::Information, QString::fromUtf8(reglages::kTitreApplication),
+                          verdict.raison, QMessageBox::Ok, this);
+        boite.exec();
         return;
-    inscrit(candidat, QStringLiteral("1"), dossierEleves);
+    }
+    if (!verdict.possible)
+        return;
+    exigerDossier(dossierEleves);
+    inscrit(verdict.nom, QStringLiteral("1"), dossierEleves);
     Toutdebut();
 }

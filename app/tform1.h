@@ -2,6 +2,7 @@
 
 #include "app/parametres.h"
 #include "game/etatjeu.h"
+#include "players/joueur.h"
 #include "ui/form1ui.h"
 
 #include <QMainWindow>
@@ -73,7 +74,7 @@ public:
     // Players
     void chargeinfos();
     void ComboBox1Change();
-    void enregistrer(const QString& nom, const QString& ligne);
+    void enregistrer(const QString& nom, const QString& ligne, bool promotion = false);
     void inscrit(const QString& nom, const QString& niveauTexte, const QString& dossier);
     void Toutdebut();
     void Button5Click();
@@ -95,10 +96,21 @@ private:
     void changerNiveau(int pas);
     void inscrire(const QString& candidat);
     bool enregistrerEnAttente();
-    // Runs a handler's body; a failure is shown in the error report. False when it failed.
-    template <typename F> bool garde(F&& corps);
+    // Runs a handler's body; a failure is shown in the error report, followed by `suite`.
+    // False when it failed.
+    template <typename F> bool garde(F&& corps, const QString& suite = QString());
     void rapportErreur(const QString& message);
     void chargerJoueur(const QString& nom);
+    void montrerHistorique(const QStringList& historique);
+    void ajouterAuMemo(const QString& ligne);
+    bool historiqueSaisi() const;
+    // What the commands of a game leave disabled or stopped while they record it, and give back
+    // when the recording fails, so that the game can go on.
+    struct Commandes {
+        bool horloge, pause, reponse, verifier;
+    };
+    Commandes commandes() const;
+    void rendre(const Commandes& avant);
     void relier();
     bool toucheBoite(QLineEdit* boite, QKeyEvent* evenement);
 
@@ -112,4 +124,5 @@ private:
     // The roster text last loaded by the pupil's typing; forgotten whenever the entry panel
     // comes back, so that picking the same name there loads it again.
     QString m_saisieChargee;
+    JoueurCharge m_joueur;
 };

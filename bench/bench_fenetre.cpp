@@ -125,8 +125,9 @@ void BM_ChargerFiche(benchmark::State& etat)
     etat.SetComplexityN(etat.range(0));
 }
 
-// A game of 5 points ends: the line is made, the record rewritten from the memo with it, flushed,
-// renamed into place and loaded again into the memo, and the end panel painted.
+// A game of 5 points ends: the line is made, the record read again to see it did not change,
+// its previous version backed up, the record rewritten with the line, flushed and renamed into
+// place, the line added to the memo, and the end panel painted.
 void BM_EnregistrerPartie(benchmark::State& etat)
 {
     const DossierAna d(static_cast<int>(etat.range(0)));

@@ -94,8 +94,8 @@ int ecrireEtFermer(Descripteur& fichier, const QByteArray& octets)
 // Creates a fresh file in the writing folder and returns its descriptor, or -1 with errno set.
 int creerProvisoire(const QByteArray& dossier, FichierProvisoire& provisoire)
 {
-    const QByteArray ecriture = dossier + '/' + kDossierEcriture;
-    if (::mkdir(ecriture.constData(), 0777) != 0 && errno != EEXIST)
+    const QByteArray ecriture = dossierEcriture(dossier);
+    if (ecriture.isEmpty())
         return -1;
     static std::atomic<quint32> compteur{0};
     for (int essai = 0; essai < 100; ++essai) {
@@ -131,6 +131,14 @@ int creerDirectement(const QByteArray& chemin, const QByteArray& octets)
 }
 
 } // namespace
+
+QByteArray dossierEcriture(const QByteArray& dossier)
+{
+    const QByteArray ecriture = dossier + '/' + kDossierEcriture;
+    if (::mkdir(ecriture.constData(), 0777) != 0 && errno != EEXIST)
+        return {};
+    return ecriture;
+}
 
 int remplacerFichier(const QByteArray& chemin, const QByteArray& octets)
 {

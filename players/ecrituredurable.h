@@ -47,6 +47,10 @@ private:
 // The hidden folder, inside the data folder, where files are written before taking their name.
 inline constexpr const char* kDossierEcriture = ".ecriture";
 
+// Creates the writing folder of `dossier` when missing and returns its path; empty, with errno
+// set, when it cannot be created. Whatever else lives there (the seats' locks) goes through this.
+QByteArray dossierEcriture(const QByteArray& dossier);
+
 // Replaces the file at `chemin` with `octets`, keeping the old file's permission bits.
 // Returns 0, or the errno of the failure, in which case the old file is untouched.
 int remplacerFichier(const QByteArray& chemin, const QByteArray& octets);

@@ -1,9 +1,14 @@
 #include "players/liste.h"
 
+#include "game/erreurs.h"
+#include "players/raisons.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +33,37 @@ bool estDossier(DIR* liste, const dirent* entree)
 bool creerDossier(const QString& dossier)
 {
     return QDir().mkpath(dossier);
+}
+
+void exigerDossier(const QString& dossier)
+{
+    if (QFileInfo(dossier).isDir() || (creerDossier(dossier) && QFileInfo(dossier).isDir()))
+        return;
+    // Walk down the path again, only to learn which step fails and why.
+    const QString absolu = QDir::cleanPath(QFileInfo(dossier).absoluteFilePath());
+    const QByteArray chemin = QFile::encodeName(absolu);
+    int code = ENOENT;
+    for (qsizetype i = 1; i <= chemin.size(); ++i) {
+        if (i != chemin.size() && chemin.at(i) != '/')
+            continue;
+        const QByteArray etape = chemin.left(i);
+        struct stat etat {};
+        if (::stat(etape.constData(), &etat) == 0) {
+            if (!S_ISDIR(etat.st_mode)) {
+                code = ENOTDIR;
+                break;
+            }
+            continue;
+        }
+        if (::mkdir(etape.constData(), 0777) != 0) {
+            code = errno;
+            break;
+        }
+    }
+    if (QFileInfo(dossier).isDir())
+        return;
+    throw ErreurFichier(QStringLiteral("Impossible de créer le dossier des fiches « %1 » : %2.")
+                            .arg(absolu, raisonSysteme(code)));
 }
 
 Liste listerDossier(const QString& dossier)

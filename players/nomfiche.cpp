@@ -41,3 +41,54 @@ bool inscriptionPossible(const QString& dossier, const QString& candidat)
            candidat != kInviteInscription && candidat != kPersonne &&
            nomValide(dossier, candidat) && !ficheExiste(dossier, candidat);
 }
+
+namespace {
+
+QString forme(const QString& nom)
+{
+    return nom.normalized(QString::NormalizationForm_C).trimmed();
+}
+
+QString citation(const QString& nom)
+{
+    return nom.size() <= 60 ? nom : nom.first(60) + QStringLiteral("…");
+}
+
+} // namespace
+
+Inscription examinerInscription(const QString& dossier, const QString& candidat,
+                                const QStringList& inscrits)
+{
+    Inscription verdict;
+    verdict.nom = candidat.normalized(QString::NormalizationForm_C);
+    if (candidat.isEmpty() || candidat == QLatin1String(" ") || candidat == kInviteInscription ||
+        candidat == kPersonne)
+        return verdict;
+    const QString nfc = verdict.nom;
+    const qsizetype place = kLongueurCheminMax - QFile::encodeName(dossier).size();
+    if (!nfc.contains(QChar(u'\0')) && cheminNatifFiche(dossier, nfc).size() > kLongueurCheminMax) {
+        verdict.raison = QStringLiteral("Ce nom est trop long : un nom de fichier ne peut pas "
+                                        "dépasser %1 octets ici (une lettre accentuée en compte "
+                                        "deux). Choisis un nom plus court.")
+                             .arg(place);
+        return verdict;
+    }
+    if (!nomValide(dossier, nfc))
+        return verdict;
+    const QString cherche = forme(nfc);
+    for (const QString& inscrit : inscrits) {
+        if (forme(inscrit) == cherche) {
+            verdict.raison = QStringLiteral("Impossible d'inscrire « %1 » : ce nom existe déjà "
+                                            "(« %2 »).")
+                                 .arg(citation(candidat), citation(inscrit));
+            return verdict;
+        }
+    }
+    if (ficheExiste(dossier, nfc) || ficheExiste(dossier, candidat)) {
+        verdict.raison = QStringLiteral("Impossible d'inscrire « %1 » : ce nom existe déjà.")
+                             .arg(citation(candidat));
+        return verdict;
+    }
+    verdict.possible = true;
+    return verdict;
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Where a player's record lies and which names may have one.
 
@@ -28,3 +29,17 @@ bool ficheExiste(const QString& dossier, const QString& nom);
 // Whether a name typed into the registration box may be registered: not empty, not a single
 // blank, not the box's prompt, not "null", a valid name, and no record of that name yet.
 bool inscriptionPossible(const QString& dossier, const QString& candidat);
+
+// What registration makes of a typed name.
+struct Inscription {
+    bool possible = false;
+    QString nom;    // the name to register, in Unicode NFC
+    QString raison; // why it is refused, when the pupil is told; empty for a silent refusal
+};
+
+// Refuses what inscriptionPossible refuses, and also a name that is an existing player's once
+// both are put in NFC and stripped of blanks around them ("Zoé" typed with a combining accent,
+// "Ana "): they would look the same in the roster. Too long a name and a name already there
+// are refused with a reason.
+Inscription examinerInscription(const QString& dossier, const QString& candidat,
+                                const QStringList& inscrits);

@@ -31,7 +31,69 @@ QString raisonSysteme(int code)
         return QStringLiteral("ce nom existe déjà");
     case EIO:
         return QStringLiteral("erreur d'entrée-sortie sur le disque");
+    case EINVAL:
+        return QStringLiteral("le disque refuse ce nom (une clé USB ou un partage réseau "
+                              "n'accepte pas certains caractères, comme : * ? \" < > |)");
+    case EILSEQ:
+        return QStringLiteral("le disque refuse un caractère de ce nom");
+    case ENOTEMPTY:
+        return QStringLiteral("un dossier non vide porte ce nom");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("le fichier est occupé par un autre programme");
+    case EDEADLK:
+    case ENOLCK:
+        return QStringLiteral("le fichier est verrouillé par un autre programme");
+    case EXDEV:
+        return QStringLiteral("le fichier ne peut pas passer d'un disque à un autre");
+    case ELOOP:
+        return QStringLiteral("trop de liens symboliques dans le chemin");
+    case EMLINK:
+        return QStringLiteral("trop de liens vers ce dossier");
+    case EAGAIN:
+        return QStringLiteral("le disque est momentanément indisponible ; réessaie");
+    case EINTR:
+    case ECANCELED:
+        return QStringLiteral("l'opération a été interrompue ; réessaie");
+    case ENOMEM:
+        return QStringLiteral("mémoire insuffisante");
+    case EOVERFLOW:
+        return QStringLiteral("fichier trop gros pour ce système");
+    case EOPNOTSUPP:
+    case ENOSYS:
+        return QStringLiteral("le disque ne permet pas cette opération");
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+        return QStringLiteral("le disque n'est plus là (clé USB retirée ?)");
+    case ESTALE:
+        return QStringLiteral("le fichier a changé sur le serveur de fichiers ; réessaie");
+    case ENOTCONN:
+    case ECONNRESET:
+    case ECONNABORTED:
+    case ECONNREFUSED:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+    case ETIMEDOUT:
+    case ENOLINK:
+        return QStringLiteral("le serveur de fichiers ne répond pas (réseau coupé ?)");
+    case EREMOTEIO:
+        return QStringLiteral("erreur d'entrée-sortie sur le serveur de fichiers");
+    case ENOKEY:
+    case EKEYEXPIRED:
+    case EKEYREJECTED:
+    case EKEYREVOKED:
+        return QStringLiteral("le serveur de fichiers refuse l'accès (identifiants expirés ?)");
+    case EUCLEAN:
+    case EBADMSG:
+        return QStringLiteral("le disque est endommagé ; il faut le faire vérifier");
+    case EBADF:
+    case EFAULT:
+        return QStringLiteral("erreur interne du jeu en accédant au fichier");
     default:
-        return QStringLiteral("erreur du système n° %1").arg(code);
+        return QStringLiteral("erreur inattendue du système (code %1)").arg(code);
     }
 }

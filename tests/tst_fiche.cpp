@@ -114,11 +114,12 @@ void TestFiche::decoupage_data()
     QTest::newRow("LF puis CR") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
     QTest::newRow("accents") << QByteArray("r\xc3\xa9sultats \xc3\xa0\r\n")
                              << QStringList{QStringLiteral("résultats à")};
+    // Not UTF-8 throughout: the whole text is Windows-1252, every byte a character.
     QTest::newRow("octet invalide") << QByteArray("a\xff"
                                                   "b\r\n")
-                                    << QStringList{QStringLiteral("a\uFFFDb")};
+                                    << QStringList{QStringLiteral("a\u00FFb")};
     QTest::newRow("séquence coupée par la fin de ligne")
-        << QByteArray("\xc3\nb") << QStringList{QStringLiteral("\uFFFD"), "b"};
+        << QByteArray("\xc3\nb") << QStringList{QStringLiteral("\u00C3"), "b"};
 }
 
 void TestFiche::decoupage()

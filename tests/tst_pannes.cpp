@@ -119,7 +119,12 @@ public:
                ecrire(garde(), QByteArrayLiteral("garde-moi"));
     }
     QString garde() const override { return QStringLiteral("Eleve/KAVRO/Ana/dedans"); }
-    bool reparer() override { return QDir(QStringLiteral("Eleve/KAVRO/Ana")).removeRecursively(); }
+    // The record comes back as it was: a record that is gone is never made again from memory.
+    bool reparer() override
+    {
+        return QDir(QStringLiteral("Eleve/KAVRO/Ana")).removeRecursively() &&
+               ecrire(QStringLiteral("Eleve/KAVRO/Ana"), kAncien);
+    }
 };
 
 class DonneesRemplaceesParUnFichier : public Panne {
@@ -342,12 +347,16 @@ void TestPannes::recordingUnderAFault()
     QVERIFY2(b.reparee, "la panne n'a pas pu être réparée");
 
     // One clear message about the record, besides the end of the game; the close that
-    // follows while the fault lasts is refused with the same message, and nothing is lost.
+    // follows while the fault lasts is refused with the same message and the way out, and
+    // nothing is lost.
     QCOMPARE(b.messages.size(), 3);
     QCOMPARE(b.messages[0], QStringLiteral("C'est fini pour cette fois."));
     QCOMPARE(b.messages[1],
              QStringLiteral("Impossible d'enregistrer le fichier de Ana : %1.").arg(raison));
-    QCOMPARE(b.messages[2], b.messages[1]);
+    QCOMPARE(b.messages[2],
+             b.messages[1] + QStringLiteral("\n\nLe jeu reste ouvert pour garder cette partie. "
+                                            "Pour le fermer sans l'enregistrer, choisis « Quitter "
+                                            "le jeu »."));
     QCOMPARE(b.icone, int(QMessageBox::Critical));
     QCOMPARE(b.fermeeMalgrePanne, false);
     QCOMPARE(b.points, 12);

@@ -352,8 +352,9 @@ void TestParcours::typingLoadsEveryPrefix()
     taper(w.f->ComboBox1->lineEdit(), QStringLiteral("ï"));
     QCOMPARE(w.etat->joueur, QStringLiteral("Anaï"));
     QCOMPARE(w.f->Memo1->toPlainText(), QString());
-    QVERIFY(w.f->BitBtn1->isEnabled());              // kept from the last load
-    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton); // but no record of that name
+    QVERIFY(!w.f->BitBtn1->isEnabled()); // nobody is loaded any more
+    w.f->BitBtn1->setEnabled(true);
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton); // even forced on, it plays nobody's game
     QCOMPARE(ecran(*w.f), Ecran::Entry);
     // Picking from the list loads too.
     w.f->ComboBox1->setCurrentIndex(0);
@@ -478,33 +479,36 @@ void TestParcours::registration_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<bool>("inscrit");
+    QTest::addColumn<bool>("dit"); // the refusal says why
     const QString dossier = QStringLiteral("./Eleve/KAVRO/");
     const int place = 255 - int(dossier.toUtf8().size());
-    QTest::newRow("empty") << "" << false;
-    QTest::newRow("one blank") << " " << false;
-    QTest::newRow("two blanks") << "  " << true;
-    QTest::newRow("the prompt") << "Inscrire nouveau joueur ici." << false;
-    QTest::newRow("the prompt in another case") << "inscrire nouveau joueur ici." << true;
-    QTest::newRow("null") << "null" << false;
-    QTest::newRow("dot") << "." << false;
-    QTest::newRow("dot dot") << ".." << false;
-    QTest::newRow("slash") << "a/b" << false;
-    QTest::newRow("backslash") << "a\\b" << false;
-    QTest::newRow("going up") << "../x" << false;
-    QTest::newRow("accents") << "Zoé Noël" << true;
-    QTest::newRow("path of 255 bytes") << QString(place, u'x') << true;
-    QTest::newRow("path of 256 bytes") << QString(place + 1, u'x') << false;
-    QTest::newRow("already registered") << "Ana" << false;
+    QTest::newRow("empty") << "" << false << false;
+    QTest::newRow("one blank") << " " << false << false;
+    QTest::newRow("two blanks") << "  " << true << false;
+    QTest::newRow("the prompt") << "Inscrire nouveau joueur ici." << false << false;
+    QTest::newRow("the prompt in another case") << "inscrire nouveau joueur ici." << true << false;
+    QTest::newRow("null") << "null" << false << false;
+    QTest::newRow("dot") << "." << false << false;
+    QTest::newRow("dot dot") << ".." << false << false;
+    QTest::newRow("slash") << "a/b" << false << false;
+    QTest::newRow("backslash") << "a\\b" << false << false;
+    QTest::newRow("going up") << "../x" << false << false;
+    QTest::newRow("accents") << "Zoé Noël" << true << false;
+    QTest::newRow("path of 255 bytes") << QString(place, u'x') << true << false;
+    QTest::newRow("path of 256 bytes") << QString(place + 1, u'x') << false << true;
+    QTest::newRow("already registered") << "Ana" << false << true;
 }
 
 void TestParcours::registration()
 {
     QFETCH(QString, nom);
     QFETCH(bool, inscrit);
+    QFETCH(bool, dit);
     Fenetre w({{QStringLiteral("Ana"), fiche(5)}});
     w.f->ComboBox1->setEditText(QStringLiteral("texte"));
     w.inscrire(nom);
-    QVERIFY(w.boites.vues.isEmpty()); // refusals are silent
+    // Refusals are silent, but for a name too long or taken, which the pupil could not guess.
+    QCOMPARE(w.boites.vues.size(), dit ? 1 : 0);
     const QStringList fichiers =
         QDir(QStringLiteral("Eleve/KAVRO")).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(fichiers.size(), inscrit ? 2 : 1);

@@ -85,24 +85,31 @@ void TestSaisies::registeringOddNames_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<bool>("inscrit");
-    QTest::newRow("control characters") << QStringLiteral("Zoé\x01\x7f\tX") << true;
-    QTest::newRow("line breaks") << QStringLiteral("Ana\nBob\r") << true;
-    QTest::newRow("lone surrogate") << QStringLiteral("L") + QChar(0xD800) << true;
-    QTest::newRow("byte-order mark first") << QStringLiteral("\uFEFFAna") << true;
-    QTest::newRow("NUL") << QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b") << false;
-    QTest::newRow("too long for the file system") << QString(256, u'x') << false;
-    QTest::newRow("10,000 characters") << QString(10000, u'é') << false;
+    QTest::addColumn<bool>("dit"); // the refusal says why
+    QTest::newRow("control characters") << QStringLiteral("Zoé\x01\x7f\tX") << true << false;
+    QTest::newRow("line breaks") << QStringLiteral("Ana\nBob\r") << true << false;
+    QTest::newRow("lone surrogate") << QStringLiteral("L") + QChar(0xD800) << true << false;
+    QTest::newRow("byte-order mark first") << QStringLiteral("\uFEFFAna") << true << false;
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b") << false
+                         << false;
+    QTest::newRow("too long for the file system") << QString(256, u'x') << false << true;
+    QTest::newRow("10,000 characters") << QString(10000, u'é') << false << true;
 }
 
 void TestSaisies::registeringOddNames()
 {
     QFETCH(QString, nom);
     QFETCH(bool, inscrit);
+    QFETCH(bool, dit);
 
     Fenetre w({{QStringLiteral("Ana"), kFiche}});
     const QStringList avant = arborescence();
     w.inscrire(nom);
-    QCOMPARE(w.boites.textes(), QStringList()); // taken or refused, without a word
+    // Taken or refused without a word, but for a name too long, which is told why.
+    QCOMPARE(w.boites.textes().size(), dit ? 1 : 0);
+    if (dit)
+        QVERIFY(w.boites.textes()[0].startsWith(QStringLiteral("Ce nom est trop long")));
+    w.boites.vues.clear();
     QStringList attendu = roster(*w.f);
     if (!inscrit) {
         QCOMPARE(arborescence(), avant);
@@ -163,7 +170,7 @@ void TestSaisies::damagedRecordFiles_data()
         << 5 << QString();
     QTest::newRow("invalid UTF-8")
         << "fichier" << QByteArray("*_*\r\n2\r\nTes r\xe9sultats :\r\nmot \xff\xfe du ma\xc3\r\n")
-        << QString() << 2 << QStringLiteral("Tes r\uFFFDsultats :\nmot \uFFFD\uFFFD du ma\uFFFD");
+        << QString() << 2 << QStringLiteral("Tes résultats :\nmot ÿþ du maÃ"); // Windows-1252
     QTest::newRow("level line of a megabyte")
         << "fichier" << QByteArray("*_*\r\n") + QByteArray(1 << 20, '7') + 'x'
         << QStringLiteral("Le niveau inscrit dans le fichier de Eve n'est pas un nombre entier : "

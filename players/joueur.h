@@ -1,0 +1,43 @@
+#pragma once
+
+#include "players/fiche.h"
+#include "players/verrou.h"
+
+#include <optional>
+
+// The pupil this seat has loaded: the record as read and the seat's lock on it. A load that
+// does not succeed leaves nobody loaded, and only a loaded pupil's games are recorded.
+//
+//   JoueurCharge j(kDossierEleves);
+//   if (j.charger("Ana"))              // false: no record of that name; throws on failure
+//       j.enregistrer(2, true, nullptr, ligne, QDateTime::currentDateTime());
+class JoueurCharge {
+public:
+    explicit JoueurCharge(QString dossier) : m_dossier(std::move(dossier)) {}
+
+    // Loads `nom`: takes its lock, then reads its record. Throws ErreurOccupe, ErreurFichier or
+    // ErreurConversion; on any failure, and when `nom` has no record, nobody is loaded.
+    bool charger(const QString& nom);
+    void oublier();
+
+    // Lets the lock go while the record stays shown; reprendre() takes it again or throws
+    // ErreurOccupe.
+    void liberer() { m_verrou.liberer(); }
+    void reprendre();
+
+    bool charge() const { return m_fiche.has_value(); }
+    const QString& nom() const { return m_nom; }
+    const Fiche& fiche() const { return *m_fiche; }
+    bool verrouille() const { return charge() && m_verrou.tient(m_nom); }
+
+    // Records a game of the loaded pupil (enregistrerPartie); what was written becomes the
+    // record as loaded.
+    Enregistrement enregistrer(int niveau, bool promotion, const QStringList* saisi,
+                               const QString& ligne, const QDateTime& quand);
+
+private:
+    QString m_dossier;
+    QString m_nom;
+    std::optional<Fiche> m_fiche;
+    Verrou m_verrou;
+};

@@ -1,0 +1,110 @@
+#include "players/verrou.h"
+
+#include "players/ecrituredurable.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QLockFile>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr char kSousDossier[] = "verrous";
+
+// The locks live one level down, apart from the writer's leftovers that cleaning removes.
+bool preparerDossier(const QString& dossier)
+{
+    const QByteArray ecriture = dossierEcriture(QFile::encodeName(dossier));
+    if (ecriture.isEmpty())
+        return false;
+    const QByteArray verrous = ecriture + '/' + kSousDossier;
+    if (::mkdir(verrous.constData(), 0777) == 0) {
+        // As open to the other accounts as the writing folder is.
+        struct stat etat {};
+        if (::stat(ecriture.constData(), &etat) == 0)
+            ::chmod(verrous.constData(), etat.st_mode & 07777);
+        return true;
+    }
+    return errno == EEXIST;
+}
+
+QString cite(const QString& nom)
+{
+    return nom.size() <= 80 ? nom : nom.first(80) + QStringLiteral("…");
+}
+
+} // namespace
+
+Verrou::Verrou()
+{
+    m_entretien.setInterval(kEntretienVerrou);
+    QObject::connect(&m_entretien, &QTimer::timeout, [this] {
+        // Touching the file tells the other machines this seat is alive.
+        if (!m_chemin.isEmpty())
+            ::utimensat(AT_FDCWD, m_chemin.constData(), nullptr, 0);
+    });
+}
+
+Verrou::~Verrou()
+{
+    liberer();
+}
+
+QString Verrou::chemin(const QString& dossier, const QString& nom)
+{
+    const QByteArray empreinte =
+        QCryptographicHash::hash(nom.toUtf8(), QCryptographicHash::Sha256).toHex().left(40);
+    return dossier + QLatin1String(kDossierEcriture) + QLatin1Char('/') +
+           QLatin1String(kSousDossier) + QLatin1Char('/') + QString::fromLatin1(empreinte) +
+           QStringLiteral(".verrou");
+}
+
+bool Verrou::tient(const QString& nom) const
+{
+    return m_fichier && m_nom == nom;
+}
+
+void Verrou::liberer()
+{
+    m_entretien.stop();
+    m_fichier.reset(); // unlocks
+    m_nom.clear();
+    m_chemin.clear();
+}
+
+void Verrou::prendre(const QString& dossier, const QString& nom)
+{
+    if (tient(nom))
+        return;
+    liberer();
+    if (!preparerDossier(dossier))
+        return;
+    const QString fichier = chemin(dossier, nom);
+    auto verrou = std::make_unique<QLockFile>(fichier);
+    verrou->setStaleLockTime(kVerrouPerime);
+    if (verrou->tryLock(std::chrono::milliseconds(0))) {
+        m_fichier = std::move(verrou);
+        m_nom = nom;
+        m_chemin = QFile::encodeName(fichier);
+        m_entretien.start();
+        return;
+    }
+    if (verrou->error() != QLockFile::LockFailedError)
+        return;
+    qint64 pid = 0;
+    QString poste;
+    QString application;
+    verrou->getLockInfo(&pid, &poste, &application);
+    if (poste.isEmpty())
+        throw ErreurOccupe(QStringLiteral("%1 joue déjà sur un autre poste.").arg(cite(nom)));
+    if (poste == QSysInfo::machineHostName())
+        throw ErreurOccupe(
+            QStringLiteral("%1 joue déjà dans une autre fenêtre du jeu, sur ce poste (%2).")
+                .arg(cite(nom), poste));
+    throw ErreurOccupe(
+        QStringLiteral("%1 joue déjà sur un autre poste (%2).").arg(cite(nom), poste));
+}

@@ -1,0 +1,660 @@
+// A pupil's record in a real classroom, through the real window: the right pupil, two seats
+// over one folder, the teacher's edits between a load and a game, old files, failures that must
+// leave a game the pupil can go on with, look-alike names and the backups.
+
+#include "fenetre.h"
+#include "octets.h"
+#include "players/fiche.h"
+#include "players/sauvegarde.h"
+#include "players/verrou.h"
+
+#include <QSysInfo>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QByteArray kEntete = "Tes r\xc3\xa9sultats :";
+
+QByteArray fiche(int niveau, const QList<QByteArray>& suite = {kEntete})
+{
+    QByteArray b = "*_*\r\n" + QByteArray::number(niveau) + "\r\n";
+    for (const QByteArray& l : suite)
+        b += l + "\r\n";
+    return b;
+}
+
+QByteArray ligne(int niveau, int min, int max, int points)
+{
+    return ligneDuJour(niveau, min, max, points).toUtf8();
+}
+
+// The pupil types a name into the roster box of one seat.
+void choisir(TForm1* f, const QString& nom)
+{
+    f->ComboBox1->lineEdit()->clear();
+    f->ComboBox1->lineEdit()->setFocus();
+    taper(f->ComboBox1->lineEdit(), nom);
+}
+
+// Picks a name from the roster's list, as with the mouse.
+void prendre(TForm1* f, const QString& nom)
+{
+    f->Toutdebut();
+    const int i = f->ComboBox1->findText(nom, Qt::MatchExactly);
+    QVERIFY2(i >= 0, qPrintable(nom));
+    f->ComboBox1->setCurrentIndex(i);
+    emit f->ComboBox1->textActivated(f->ComboBox1->currentText());
+}
+
+// "Jouer", "Commencer", `points` right answers, then the clock runs out.
+void partie(TForm1* f, EtatJeu& etat, int points)
+{
+    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(f->commence, Qt::LeftButton);
+    for (int i = 0; i < points; ++i) {
+        f->Edit1->setFocus();
+        f->Edit1->selectAll();
+        taper(f->Edit1, QString::number(etat.difference));
+        QTest::keyClick(f->Edit1, Qt::Key_Return);
+        for (int t = 0; t < 5; ++t)
+            f->Timer3Timer();
+    }
+    while (etat.tics < 100)
+        f->Timer2Timer();
+}
+
+// What a fresh load of the record would put in the results box.
+QString rechargement(const QString& nom)
+{
+    QPlainTextEdit memo;
+    memo.setPlainText(lireFiche(kDossierEleves, nom).historique.join(QLatin1Char('\n')));
+    return memo.document()->toRawText();
+}
+
+int nombreDeBlocs(const QString& nom)
+{
+    QPlainTextEdit memo;
+    memo.setPlainText(lireFiche(kDossierEleves, nom).historique.join(QLatin1Char('\n')));
+    return memo.document()->blockCount();
+}
+
+} // namespace
+
+class TestClasse : public QObject {
+    Q_OBJECT
+private slots:
+    void playedOnlyByALoadedPupil_data();
+    void playedOnlyByALoadedPupil();
+    void damagedRecordThenRepaired();
+    void twoSeatsOnePupil();
+    void twoSeatsWithoutSharedLocks();
+    void teacherEditsTheRecord_data();
+    void teacherEditsTheRecord();
+    void teacherDeletesTheRecord();
+    void historyWrittenBackAsRead_data();
+    void historyWrittenBackAsRead();
+    void typedHistoryMatchesTheFile_data();
+    void typedHistoryMatchesTheFile();
+    void retypedLookAlikeKeepsTheBoxExact();
+    void windows1252Record();
+    void readOnlyRecord();
+    void dataFolderCannotBeCreated_data();
+    void dataFolderCannotBeCreated();
+    void failedRecordingFromTheMenuLeavesAGame_data();
+    void failedRecordingFromTheMenuLeavesAGame();
+    void registrationRefusalsSayWhy_data();
+    void registrationRefusalsSayWhy();
+    void namesStoredInNfc();
+    void backupsOfTheLastTenVersions();
+};
+
+void TestClasse::playedOnlyByALoadedPupil_data()
+{
+    QTest::addColumn<bool>("autreJoueur"); // "Autre joueur" rather than "Changer de joueur"
+    QTest::newRow("Changer de joueur") << false;
+    QTest::newRow("Autre joueur") << true;
+}
+
+void TestClasse::playedOnlyByALoadedPupil()
+{
+    QFETCH(bool, autreJoueur);
+    Fenetre w({{QStringLiteral("Bob"), fiche(6)}});
+    w.choisir(QStringLiteral("Bob"));
+    if (autreJoueur) {
+        partie(w.f, *w.etat, 3);
+        QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton);
+    } else {
+        QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(w.f->commence, Qt::LeftButton);
+        w.marquer(3);
+        w.f->MenuItem6->trigger();
+    }
+    QVERIFY(!w.f->Entree->isHidden());
+
+    // Zoé types her name before she is registered: nothing loads, nobody can play.
+    w.choisir(QStringLiteral("Zoe"));
+    QVERIFY(!w.f->BitBtn1->isEnabled());
+    w.inscrire(QStringLiteral("Zoe"));
+    w.f->BitBtn1->setEnabled(true); // even a button forced on plays nobody's game
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QVERIFY(!w.f->Entree->isHidden());
+    QCOMPARE(Fenetre::lire(QStringLiteral("Zoe")), fiche(1));
+
+    // Once loaded, she plays at her own level, into her own record.
+    prendre(w.f, QStringLiteral("Zoe"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    partie(w.f, *w.etat, 2);
+    QCOMPARE(Fenetre::lire(QStringLiteral("Zoe")), fiche(1, {kEntete, ligne(1, 20, 59, 2)}));
+    QCOMPARE(Fenetre::lire(QStringLiteral("Bob")), fiche(6, {kEntete, ligne(6, 40, 159, 3)}));
+}
+
+void TestClasse::damagedRecordThenRepaired()
+{
+    Fenetre w({{QStringLiteral("Bob"), fiche(6)}, {QStringLiteral("Eve"), "*_*\r\nsix\r\n"}});
+    w.choisir(QStringLiteral("Bob"));
+    partie(w.f, *w.etat, 1);
+    QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton);
+    QVERIFY(w.f->BitBtn1->isEnabled());
+
+    prendre(w.f, QStringLiteral("Eve"));
+    QCOMPARE(w.boites.vues.size(), 2);
+    QVERIFY(w.boites.vues.last().texte.contains(QStringLiteral("six")));
+    QVERIFY(!w.f->BitBtn1->isEnabled());
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QVERIFY(!w.f->Entree->isHidden());
+    QCOMPARE(Fenetre::lire(QStringLiteral("Eve")), QByteArray("*_*\r\nsix\r\n"));
+
+    // The teacher mends the file; picking the same name again loads it.
+    Fenetre::ecrire(QStringLiteral("Eve"), fiche(2));
+    const int i = w.f->ComboBox1->findText(QStringLiteral("Eve"));
+    w.f->ComboBox1->setCurrentIndex(i);
+    emit w.f->ComboBox1->textActivated(QStringLiteral("Eve"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    QCOMPARE(w.etat->niveau, 2);
+    partie(w.f, *w.etat, 1);
+    QCOMPARE(Fenetre::lire(QStringLiteral("Eve")), fiche(2, {kEntete, ligne(2, 40, 99, 1)}));
+}
+
+void TestClasse::twoSeatsOnePupil()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
+    auto autre = std::make_unique<Programme>();
+    autre->demarrer();
+    TForm1* b = &autre->form1;
+
+    w.choisir(QStringLiteral("Ana"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    QVERIFY(QFile::exists(Verrou::chemin(kDossierEleves, QStringLiteral("Ana"))));
+
+    // The second seat is told who holds Ana, and loads nothing.
+    choisir(b, QStringLiteral("Ana"));
+    QCOMPARE(w.boites.textes(),
+             QStringList{QStringLiteral("Ana joue déjà dans une autre fenêtre du jeu, sur ce "
+                                        "poste (%1).")
+                             .arg(QSysInfo::machineHostName())});
+    QVERIFY(!b->BitBtn1->isEnabled());
+    QCOMPARE(b->Memo1->toPlainText(), QString());
+
+    // The first seat records its game; "Changer de joueur" lets Ana go.
+    partie(w.f, *w.etat, 10);
+    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+    w.f->MenuItem6->trigger();
+    w.boites.vues.clear();
+    prendre(b, QStringLiteral("Ana"));
+    QCOMPARE(w.boites.textes(), QStringList());
+    QVERIFY(b->BitBtn1->isEnabled());
+    QCOMPARE(autre->etat.niveau, 2);
+    partie(b, autre->etat, 4);
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")),
+             fiche(2, {kEntete, ligne(1, 20, 59, 10), ligne(2, 40, 99, 4)}));
+
+    // Back on the first seat, "Jouer" for the Ana still shown asks for her again: refused.
+    w.f->BitBtn1->setEnabled(true);
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.boites.textes().size(), 2);
+    QVERIFY(!w.f->Entree->isHidden());
+
+    // Quitting the second seat lets her go.
+    autre.reset();
+    w.boites.vues.clear();
+    prendre(w.f, QStringLiteral("Ana"));
+    QCOMPARE(w.boites.textes(), QStringList());
+    QVERIFY(w.f->BitBtn1->isEnabled());
+}
+
+void TestClasse::twoSeatsWithoutSharedLocks()
+{
+    // A file server that does not share locks: both seats load Ana, and both games stay.
+    Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
+    Programme autre;
+    autre.demarrer();
+    w.choisir(QStringLiteral("Ana"));
+    QVERIFY(QFile::remove(Verrou::chemin(kDossierEleves, QStringLiteral("Ana"))));
+    choisir(&autre.form1, QStringLiteral("Ana"));
+    QVERIFY(autre.form1.BitBtn1->isEnabled());
+
+    partie(&autre.form1, autre.etat, 10);
+    partie(w.f, *w.etat, 5);
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")),
+             fiche(4, {kEntete, ligne(3, 20, 109, 10), ligne(3, 20, 109, 5)}));
+    QCOMPARE(w.f->Memo1->toPlainText(),
+             QStringList({QStringLiteral("Tes résultats :"), ligneDuJour(3, 20, 109, 10),
+                          ligneDuJour(3, 20, 109, 5)})
+                 .join(QLatin1Char('\n')));
+    QCOMPARE(w.etat->niveau, 4);
+}
+
+void TestClasse::teacherEditsTheRecord_data()
+{
+    QTest::addColumn<int>("charge");      // the level loaded
+    QTest::addColumn<int>("maitre");      // the level the teacher writes meanwhile
+    QTest::addColumn<int>("points");      // scored in the game
+    QTest::addColumn<int>("attendu");     // the level recorded
+    QTest::addColumn<QString>("message"); // the end-of-game message
+    QTest::newRow("lowered, no promotion")
+        << 3 << 2 << 4 << 2 << "Pas assez de points.\nTu restes au niveau 2.";
+    QTest::newRow("raised, no promotion")
+        << 3 << 6 << 4 << 6 << "Pas assez de points.\nTu restes au niveau 6.";
+    QTest::newRow("lowered, promotion") << 3 << 1 << 10 << 4 << "Bravo !\nTu passes au niveau 4.";
+    QTest::newRow("raised past the promotion")
+        << 3 << 5 << 10 << 5 << "Bravo !\nTu passes au niveau 5.";
+}
+
+void TestClasse::teacherEditsTheRecord()
+{
+    QFETCH(int, charge);
+    QFETCH(int, maitre);
+    QFETCH(int, points);
+    QFETCH(int, attendu);
+    QFETCH(QString, message);
+    const QByteArray avant = fiche(charge, {kEntete, "01/02/2026 -> ancienne"});
+    Fenetre w({{QStringLiteral("Ana"), avant}});
+    w.choisir(QStringLiteral("Ana"));
+    // The pupil types into the box; then the teacher edits the file in a text editor.
+    w.f->Memo1->appendPlainText(QStringLiteral("tapé par l'élève"));
+    const QByteArray edite =
+        "*_*\n" + QByteArray::number(maitre) +
+        "\nTes r\xc3\xa9sultats :\n01/02/2026 -> ancienne\nNote du ma\xc3\xaetre\n";
+    QVERIFY(ecrireOctets(Fenetre::chemin(QStringLiteral("Ana")), edite));
+
+    partie(w.f, *w.etat, points);
+    const QByteArray attenduOctets =
+        fiche(attendu, {kEntete, "01/02/2026 -> ancienne", "Note du ma\xc3\xaetre",
+                        ligne(charge, w.etat->nombreMin, w.etat->nombreMax, points)});
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), attenduOctets);
+    QCOMPARE(w.etat->niveau, attendu);
+    QCOMPARE(w.f->Label4->text(), message);
+    QCOMPARE(w.f->Memo1->document()->toRawText(), rechargement(QStringLiteral("Ana")));
+    QVERIFY(!w.f->Memo1->toPlainText().contains(QStringLiteral("tapé")));
+    QCOMPARE(w.f->windowTitle(),
+             QStringLiteral(" Trouver la différence par compléments successifs. Tu es Ana et tu "
+                            "joues au niveau %1.")
+                 .arg(attendu));
+    // The teacher's version is the one kept among the backups.
+    const QStringList copies = sauvegardes(kDossierEleves, QStringLiteral("Ana"));
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(lireOctets(dossierSauvegardes(kDossierEleves, QStringLiteral("Ana")) + copies[0]),
+             edite);
+}
+
+void TestClasse::teacherDeletesTheRecord()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(2)}});
+    w.choisir(QStringLiteral("Ana"));
+    QVERIFY(QFile::remove(Fenetre::chemin(QStringLiteral("Ana"))));
+    const QString label4 = w.f->Label4->text();
+    partie(w.f, *w.etat, 10);
+    QCOMPARE(w.boites.vues.size(), 2);
+    QCOMPARE(w.boites.vues[1].texte,
+             QStringLiteral("Le fichier de Ana n'est plus dans le dossier des fiches (effacé ou "
+                            "renommé) : il n'est pas recréé, la partie n'est pas enregistrée et "
+                            "tes points restent en attente."));
+    QVERIFY(!QFileInfo::exists(Fenetre::chemin(QStringLiteral("Ana"))));
+    QCOMPARE(w.etat->points, 10);
+    QCOMPARE(w.etat->niveau, 2);
+    QCOMPARE(w.etat->dejaSauve, 0);
+    QCOMPARE(w.f->Label4->text(), label4);
+    // Closing asks again, and says how to leave without the game.
+    QCloseEvent fermeture;
+    QApplication::sendEvent(w.f, &fermeture);
+    QVERIFY(!fermeture.isAccepted());
+    QVERIFY(w.boites.vues.last().texte.endsWith(QStringLiteral("choisis « Quitter le jeu ».")));
+    QVERIFY(!QFileInfo::exists(Fenetre::chemin(QStringLiteral("Ana"))));
+}
+
+void TestClasse::historyWrittenBackAsRead_data()
+{
+    QTest::addColumn<QByteArray>("historique"); // lines 3 to n as the file holds them
+    QTest::addColumn<QByteArray>("ecrit");      // what comes back before the new line
+    QTest::newRow("no-break space")
+        << QByteArray("Tes r\xc3\xa9sultats :\r\nZo\xc3\xa9\xc2\xa0!\r\n")
+        << QByteArray("Tes r\xc3\xa9sultats :\r\nZo\xc3\xa9\xc2\xa0!\r\n");
+    QTest::newRow("line separator")
+        << QByteArray("a\xe2\x80\xa8z\r\n") << QByteArray("a\xe2\x80\xa8z\r\n");
+    QTest::newRow("paragraph separator")
+        << QByteArray("a\xe2\x80\xa9z\r\n") << QByteArray("a\xe2\x80\xa9z\r\n");
+    QTest::newRow("one empty line") << QByteArray("\r\n") << QByteArray("\r\n");
+    QTest::newRow("empty lines at the end")
+        << QByteArray("x\r\n\r\n\r\n") << QByteArray("x\r\n\r\n\r\n");
+    QTest::newRow("frame marks and a tab") << QByteArray("\xef\xb7\x90\tz\xef\xb7\x91\r\n")
+                                           << QByteArray("\xef\xb7\x90\tz\xef\xb7\x91\r\n");
+    QTest::newRow("LF and CR line ends") << QByteArray("a\nb\rc") << QByteArray("a\r\nb\r\nc\r\n");
+    QTest::newRow("byte-order mark inside")
+        << QByteArray("\xef\xbb\xbfx\r\n") << QByteArray("\xef\xbb\xbfx\r\n");
+}
+
+void TestClasse::historyWrittenBackAsRead()
+{
+    QFETCH(QByteArray, historique);
+    QFETCH(QByteArray, ecrit);
+    Fenetre w({{QStringLiteral("Ana"), "*_*\r\n1\r\n" + historique}});
+    w.choisir(QStringLiteral("Ana"));
+    w.f->Memo1->setFocus(); // looking is not editing
+    partie(w.f, *w.etat, 1);
+    const QByteArray attendu = "*_*\r\n1\r\n" + ecrit + ligne(1, 20, 59, 1) + "\r\n";
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), attendu);
+    // The box got the new line without a reload, and shows what a reload would.
+    QCOMPARE(w.f->Memo1->document()->toRawText(), rechargement(QStringLiteral("Ana")));
+    QCOMPARE(w.f->Memo1->document()->blockCount(), nombreDeBlocs(QStringLiteral("Ana")));
+    // A second game, still from the box as it was left.
+    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(2);
+    w.finirPartie();
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), attendu + ligne(1, 20, 59, 2) + "\r\n");
+    QCOMPARE(w.f->Memo1->document()->toRawText(), rechargement(QStringLiteral("Ana")));
+}
+
+void TestClasse::typedHistoryMatchesTheFile_data()
+{
+    QTest::addColumn<QString>("tape");
+    QTest::addColumn<QStringList>("lignes"); // the history written, after the header
+    QTest::newRow("no-break space") << QStringLiteral("a\u00A0b") << QStringList{"a b"};
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringList{"a", "b"};
+    QTest::newRow("paragraph separator") << QStringLiteral("a\u2029b") << QStringList{"a", "b"};
+    QTest::newRow("lone CR") << QStringLiteral("a\rb") << QStringList{"a", "b"};
+    QTest::newRow("typed then taken back") << QString() << QStringList();
+}
+
+void TestClasse::typedHistoryMatchesTheFile()
+{
+    QFETCH(QString, tape);
+    QFETCH(QStringList, lignes);
+    Fenetre w(
+        {{QStringLiteral("Ana"), fiche(1, {kEntete, "d\xc3\xa9j\xc3\xa0\xc2\xa0l\xc3\xa0"})}});
+    w.choisir(QStringLiteral("Ana"));
+    QTextCursor curseur(w.f->Memo1->document());
+    curseur.movePosition(QTextCursor::End);
+    if (tape.isEmpty()) {
+        curseur.insertText(QStringLiteral("x"));
+        curseur.deletePreviousChar();
+    } else {
+        curseur.insertBlock();
+        w.f->Memo1->setTextCursor(curseur);
+        w.f->Memo1->insertPlainText(tape); // typed or pasted
+    }
+    QVERIFY(w.f->Memo1->document()->isModified());
+    partie(w.f, *w.etat, 1);
+    const QStringList historique = lireFiche(kDossierEleves, QStringLiteral("Ana")).historique;
+    if (tape.isEmpty()) // nothing was changed in the end: the no-break space stays
+        QCOMPARE(historique.value(1), QStringLiteral("déjà\u00A0là"));
+    else
+        QCOMPARE(historique.value(1), QStringLiteral("déjà là"));
+    QCOMPARE(historique.mid(2, lignes.size()), lignes);
+    QCOMPARE(historique.size(), 3 + lignes.size());
+    QCOMPARE(w.f->Memo1->document()->toRawText(), rechargement(QStringLiteral("Ana")));
+    QCOMPARE(w.f->Memo1->document()->blockCount(), nombreDeBlocs(QStringLiteral("Ana")));
+}
+
+void TestClasse::retypedLookAlikeKeepsTheBoxExact()
+{
+    // The pupil puts a no-break space over a space: the text the box gives back is the same,
+    // so the line goes back to the file as it was, and the box must show that line too.
+    Fenetre w({{QStringLiteral("Ana"), fiche(1, {kEntete, "a b"})}});
+    w.choisir(QStringLiteral("Ana"));
+    QTextCursor curseur(w.f->Memo1->document()->lastBlock());
+    curseur.movePosition(QTextCursor::NextCharacter);
+    curseur.deleteChar();
+    curseur.insertText(QStringLiteral("\u00A0"));
+    partie(w.f, *w.etat, 1);
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(1, {kEntete, "a b", ligne(1, 20, 59, 1)}));
+    QCOMPARE(w.f->Memo1->document()->toRawText(), rechargement(QStringLiteral("Ana")));
+}
+
+void TestClasse::windows1252Record()
+{
+    // Saved by an older Windows machine: "é" is 0xE9, "€" 0x80, "œ" 0x9C.
+    const QByteArray ancien = "*_*\r\n2\r\nTes r\xe9sultats :\r\n"
+                              "05/03/2009 -> Niveau 1. Nombres 20 \xe0 59 : 7 point(s).\r\n"
+                              "c\x9cur \x80\r\n";
+    Fenetre w({{QStringLiteral("Zo\u00e9"), ancien}});
+    w.choisir(QStringLiteral("Zo\u00e9"));
+    QCOMPARE(w.f->Memo1->toPlainText(),
+             QStringLiteral("Tes résultats :\n05/03/2009 -> Niveau 1. Nombres 20 à 59 : 7 "
+                            "point(s).\ncœur €"));
+    partie(w.f, *w.etat, 1);
+    QCOMPARE(Fenetre::lire(QStringLiteral("Zo\u00e9")),
+             fiche(2, {kEntete, "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 7 point(s).",
+                       "c\xc5\x93ur \xe2\x82\xac", ligne(2, 40, 99, 1)}));
+}
+
+void TestClasse::readOnlyRecord()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(2)}});
+    const QString chemin = Fenetre::chemin(QStringLiteral("Ana"));
+    w.choisir(QStringLiteral("Ana"));
+    QVERIFY(QFile::setPermissions(chemin, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    partie(w.f, *w.etat, 3);
+    QCOMPARE(w.boites.textes().value(1),
+             QStringLiteral("Impossible d'enregistrer le fichier de Ana : permission refusée (le "
+                            "fichier est en lecture seule)."));
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(2));
+    struct stat etat {};
+    QCOMPARE(::stat(QFile::encodeName(chemin).constData(), &etat), 0);
+    QCOMPARE(etat.st_mode & 0777, 0444u);
+    QCOMPARE(w.etat->points, 3);
+    // Once the teacher gives the file back, the pending game is recorded.
+    QVERIFY(QFile::setPermissions(chemin, QFile::ReadOwner | QFile::WriteOwner));
+    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(2, {kEntete, ligne(2, 40, 99, 3)}));
+}
+
+void TestClasse::dataFolderCannotBeCreated_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("raison");
+    QTest::newRow("a file named Eleve") << "fichier"
+                                        << "un élément du chemin n'est pas un dossier";
+    QTest::newRow("read-only working folder") << "lecture seule"
+                                              << "disque en lecture seule";
+}
+
+void TestClasse::dataFolderCannotBeCreated()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, raison);
+    QTemporaryDir racine;
+    const QString ancien = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(racine.path()));
+    bool monte = false;
+    if (obstacle == QLatin1String("fichier")) {
+        QVERIFY(ecrireOctets(QStringLiteral("Eleve"), "pas un dossier"));
+    } else {
+        // A private mount namespace keeps the read-only mount to this process.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", ".", "tmpfs", MS_RDONLY, "size=16k") != 0) {
+            QDir::setCurrent(ancien);
+            QSKIP("pas de montage possible ici : le dossier en lecture seule n'est pas éprouvé");
+        }
+        monte = true;
+        QVERIFY(QDir::setCurrent(racine.path())); // onto the mount
+    }
+    {
+        Fenetre w; // its own working folder: the data folder is given here
+        Parametres p;
+        p.dossierEleves = racine.path() + QStringLiteral("/Eleve/KAVRO/");
+        Programme programme(p);
+        programme.demarrer();
+        programme.form1.Edit2->setText(QStringLiteral("Zoé"));
+        QTest::mouseClick(programme.form1.Button5, Qt::LeftButton);
+        QCOMPARE(w.boites.textes(),
+                 QStringList{QStringLiteral("Impossible de créer le dossier des fiches « %1 » : "
+                                            "%2.")
+                                 .arg(racine.path() + QStringLiteral("/Eleve/KAVRO"), raison)});
+    }
+    QDir::setCurrent(ancien);
+    if (monte)
+        ::umount2(QFile::encodeName(racine.path()).constData(), MNT_DETACH);
+}
+
+void TestClasse::failedRecordingFromTheMenuLeavesAGame_data()
+{
+    QTest::addColumn<QString>("commande");
+    QTest::newRow("Niveau suivant") << "suivant";
+    QTest::newRow("Niveau précédent") << "precedent";
+    QTest::newRow("Changer de joueur") << "changer";
+}
+
+void TestClasse::failedRecordingFromTheMenuLeavesAGame()
+{
+    QFETCH(QString, commande);
+    Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
+    w.choisir(QStringLiteral("Ana"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(2);
+    QVERIFY(QFile::remove(Fenetre::chemin(QStringLiteral("Ana"))));
+    QVERIFY(QDir().mkdir(Fenetre::chemin(QStringLiteral("Ana"))));
+    QAction* action = commande == QLatin1String("suivant")     ? w.f->MenuItem7
+                      : commande == QLatin1String("precedent") ? w.f->MenuItem5
+                                                               : w.f->MenuItem6;
+    action->trigger();
+    QCOMPARE(w.boites.textes(),
+             QStringList{QStringLiteral("Impossible d'enregistrer le fichier de Ana : un dossier "
+                                        "porte ce nom.")});
+    // The game goes on: clock running, answer box and "Vérifier" on, the points still there.
+    QVERIFY(w.f->Timer2->isActive());
+    QVERIFY(w.f->Edit1->isEnabled());
+    QVERIFY(w.f->BitBtn5->isEnabled());
+    QVERIFY(w.f->Entree->isHidden());
+    QCOMPARE(w.etat->niveau, 3);
+    w.repondre();
+    QCOMPARE(w.etat->points, 3);
+    w.finirPause();
+    // Once the record is back, the end of the game records all of it.
+    QVERIFY(QDir().rmdir(Fenetre::chemin(QStringLiteral("Ana"))));
+    Fenetre::ecrire(QStringLiteral("Ana"), fiche(3));
+    w.finirPartie();
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(3, {kEntete, ligne(3, 20, 109, 3)}));
+}
+
+void TestClasse::registrationRefusalsSayWhy_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QString>("message");
+    const QString existe =
+        QStringLiteral("Impossible d'inscrire « %1 » : ce nom existe déjà (« %2 »).");
+    QTest::newRow("combining accent")
+        << QStringLiteral("Zoe\u0301")
+        << existe.arg(QStringLiteral("Zoe\u0301"), QStringLiteral("Zoé"));
+    QTest::newRow("blank after") << QStringLiteral("Ana ")
+                                 << existe.arg(QStringLiteral("Ana "), QStringLiteral("Ana"));
+    QTest::newRow("blanks around") << QStringLiteral("  Ana\t")
+                                   << existe.arg(QStringLiteral("  Ana\t"), QStringLiteral("Ana"));
+    QTest::newRow("no-break space after")
+        << QStringLiteral("Ana\u00A0")
+        << existe.arg(QStringLiteral("Ana\u00A0"), QStringLiteral("Ana"));
+    QTest::newRow("same name") << QStringLiteral("Ana")
+                               << existe.arg(QStringLiteral("Ana"), QStringLiteral("Ana"));
+    QTest::newRow("too long") << QString(242, u'x')
+                              << QStringLiteral("Ce nom est trop long : un nom de fichier ne peut "
+                                                "pas dépasser 241 octets ici (une lettre accentuée "
+                                                "en compte deux). Choisis un nom plus court.");
+    QTest::newRow("accents too long")
+        << QString(121, u'é')
+        << QStringLiteral("Ce nom est trop long : un nom de fichier ne peut "
+                          "pas dépasser 241 octets ici (une lettre accentuée "
+                          "en compte deux). Choisis un nom plus court.");
+}
+
+void TestClasse::registrationRefusalsSayWhy()
+{
+    QFETCH(QString, nom);
+    QFETCH(QString, message);
+    Fenetre w({{QStringLiteral("Ana"), fiche(1)}, {QStringLiteral("Zo\u00e9"), fiche(4)}});
+    w.inscrire(nom);
+    QCOMPARE(w.boites.textes(), QStringList{message});
+    QCOMPARE(w.boites.vues[0].icone, QMessageBox::Information);
+    QCOMPARE(QDir(QStringLiteral("Eleve/KAVRO")).entryList(QDir::Files).size(), 2);
+    QCOMPARE(w.f->ComboBox1->count(), 2);
+}
+
+void TestClasse::namesStoredInNfc()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
+    w.inscrire(QStringLiteral("Zoe\u0301"));
+    QCOMPARE(w.boites.textes(), QStringList());
+    QCOMPARE(QDir(QStringLiteral("Eleve/KAVRO")).entryList(QDir::Files),
+             (QStringList{QStringLiteral("Ana"), QStringLiteral("Zo\u00e9")}));
+    struct stat etat {};
+    QCOMPARE(::stat("Eleve/KAVRO/Zo\xc3\xa9", &etat), 0); // precomposed, in UTF-8
+    QCOMPARE(Fenetre::lire(QStringLiteral("Zo\u00e9")), fiche(1));
+    // A name only the NFC form tells apart is told so.
+    w.inscrire(QStringLiteral("Zo\u00e9"));
+    QCOMPARE(w.boites.textes().size(), 1);
+    // Files already there keep their names, look-alikes included.
+    Fenetre::ecrire(QStringLiteral("Le\u0301o"), fiche(2));
+    w.f->Toutdebut();
+    prendre(w.f, QStringLiteral("Le\u0301o"));
+    QCOMPARE(w.etat->niveau, 2);
+}
+
+void TestClasse::backupsOfTheLastTenVersions()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
+    w.choisir(QStringLiteral("Ana"));
+    QList<QByteArray> versions{fiche(1)};
+    partie(w.f, *w.etat, 1);
+    for (int i = 2; i <= 12; ++i) {
+        versions << Fenetre::lire(QStringLiteral("Ana"));
+        QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(w.f->commence, Qt::LeftButton);
+        w.marquer(1);
+        w.finirPartie();
+    }
+    const QString ici = dossierSauvegardes(kDossierEleves, QStringLiteral("Ana"));
+    const QStringList copies = sauvegardes(kDossierEleves, QStringLiteral("Ana"));
+    QCOMPARE(copies.size(), 10);
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(lireOctets(ici + copies[i]), versions[i + 2]);
+    // Never a player, never listed.
+    w.f->Toutdebut();
+    QCOMPARE(w.f->ComboBox1->count(), 1);
+
+    // The pupil wipes the box and plays: the history is gone from the record, not from the
+    // backups; a teacher copies the last one back.
+    w.f->Memo1->selectAll();
+    w.f->Memo1->setFocus();
+    QTest::keyClick(w.f->Memo1, Qt::Key_X);
+    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(1);
+    w.finirPartie();
+    QCOMPARE(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique.size(), 2);
+    const QString derniere = ici + sauvegardes(kDossierEleves, QStringLiteral("Ana")).last();
+    QCOMPARE(lireOctets(derniere).count("\r\n"), 15);
+    QVERIFY(QFile::remove(Fenetre::chemin(QStringLiteral("Ana"))));
+    QVERIFY(QFile::copy(derniere, Fenetre::chemin(QStringLiteral("Ana"))));
+    QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton);
+    prendre(w.f, QStringLiteral("Ana"));
+    QCOMPARE(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique.size(), 13);
+}
+
+QTEST_MAIN(TestClasse)
+#include "tst_classe.moc"
