@@ -4,6 +4,7 @@
 #include "bilan/csv.h"
 #include "bilan/html.h"
 #include "game/erreurs.h"
+#include "players/dossiereleves.h"
 #include "players/fiche.h"
 #include "version.h"
 
@@ -30,8 +31,10 @@ Un résumé s'affiche à l'écran. Un fichier qui n'est pas une fiche valide est
 signalé et laissé de côté.
 
 Argument :
-  dossier                le dossier des fiches (par défaut ./Eleve/KAVRO/) ;
-                         il n'est jamais modifié.
+  dossier                le dossier des fiches, jamais modifié ; par défaut
+                         celui du jeu : la clé « dossier » de
+                         /etc/xdg/complements/complements.conf, sinon
+                         ./Eleve/KAVRO/.
 
 Options :
   -o, --output DOSSIER   écrit le bilan dans ce dossier (par défaut le dossier
@@ -185,7 +188,8 @@ int lancerBilan(const QStringList& arguments, const QLocale& locale, const QDate
         return echouer(erreurs, kSortieUsage,
                        QStringLiteral("un seul dossier de fiches à la fois (reçu : %1).")
                            .arg(positions.join(QStringLiteral(", "))));
-    const QString dossier = positions.isEmpty() ? kDossierEleves : positions.front();
+    const QString dossier =
+        positions.isEmpty() ? choisirDossierEleves({}, dossierDuReglage()) : positions.front();
     const QString destination =
         analyseur.isSet(dossierSortie) ? analyseur.value(dossierSortie) : QStringLiteral(".");
     if (dossier.isEmpty() || destination.isEmpty())

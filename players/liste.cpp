@@ -1,9 +1,13 @@
 #include "players/liste.h"
 
+#include "players/ecrituredurable.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +31,24 @@ bool estDossier(DIR* liste, const dirent* entree)
 
 bool creerDossier(const QString& dossier)
 {
-    return QDir().mkpath(dossier);
+    // Level by level, each shared like the folder it is made in: in a class folder that every
+    // pupil account may write, the folder of records is theirs to write too, whatever the umask.
+    const QString absolu = QDir::cleanPath(QDir::current().absoluteFilePath(dossier));
+    QStringList manquants;
+    QString chemin = absolu;
+    struct stat etat {};
+    while (::stat(QFile::encodeName(chemin).constData(), &etat) != 0 && errno == ENOENT) {
+        manquants.prepend(chemin);
+        const QString parent = QFileInfo(chemin).path();
+        if (parent == chemin)
+            break;
+        chemin = parent;
+    }
+    for (const QString& manquant : std::as_const(manquants)) {
+        if (creerDossierCommeParent(QFile::encodeName(manquant)) != 0)
+            return false;
+    }
+    return QFileInfo(absolu).isDir();
 }
 
 Liste listerDossier(const QString& dossier)
