@@ -70,7 +70,9 @@ demarrer_smbd() {
   guest ok = yes
   force user = root
 FIN
-    smbd --foreground --no-process-group --debug-stdout -s "$T/smb.conf" \
+    # Without --no-process-group smbd makes its own session: it signals its whole process
+    # group when it stops, which must not be ours.
+    smbd --foreground --debug-stdout -s "$T/smb.conf" \
         >"$T/journal/smbd.out" 2>&1 &
     smbd_pid=$!
     for _ in $(seq 50); do
