@@ -9,6 +9,7 @@
 namespace {
 
 const QString kNom = QStringLiteral("complements");
+constexpr int kSortieUsage = 2;
 
 constexpr char kAide[] = R"(Utilisation : complements [--dossier DOSSIER]
 

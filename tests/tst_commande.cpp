@@ -1,8 +1,11 @@
 #include "app/lignecommande.h"
+#include "bilan/commande.h"
 #include "players/dossiereleves.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -18,6 +21,7 @@ private slots:
     void commandLine();
     void answersOnTheTerminalOnly_data();
     void answersOnTheTerminalOnly();
+    void classReportReadsTheSetting();
 };
 
 namespace {
@@ -187,6 +191,31 @@ void TestCommande::answersOnTheTerminalOnly()
     }
     QCOMPARE(QDir(travail.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList());
+}
+
+// With no folder on its command line, the class report reads the one the setting names.
+void TestCommande::classReportReadsTheSetting()
+{
+    QTemporaryDir systeme, classe, sorties;
+    QVERIFY(systeme.isValid() && classe.isValid() && sorties.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, systeme.path());
+    ecrireReglage(systeme.path(), "[General]\ndossier=" + QFile::encodeName(classe.path()) + '\n');
+    QFile ana(classe.filePath(QStringLiteral("Ana")));
+    QVERIFY(ana.open(QIODevice::WriteOnly));
+    ana.write(
+        "*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : "
+        "11 point(s).\r\n");
+    ana.close();
+
+    QString sortie, erreurs;
+    QTextStream flux(&sortie), fluxErreurs(&erreurs);
+    const int code = lancerBilan(
+        {QStringLiteral("complements-bilan"), QStringLiteral("-o"), sorties.path()},
+        QLocale(QLocale::French, QLocale::France), QDate(2009, 3, 6), flux, fluxErreurs);
+    QVERIFY2(code == 0, qPrintable(erreurs));
+    QFile csv(sorties.filePath(QStringLiteral("bilan.csv")));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    QVERIFY(csv.readAll().contains("Ana"));
 }
 
 QTEST_GUILESS_MAIN(TestCommande)
