@@ -35,6 +35,7 @@ nettoyer() {
     mountpoint -q "$T/montage" 2>/dev/null || rm -rf "$T"
 }
 trap nettoyer EXIT
+trap 'exit 1' INT TERM HUP
 
 mkdir -p "$T"/{partage,montage,journal,maison/.smb} "$T"/samba/{private,lock,state,cache,pid,ncalrpc}
 chmod 0777 "$T/partage"
@@ -119,7 +120,8 @@ if ! ls "$partage" >/dev/null 2>&1; then
 fi
 echo "Partage //127.0.0.1:$port/classe monté sur $partage"
 
-COMPLEMENTS_DOSSIER_RESEAU="$partage" "$programme"
+# Bounded below CTest's own limit, so that the server and the mount always go away here.
+COMPLEMENTS_DOSSIER_RESEAU="$partage" timeout 480 "$programme"
 code=$?
 # What the server saw: every file went through it.
 if [ -z "$(ls -A "$T/partage")" ]; then
