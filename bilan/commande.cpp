@@ -5,6 +5,7 @@
 #include "bilan/html.h"
 #include "commun/licence.h"
 #include "game/erreurs.h"
+#include "players/dossiereleves.h"
 #include "players/fiche.h"
 #include "version.h"
 
@@ -75,12 +76,10 @@ struct DossierParDefaut {
 // [General] dossier=... in /etc/xdg/complements/complements.conf. The command line wins.
 DossierParDefaut dossierParDefaut()
 {
-    const QSettings reglages(QSettings::NativeFormat, QSettings::SystemScope,
-                             QStringLiteral("complements"), QStringLiteral("complements"));
-    const QString dossier = reglages.value(QStringLiteral("dossier")).toString();
+    const QString dossier = dossierDuReglage();
     if (dossier.isEmpty())
         return {kDossierEleves, QString()};
-    return {dossier, reglages.fileName()};
+    return {choisirDossierEleves({}, dossier), fichierDuReglage()};
 }
 
 // The separator named on the command line, or 0 when the name is none of those accepted.

@@ -45,7 +45,25 @@ private:
 };
 
 // The hidden folder, inside the data folder, where files are written before taking their name.
+// It is shared by every account that can write the data folder; an account that cannot write
+// there (a folder left by an older version with mode 755) writes in its own folder beside it,
+// kDossierEcriture followed by "-" and its user number, on the same file system.
 inline constexpr const char* kDossierEcriture = ".ecriture";
+
+// Creates the hidden folder `chemin` inside the data folder, shared like the data folder: its
+// permission bits, set-group-ID bit and group, with the sticky bit when group or others may
+// write, so that each account can remove only its own files there, as in /tmp. The umask plays
+// no part. An existing entry is left as it is. Returns 0 or the errno of the failure.
+//
+//   creerDossierPartage(QFile::encodeName(dossier) + "/.verrous");
+int creerDossierPartage(const QByteArray& chemin);
+
+// Creates the folder `chemin` with the permission bits (sticky and set-group-ID included) and
+// group of the folder it is made in; 0 or the errno of the failure. An existing entry is left.
+int creerDossierCommeParent(const QByteArray& chemin);
+
+// The private writing folder of this account, for when the shared one cannot be written.
+QByteArray dossierEcriturePersonnel(const QByteArray& dossier);
 
 // Creates the writing folder of `dossier` when missing and returns its path; empty, with errno
 // set, when it cannot be created. Whatever else lives there (the seats' locks) goes through this.

@@ -1,6 +1,7 @@
 #include "players/liste.h"
 
 #include "game/erreurs.h"
+#include "players/ecrituredurable.h"
 #include "players/raisons.h"
 
 #include <QDir>
@@ -32,7 +33,24 @@ bool estDossier(DIR* liste, const dirent* entree)
 
 bool creerDossier(const QString& dossier)
 {
-    return QDir().mkpath(dossier);
+    // Level by level, each shared like the folder it is made in: in a class folder that every
+    // pupil account may write, the folder of records is theirs to write too, whatever the umask.
+    const QString absolu = QDir::cleanPath(QDir::current().absoluteFilePath(dossier));
+    QStringList manquants;
+    QString chemin = absolu;
+    struct stat etat {};
+    while (::stat(QFile::encodeName(chemin).constData(), &etat) != 0 && errno == ENOENT) {
+        manquants.prepend(chemin);
+        const QString parent = QFileInfo(chemin).path();
+        if (parent == chemin)
+            break;
+        chemin = parent;
+    }
+    for (const QString& manquant : std::as_const(manquants)) {
+        if (creerDossierCommeParent(QFile::encodeName(manquant)) != 0)
+            return false;
+    }
+    return QFileInfo(absolu).isDir();
 }
 
 void exigerDossier(const QString& dossier)

@@ -10,9 +10,10 @@
 
 #include <ctime>
 
-int nettoyerProvisoires(const QString& dossier, std::chrono::seconds age)
+namespace {
+
+int nettoyer(const QByteArray& ecriture, std::chrono::seconds age)
 {
-    const QByteArray ecriture = QFile::encodeName(dossier) + '/' + kDossierEcriture;
     DIR* flux = ::opendir(ecriture.constData());
     if (flux == nullptr)
         return 0;
@@ -28,4 +29,14 @@ int nettoyerProvisoires(const QString& dossier, std::chrono::seconds age)
     }
     ::closedir(flux);
     return retires;
+}
+
+} // namespace
+
+int nettoyerProvisoires(const QString& dossier, std::chrono::seconds age)
+{
+    // In the shared folder only this account's own files can go: the others' are sticky.
+    const QByteArray racine = QFile::encodeName(dossier);
+    return nettoyer(racine + '/' + kDossierEcriture, age) +
+           nettoyer(dossierEcriturePersonnel(racine), age);
 }

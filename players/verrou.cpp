@@ -22,14 +22,8 @@ bool preparerDossier(const QString& dossier)
     if (ecriture.isEmpty())
         return false;
     const QByteArray verrous = ecriture + '/' + kSousDossier;
-    if (::mkdir(verrous.constData(), 0777) == 0) {
-        // As open to the other accounts as the writing folder is.
-        struct stat etat {};
-        if (::stat(ecriture.constData(), &etat) == 0)
-            ::chmod(verrous.constData(), etat.st_mode & 07777);
-        return true;
-    }
-    return errno == EEXIST;
+    // As open to the other accounts as the writing folder is.
+    return creerDossierPartage(verrous) == 0;
 }
 
 QString cite(const QString& nom)

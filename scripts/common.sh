@@ -9,6 +9,9 @@ PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales libbenchmar
 PAQUETS_PAQUET=(desktop-file-utils appstream dpkg-dev file lintian binutils)
 # The fuzz targets (fuzz/run.sh): clang and its libFuzzer and sanitizer runtimes.
 PAQUETS_FUZZ=(clang-14 libclang-rt-14-dev)
+# The class road on a real SMB share (tests/smb.sh): a Samba server and the FUSE client that
+# mounts its share, and ss to see the server listening.
+PAQUETS_RESEAU=(samba smbnetfs fuse3 iproute2)
 # The benchmarks (bench/run.sh): a private X server for the start-up timing, and the X library
 # that the timer of the window's appearance is built with.
 PAQUETS_BENCH=(xvfb libxcb1-dev pkgconf)

@@ -1,3 +1,4 @@
+#include "players/ecrituredurable.h"
 #include "players/fiche.h"
 #include "players/menage.h"
 
@@ -7,11 +8,13 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 class TestMenage : public QObject {
     Q_OBJECT
 private slots:
+    void oldLeftoversGoRecentOnesStay_data();
     void oldLeftoversGoRecentOnesStay();
 };
 
@@ -27,11 +30,21 @@ void vieillir(const QString& chemin, int secondes)
 
 } // namespace
 
+void TestMenage::oldLeftoversGoRecentOnesStay_data()
+{
+    QTest::addColumn<QString>("ecriture");
+    QTest::newRow("shared writing folder") << QString::fromLatin1(kDossierEcriture);
+    // Where this account writes when the shared folder refuses it.
+    QTest::newRow("this account's own writing folder")
+        << QStringLiteral("%1-%2").arg(QLatin1String(kDossierEcriture)).arg(::geteuid());
+}
+
 void TestMenage::oldLeftoversGoRecentOnesStay()
 {
+    QFETCH(QString, ecriture);
     QTemporaryDir racine;
     const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
-    QVERIFY(QDir().mkpath(dossier + QStringLiteral(".ecriture/sous-dossier")));
+    QVERIFY(QDir().mkpath(dossier + ecriture + QStringLiteral("/sous-dossier")));
     reecrireFiche(dossier, QStringLiteral("Ana"), 1, {QStringLiteral("Tes résultats :")},
                   QStringLiteral("ligne"));
     const QByteArray fiche = [&] {
@@ -39,17 +52,17 @@ void TestMenage::oldLeftoversGoRecentOnesStay()
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     for (const char* nom : {"123-0-ab", "124-1-cd"}) {
-        QFile f(dossier + QStringLiteral(".ecriture/") + QLatin1String(nom));
+        QFile f(dossier + ecriture + u'/' + QLatin1String(nom));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("*_*\r\n");
     }
-    vieillir(dossier + QStringLiteral(".ecriture/123-0-ab"), 2 * 3600);
+    vieillir(dossier + ecriture + QStringLiteral("/123-0-ab"), 2 * 3600);
     vieillir(dossier + QStringLiteral("Ana"), 2 * 3600);
 
     QCOMPARE(nettoyerProvisoires(dossier), 1);
-    QCOMPARE(QDir(dossier + QStringLiteral(".ecriture")).entryList(QDir::Files),
+    QCOMPARE(QDir(dossier + ecriture).entryList(QDir::Files),
              QStringList{QStringLiteral("124-1-cd")});
-    QVERIFY(QFileInfo(dossier + QStringLiteral(".ecriture/sous-dossier")).isDir());
+    QVERIFY(QFileInfo(dossier + ecriture + QStringLiteral("/sous-dossier")).isDir());
     // Records themselves are never touched, however old.
     QFile f(dossier + QStringLiteral("Ana"));
     QVERIFY(f.open(QIODevice::ReadOnly));

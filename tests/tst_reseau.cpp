@@ -1,0 +1,254 @@
+// The whole road of a class on one folder of records. tests/smb.sh runs it on a Samba share
+// mounted through FUSE (COMPLEMENTS_DOSSIER_RESEAU names the mounted folder); without that
+// variable it runs on a local folder.
+#include "enfant.h"
+#include "fenetre.h"
+#include "game/erreurs.h"
+#include "players/fiche.h"
+#include "players/menage.h"
+
+#include <QProcessEnvironment>
+
+#include <csignal>
+#include <random>
+#include <sys/wait.h>
+
+namespace {
+
+// The seat lock and the rewrite from the record as it is on disk come with the records'
+// protections (another branch): until they are merged, the checks of the two seats and of the
+// teacher's edits are skipped, each saying what it waits for.
+constexpr bool kProtectionsDesFiches = true;
+
+const QString kFin = QStringLiteral("C'est fini pour cette fois.");
+const QByteArray kEntete = "Tes r\xc3\xa9sultats :";
+
+QByteArray lire(const QString& chemin)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
+}
+
+bool ecrire(const QString& chemin, const QByteArray& octets)
+{
+    QFile f(chemin);
+    return f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size();
+}
+
+QByteArray fiche(int niveau, const QList<QByteArray>& suite)
+{
+    QByteArray b = "*_*\r\n" + QByteArray::number(niveau) + "\r\n";
+    for (const QByteArray& l : suite)
+        b += l + "\r\n";
+    return b;
+}
+
+QByteArray ligne(int niveau, int min, int max, int points)
+{
+    return ligneDuJour(niveau, min, max, points).toUtf8();
+}
+
+} // namespace
+
+class TestReseau : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void registerPlayRecordReload();
+    void twoSeatsOnePupil();
+    void teacherEditsTheRecord();
+    void teacherDeletesTheRecord();
+    void killedDuringRewrites();
+
+private:
+    Parametres parametres() const
+    {
+        Parametres p;
+        p.dossierEleves = m_dossier;
+        return p;
+    }
+    QString chemin(const QString& nom) const { return m_dossier + nom; }
+
+    std::unique_ptr<QTemporaryDir> m_local;
+    QString m_base;
+    QString m_dossier; // a fresh folder of records for each test, ending with "/"
+    int m_numero = 0;
+};
+
+void TestReseau::initTestCase()
+{
+    m_base = QProcessEnvironment::systemEnvironment().value(
+        QStringLiteral("COMPLEMENTS_DOSSIER_RESEAU"));
+    if (m_base.isEmpty()) {
+        m_local = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_local->isValid());
+        m_base = m_local->path();
+    }
+    qInfo("dossier : %s", qPrintable(m_base));
+}
+
+void TestReseau::init()
+{
+    m_dossier = QStringLiteral("%1/classe-%2-%3/Eleve/KAVRO/")
+                    .arg(m_base)
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(++m_numero);
+}
+
+// Register, load, play a promoting game, record, play again, close, start again and reload.
+void TestReseau::registerPlayRecordReload()
+{
+    {
+        Fenetre w({}, parametres());
+        QVERIFY(QFileInfo(m_dossier).isDir());
+        w.commencer(QStringLiteral("Ana"));
+        QCOMPARE(lire(chemin(QStringLiteral("Ana"))), fiche(1, {kEntete}));
+        w.marquer(11);
+        w.finirPartie();
+        QCOMPARE(lire(chemin(QStringLiteral("Ana"))), fiche(2, {kEntete, ligne(1, 20, 59, 11)}));
+        QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton); // "Continuer"
+        QTest::mouseClick(w.f->commence, Qt::LeftButton);
+        w.marquer(2);
+        QVERIFY(w.f->close());
+        QCOMPARE(w.boites.textes(), QStringList{kFin});
+    }
+    const QByteArray attendu = fiche(2, {kEntete, ligne(1, 20, 59, 11), ligne(2, 40, 99, 2)});
+    QCOMPARE(lire(chemin(QStringLiteral("Ana"))), attendu);
+
+    Fenetre w({}, parametres());
+    QCOMPARE(listerDossier(m_dossier).joueurs, QStringList{QStringLiteral("Ana")});
+    QCOMPARE(w.f->ComboBox1->count(), 1);
+    w.choisir(QStringLiteral("Ana"));
+    QCOMPARE(w.etat->niveau, 2);
+    QCOMPARE(w.f->Memo1->toPlainText().split(u'\n').size(), 3);
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    QCOMPARE(w.boites.textes(), QStringList());
+}
+
+// Two seats over one folder load the same pupil: the second is told, and no game is lost.
+void TestReseau::twoSeatsOnePupil()
+{
+    if (!kProtectionsDesFiches)
+        QSKIP("attend le verrou de poste des protections des fiches (autre branche)");
+    Fenetre premier({}, parametres());
+    Fenetre second({}, parametres());
+    premier.inscrire(QStringLiteral("Bob"));
+    premier.commencer(QStringLiteral("Ana"));
+    second.f->Toutdebut();
+    second.choisir(QStringLiteral("Ana"));
+    // Each window's watcher answers whichever box is open: read both.
+    const QStringList vues = premier.boites.textes() + second.boites.textes();
+    QCOMPARE(vues.size(), 1);
+    QVERIFY2(vues.constFirst().contains(QStringLiteral("Ana joue déjà sur un autre poste")),
+             qPrintable(vues.constFirst()));
+    QVERIFY(!second.f->BitBtn1->isEnabled());
+
+    premier.marquer(3);
+    premier.finirPartie();
+    QTest::mouseClick(premier.f->BitBtn3, Qt::LeftButton); // "Autre joueur"
+    premier.choisir(QStringLiteral("Bob"));
+    second.choisir(QStringLiteral("Ana"));
+    QVERIFY(second.f->BitBtn1->isEnabled());
+    QTest::mouseClick(second.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(second.f->commence, Qt::LeftButton);
+    second.marquer(2);
+    second.finirPartie();
+    QCOMPARE(lire(chemin(QStringLiteral("Ana"))),
+             fiche(1, {kEntete, ligne(1, 20, 59, 3), ligne(1, 20, 59, 2)}));
+}
+
+// The teacher changes the level and adds a note while Ana plays: both stay, and the game is
+// added after them.
+void TestReseau::teacherEditsTheRecord()
+{
+    if (!kProtectionsDesFiches)
+        QSKIP("attend la réécriture à partir de la fiche sur le disque des protections des "
+              "fiches (autre branche)");
+    Fenetre w({}, parametres());
+    w.commencer(QStringLiteral("Ana"));
+    w.marquer(3);
+    const QByteArray note = "Note de la ma\xc3\xaetresse : revoir les dizaines.";
+    QVERIFY(ecrire(chemin(QStringLiteral("Ana")), fiche(4, {kEntete, note})));
+    w.finirPartie();
+    QCOMPARE(w.boites.textes(), QStringList{kFin});
+    QCOMPARE(lire(chemin(QStringLiteral("Ana"))), fiche(4, {kEntete, note, ligne(1, 20, 59, 3)}));
+}
+
+// A record the teacher deleted is not made again: the game waits, with a message.
+void TestReseau::teacherDeletesTheRecord()
+{
+    if (!kProtectionsDesFiches)
+        QSKIP("attend la réécriture à partir de la fiche sur le disque des protections des "
+              "fiches (autre branche)");
+    Fenetre w({}, parametres());
+    w.commencer(QStringLiteral("Ana"));
+    w.marquer(3);
+    QVERIFY(QFile::remove(chemin(QStringLiteral("Ana"))));
+    w.finirPartie();
+    QCOMPARE(w.boites.textes().size(), 2);
+    QCOMPARE(w.boites.textes().constFirst(), kFin);
+    QVERIFY(w.boites.textes().constLast().contains(QStringLiteral("Ana")));
+    QCOMPARE(lire(chemin(QStringLiteral("Ana"))), QByteArray("<absent>"));
+    QCOMPARE(w.etat->points, 3);
+}
+
+// A seat killed at any moment of a rewrite leaves the old record or the new one, never a cut
+// one, and nothing that the roster would list.
+void TestReseau::killedDuringRewrites()
+{
+    constexpr int kCoupures = 30;
+    QVERIFY(creerDossier(m_dossier));
+    const QString nom = QStringLiteral("Ana");
+    const auto version = [](int v) {
+        QStringList historique{QStringLiteral("Tes résultats :")};
+        for (int i = 0; i < v % 23; ++i)
+            historique << QStringLiteral("05/03/2009 -> Niveau %1. Nombres 20 à 59 : %2 "
+                                         "point(s).")
+                              .arg(v)
+                              .arg(i);
+        return historique;
+    };
+    const auto octets = [&](int v) {
+        QByteArray b = "*_*\r\n" + QByteArray::number(v) + "\r\n";
+        for (const QString& l : version(v) + QStringList{QStringLiteral("fin")})
+            b += l.toUtf8() + "\r\n";
+        return b;
+    };
+    reecrireFiche(m_dossier, nom, 0, version(0), QStringLiteral("fin"));
+    const auto graine = std::random_device{}();
+    qInfo("graine %u", graine);
+    std::mt19937 hasard(graine);
+    int derniere = 0;
+    for (int coupure = 0; coupure < kCoupures; ++coupure) {
+        const pid_t enfant = ::fork();
+        QVERIFY(enfant >= 0);
+        if (enfant == 0) {
+            try {
+                for (int v = derniere + 1;; ++v)
+                    reecrireFiche(m_dossier, nom, v, version(v), QStringLiteral("fin"));
+            } catch (const Erreur&) {
+                ::_exit(2);
+            }
+        }
+        QTest::qSleep(std::uniform_int_distribution<int>(5, 120)(hasard));
+        ::kill(enfant, SIGKILL);
+        int statut = 0;
+        QCOMPARE(::waitpid(enfant, &statut, 0), enfant);
+        QVERIFY2(WIFSIGNALED(statut), "l'enfant s'est arrêté seul : une réécriture a échoué");
+        const Fiche lue = lireFiche(m_dossier, nom);
+        QVERIFY(lue.niveau >= derniere);
+        QCOMPARE(lire(chemin(nom)), octets(lue.niveau));
+        derniere = lue.niveau;
+    }
+    qInfo("%d coupures, version finale %d", kCoupures, derniere);
+    nettoyerProvisoires(m_dossier, std::chrono::seconds(0));
+    QCOMPARE(listerDossier(m_dossier).joueurs, QStringList{nom});
+    Fenetre w({}, parametres());
+    w.choisir(nom);
+    QCOMPARE(w.etat->niveau, derniere);
+    QVERIFY(w.f->BitBtn1->isEnabled());
+}
+
+QTEST_MAIN(TestReseau)
+#include "tst_reseau.moc"

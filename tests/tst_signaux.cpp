@@ -1,0 +1,147 @@
+#include "app/signaux.h"
+#include "enfant.h"
+#include "fenetre.h"
+#include "game/erreurs.h"
+#include "players/fiche.h"
+
+#include <QProcess>
+
+#include <csignal>
+#include <sys/resource.h>
+
+class TestSignaux : public QObject {
+    Q_OBJECT
+private slots:
+    void endingSignalClosesTheProgram_data();
+    void endingSignalClosesTheProgram();
+    void endingSignalRecordsTheGame_data();
+    void endingSignalRecordsTheGame();
+    void fileSizeLimitIsAFailedWrite();
+};
+
+namespace {
+
+const QByteArray kAna = "*_*\r\n3\r\nTes r\xc3\xa9sultats :\r\n05/03/2009 -> Niveau 2. Nombres 20 "
+                        "\xc3\xa0 59 : 11 point(s).\r\n";
+
+// The masks of /proc/PID/status: SigCgt (caught), SigIgn (ignored).
+quint64 masque(qint64 pid, const QByteArray& nom)
+{
+    QFile statut(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!statut.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& ligne : statut.readAll().split('\n')) {
+        if (ligne.startsWith(nom + ':'))
+            return ligne.mid(nom.size() + 1).trimmed().toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+bool a(quint64 masque, int signal)
+{
+    return (masque >> (signal - 1)) & 1U;
+}
+
+} // namespace
+
+void TestSignaux::endingSignalClosesTheProgram_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("logout or shutdown: SIGTERM") << int(SIGTERM);
+    QTest::newRow("closed terminal: SIGHUP") << int(SIGHUP);
+}
+
+// The built program on a folder named on its command line: the signal ends it as a close of
+// its window does, with code 0, and the pupil's record stays as it was.
+void TestSignaux::endingSignalClosesTheProgram()
+{
+    QFETCH(int, signal);
+    QTemporaryDir racine;
+    QVERIFY(racine.isValid());
+    const QString dossier = racine.filePath(QStringLiteral("classe/KAVRO"));
+    QVERIFY(QDir().mkpath(dossier));
+    QFile ana(dossier + QStringLiteral("/Ana"));
+    QVERIFY(ana.open(QIODevice::WriteOnly));
+    ana.write(kAna);
+    ana.close();
+
+    QProcess programme;
+    programme.setWorkingDirectory(racine.path());
+    programme.start(QStringLiteral(COMPLEMENTS_BINAIRE), {QStringLiteral("--dossier"), dossier});
+    QVERIFY(programme.waitForStarted(30000));
+    // Signalled only once it listens: before that, the signal would kill it whatever the code.
+    QTRY_VERIFY_WITH_TIMEOUT(a(masque(programme.processId(), "SigCgt"), signal), 30000);
+    QVERIFY(a(masque(programme.processId(), "SigIgn"), SIGXFSZ));
+    QVERIFY(::kill(static_cast<pid_t>(programme.processId()), signal) == 0);
+    QVERIFY(programme.waitForFinished(30000));
+    QCOMPARE(programme.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(programme.exitCode(), 0);
+    QVERIFY(ana.open(QIODevice::ReadOnly));
+    QCOMPARE(ana.readAll(), kAna);
+    // Nothing was made in the working folder: the command line named the folder.
+    QCOMPARE(QDir(racine.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("classe")});
+}
+
+void TestSignaux::endingSignalRecordsTheGame_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// The game in progress when the signal comes is recorded before the program ends.
+void TestSignaux::endingSignalRecordsTheGame()
+{
+    QFETCH(int, signal);
+    Fenetre w;
+    fermerSurSignaux(*w.f);
+    w.commencer(QStringLiteral("Ana"));
+    w.marquer(3);
+    QVERIFY(w.f->Timer2->isActive());
+
+    QTimer garde;
+    garde.setSingleShot(true);
+    connect(&garde, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+    garde.start(20000);
+    QCOMPARE(::raise(signal), 0);
+    QCOMPARE(QApplication::exec(), 0);
+    garde.stop();
+    QVERIFY(!w.f->isVisible());
+    QCOMPARE(w.boites.textes(), QStringList());
+    const QByteArray attendu =
+        "*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n" + ligneDuJour(1, 20, 59, 3).toUtf8() + "\r\n";
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), attendu);
+}
+
+// In a child whose file-size limit the rewrite crosses: with the program's own start-up
+// setting, the write fails with its message, and the child lives to say so.
+void TestSignaux::fileSizeLimitIsAFailedWrite()
+{
+    QTemporaryDir racine;
+    QVERIFY(racine.isValid());
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    QVERIFY(QDir().mkpath(dossier));
+    creerFiche(dossier, QStringLiteral("Ana"), QStringLiteral("1"));
+    const RetourEnfant retour = dansUnEnfant([&] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        ignorerDepassementTaille();
+        const rlimit limite{64, RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limite) != 0)
+            return QByteArray("setrlimit refusé");
+        try {
+            reecrireFiche(dossier, QStringLiteral("Ana"), 2,
+                          {QStringLiteral("Tes résultats :"), QString(80, u'x')},
+                          QStringLiteral("ligne"));
+        } catch (const Erreur& e) {
+            return e.message().toUtf8();
+        }
+        return QByteArray("écrit malgré la limite");
+    });
+    QVERIFY2(retour.probleme.isEmpty(), qPrintable(retour.probleme));
+    QVERIFY2(retour.donnees.contains("fichier trop gros"), retour.donnees.constData());
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).niveau, 1);
+}
+
+QTEST_MAIN(TestSignaux)
+#include "tst_signaux.moc"
