@@ -15,11 +15,6 @@
 
 namespace {
 
-// The seat lock and the rewrite from the record as it is on disk come with the records'
-// protections (another branch): until they are merged, the checks of the two seats and of the
-// teacher's edits are skipped, each saying what it waits for.
-constexpr bool kProtectionsDesFiches = true;
-
 const QString kFin = QStringLiteral("C'est fini pour cette fois.");
 const QByteArray kEntete = "Tes r\xc3\xa9sultats :";
 
@@ -129,8 +124,6 @@ void TestReseau::registerPlayRecordReload()
 // Two seats over one folder load the same pupil: the second is told, and no game is lost.
 void TestReseau::twoSeatsOnePupil()
 {
-    if (!kProtectionsDesFiches)
-        QSKIP("attend le verrou de poste des protections des fiches (autre branche)");
     Fenetre premier({}, parametres());
     Fenetre second({}, parametres());
     premier.inscrire(QStringLiteral("Bob"));
@@ -162,9 +155,6 @@ void TestReseau::twoSeatsOnePupil()
 // added after them.
 void TestReseau::teacherEditsTheRecord()
 {
-    if (!kProtectionsDesFiches)
-        QSKIP("attend la réécriture à partir de la fiche sur le disque des protections des "
-              "fiches (autre branche)");
     Fenetre w({}, parametres());
     w.commencer(QStringLiteral("Ana"));
     w.marquer(3);
@@ -178,9 +168,6 @@ void TestReseau::teacherEditsTheRecord()
 // A record the teacher deleted is not made again: the game waits, with a message.
 void TestReseau::teacherDeletesTheRecord()
 {
-    if (!kProtectionsDesFiches)
-        QSKIP("attend la réécriture à partir de la fiche sur le disque des protections des "
-              "fiches (autre branche)");
     Fenetre w({}, parametres());
     w.commencer(QStringLiteral("Ana"));
     w.marquer(3);
