@@ -9,9 +9,9 @@ PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales libbenchmar
 PAQUETS_PAQUET=(desktop-file-utils appstream dpkg-dev file)
 # The fuzz targets (fuzz/run.sh): clang and its libFuzzer and sanitizer runtimes.
 PAQUETS_FUZZ=(clang-14 libclang-rt-14-dev)
-# The benchmarks (bench/run.sh): a private X server for the start-up timing, and the X library
-# that the timer of the window's appearance is built with.
-PAQUETS_BENCH=(xvfb libxcb1-dev pkgconf)
+# The benchmarks (bench/run.sh): a private X server for the start-up timing, and the X libraries
+# that the timers of the window's appearance and of the keys are built with.
+PAQUETS_BENCH=(xvfb libxcb1-dev libxcb-xtest0-dev pkgconf)
 
 sudo_si_besoin() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
