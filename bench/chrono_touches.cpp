@@ -198,6 +198,17 @@ public:
         }
     }
 
+    // Polls the zone until it shows `image` again (a frame still on its way under load).
+    void attendreEgal(Zone z, const std::vector<uint8_t>& image)
+    {
+        const auto limite = Horloge::now() + kDelaiMax;
+        while (this->image(z) != image) {
+            if (Horloge::now() > limite)
+                echouer("la fenêtre n'est pas revenue à son état de départ");
+            std::this_thread::sleep_for(kPasEchantillon);
+        }
+    }
+
     void focus()
     {
         xcb_warp_pointer(m_x, XCB_NONE, m_fenetre, 0, 0, 0, 0, kRoster.x, kRoster.y);
@@ -362,9 +373,11 @@ void fiche(Serveur& x, pid_t pid, const std::string& nom, int fois)
 {
     const std::string debut = nom.substr(0, nom.size() - 1);
     const auto derniere = static_cast<unsigned char>(nom.back());
+    const auto vide = x.image(kDebutMemo); // nothing loaded yet
     for (int i = 0; i < fois; ++i) {
         taper(x, debut);
         dormir(150);
+        x.attendreEgal(kDebutMemo, vide);
         mesurer(x, pid, "fiche", derniere, kDebutMemo);
         dormir(150);
         for (std::size_t k = 0; k < nom.size(); ++k) {
@@ -395,7 +408,9 @@ void exercice(Serveur& x, pid_t pid, const std::string& nom, int fois, bool simp
         x.cliquer(kPointReponse); // the floor's box takes the keys only once clicked
         dormir(200);
     }
+    const std::vector<uint8_t> blanc{0xff, 0xff, 0xff, 0x00};
     for (int i = 0; i < fois; ++i) {
+        x.attendreEgal(kPointReponse, blanc); // the next exercise is up, its box white
         // The answer box holds "0", selected: judged wrong.
         mesurer(x, pid, "faux", kEntree, kPointReponse);
         dormir(100);
