@@ -48,9 +48,23 @@ const QString kResteOuvert =
 
 void colorer(QLineEdit* boite, quint32 c)
 {
+    // Mostly the box has that colour already: an equal palette set again still goes down to the
+    // box and repaints it.
+    const QColor voulue = couleur(c);
+    if (boite->palette().color(QPalette::Base) == voulue)
+        return;
     QPalette pal = boite->palette();
-    pal.setColor(QPalette::Base, couleur(c));
+    pal.setColor(QPalette::Base, voulue);
     boite->setPalette(pal);
+}
+
+// A box that already holds the text, as the program put it there (nothing typed since, so
+// nothing to undo), is left alone rather than laid out and repainted again.
+void ecrire(QLineEdit* boite, const QString& texte)
+{
+    if (boite->text() == texte && !boite->isUndoAvailable())
+        return;
+    boite->setText(texte);
 }
 
 void legende(QLabel* label, const QString& texte)
@@ -277,7 +291,7 @@ void TForm1::proposer()
     etat.depart = t.exercice.depart;
     etat.difference = t.exercice.difference;
     for (QLineEdit* boite : {Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
-        boite->setText(QStringLiteral("0"));
+        ecrire(boite, QStringLiteral("0"));
     Edit9->setText(QString::number(etat.depart));
     Edit5->setText(QString::number(etat.arrivee));
     etat.question = texteQuestion(etat.depart, etat.arrivee);

@@ -1,18 +1,23 @@
 // The floor that the game's start-up is measured against: the least a Qt Widgets window of the
 // same kind costs. A borderless 779 × 668 main window with a menu bar of the same menus and
 // items, the same number of children of each kind at the same places (and the same ones hidden
-// or disabled), three timers of which one runs, and a 580 × 500 picture painted once. Default
-// fonts, colours and style: nothing else.
+// or disabled), three timers of which one runs. The place of the Z is an empty widget of its
+// size, opaque as the game's: the game paints its Z only when a game starts, under the entry
+// panel until then. Default fonts, colours and style: nothing else.
+//
+// It also answers the two keys that bench/touches.sh times, with the least Qt needs for them:
+// a name typed in the roster box that names a file of Eleve/KAVRO/ puts the whole file in the
+// results box; the button at "Jouer" then uncovers the answer box, where Enter turns the box
+// red and white in turn.
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -55,14 +60,6 @@ QFrame* panneau(QWidget* parent, Place p, bool biseau)
     return f;
 }
 
-QPixmap image()
-{
-    QPixmap pix(580, 500);
-    QPainter p(&pix);
-    p.fillRect(pix.rect(), QColor(0, 32, 64));
-    return pix;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -87,13 +84,17 @@ int main(int argc, char* argv[])
     fenetre.setCentralWidget(client);
 
     texte(client, {35, 8, 681, 24});
-    placer(new QLabel(client), {40, 72, 580, 500})->setPixmap(image());
+    placer(new QWidget(client), {40, 72, 580, 500})->setAttribute(Qt::WA_OpaquePaintEvent);
     texte(client, {20, 600, 554, 33});
+    QLineEdit* reponse = nullptr;
     for (const Place p : {Place{76, 341, 95, 44}, Place{76, 151, 95, 44}, Place{268, 495, 124, 64},
                           Place{296, 392, 70, 40}, Place{296, 271, 70, 40}, Place{296, 170, 70, 40},
                           Place{496, 194, 95, 44}, Place{496, 426, 95, 44}}) {
-        boite(client, p)->setEnabled(p.x != 268); // the answer box waits for a game
+        QLineEdit* b = boite(client, p);
+        if (p.x == 268)
+            reponse = b;
     }
+    reponse->setEnabled(false); // the answer box waits for a game
     QFrame* panneau2 = panneau(client, {631, 504, 138, 70}, false);
     bouton(panneau2, {7, 12, 124, 51})->setEnabled(false);
     QFrame* panneau1 = panneau(client, {632, 72, 137, 431}, false);
@@ -110,8 +111,10 @@ int main(int argc, char* argv[])
     texte(entree, {11, 577, 223, 18});
     auto* roster = placer(new QComboBox(entree), {41, 364, 288, 44});
     roster->setEditable(true);
-    placer(new QPlainTextEdit(entree), {344, 11, 409, 617});
-    bouton(entree, {133, 431, 109, 92})->setEnabled(false);
+    roster->setFocus();
+    auto* memo = placer(new QPlainTextEdit(entree), {344, 11, 409, 617});
+    QPushButton* jouer = bouton(entree, {133, 431, 109, 92});
+    jouer->setEnabled(false);
     boite(entree, {41, 156, 288, 29});
     bouton(entree, {139, 197, 93, 50});
     placer(new QListWidget(entree), {476, 448, 100, 24})->setHidden(true);
@@ -121,6 +124,27 @@ int main(int argc, char* argv[])
     QTimer horloge;
     QTimer pause;
     compteur.start();
+
+    QObject::connect(roster->lineEdit(), &QLineEdit::textEdited, memo, [=](const QString& nom) {
+        QFile donnees(QStringLiteral("Eleve/KAVRO/") + nom);
+        if (nom.isEmpty() || !donnees.open(QIODevice::ReadOnly)) {
+            memo->clear();
+            return;
+        }
+        memo->setPlainText(QString::fromUtf8(donnees.readAll()));
+        jouer->setEnabled(true);
+    });
+    QObject::connect(jouer, &QPushButton::clicked, entree, [=] {
+        entree->hide();
+        reponse->setEnabled(true);
+        reponse->setFocus();
+    });
+    QObject::connect(reponse, &QLineEdit::returnPressed, reponse, [reponse] {
+        QPalette pal = reponse->palette();
+        const bool blanc = pal.color(QPalette::Base) == Qt::white;
+        pal.setColor(QPalette::Base, blanc ? QColor(221, 0, 0) : QColor(Qt::white));
+        reponse->setPalette(pal);
+    });
 
     fenetre.show();
     return QApplication::exec();

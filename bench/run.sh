@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need, builds them in Release and runs them all: the rules, the
-# window offscreen, then start-up, memory and idle cost against the floor under Xvfb.
+# window offscreen, start-up, memory and idle cost against the fair floor and the minimal Qt
+# program under Xvfb, then two keys timed from outside against the floor.
 #
 #   bench/run.sh [-n RUNS] [-r IDLE_SECONDS]      (both passed on to bench/startup.sh)
 #
-# Long: about five minutes on two cores, most of it the 60 s idle periods and the 100,000-line
-# records. Run it on a machine left alone; figures move with whatever else runs.
+# Long: about eight minutes on two cores, most of it the 60 s idle periods, the 100,000-line
+# records and the keys. Run it on a machine left alone; figures move with whatever else runs.
 source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
 installer_bench
 BUILD="$RACINE/build/bench"
 configurer "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCOMPLEMENTS_TESTS=OFF
-cmake --build "$BUILD" -j 2 --target complements floor chrono-fenetre bench_regles bench_fenetre
+cmake --build "$BUILD" -j 2 --target complements floor minimal chrono-fenetre \
+    chrono-touches bench_regles bench_fenetre
 
 export LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8
 echo "== The rules"
 "$BUILD/bench/bench_regles"
 echo "== The window, offscreen"
 QT_QPA_PLATFORM=offscreen "$BUILD/bench/bench_fenetre"
-echo "== Start-up, memory and idle cost, against the floor"
+echo "== Start-up, memory and idle cost, against the floor and the minimal program"
 "$RACINE/bench/startup.sh" "$@" "$BUILD"
+echo "== Keys timed from outside, against the floor"
+"$RACINE/bench/touches.sh" "$BUILD"

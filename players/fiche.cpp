@@ -170,7 +170,13 @@ QStringList decouperLignes(const QByteArray& contenu)
 
 QByteArray contenuFiche(const QString& ligne1, const QString& ligne2, const QStringList& suite)
 {
+    // Sized once for the most the UTF-8 can take: a buffer of megabytes grown step by step is
+    // copied and faulted in again at each step.
+    qsizetype unites = ligne1.size() + ligne2.size();
+    for (const QString& ligne : suite)
+        unites += ligne.size();
     QByteArray octets;
+    octets.reserve(3 * unites + 2 * (suite.size() + 2));
     const auto ajouter = [&octets](const QString& ligne) {
         octets += ligne.toUtf8();
         octets += "\r\n";

@@ -12,9 +12,9 @@ PAQUETS_FUZZ=(clang-14 libclang-rt-14-dev)
 # The class road on a real SMB share (tests/smb.sh): a Samba server and the FUSE client that
 # mounts its share, and ss to see the server listening.
 PAQUETS_RESEAU=(samba smbnetfs fuse3 iproute2)
-# The benchmarks (bench/run.sh): a private X server for the start-up timing, and the X library
-# that the timer of the window's appearance is built with.
-PAQUETS_BENCH=(xvfb libxcb1-dev pkgconf)
+# The benchmarks (bench/run.sh): a private X server for the start-up timing, and the X libraries
+# that the timers of the window's appearance and of the keys are built with.
+PAQUETS_BENCH=(xvfb libxcb1-dev libxcb-xtest0-dev pkgconf)
 
 sudo_si_besoin() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

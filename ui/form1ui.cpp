@@ -11,16 +11,22 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QIconEngine>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -146,16 +152,45 @@ void nommer(QWidget* w, const QString& nom, const QString& description = {})
         w->setAccessibleDescription(description);
 }
 
-// The picture of the about item, drawn for the usual scales rather than stretched from one.
-QIcon iconeAPropos(qreal dprFenetre)
-{
-    QIcon icone;
-    for (const qreal dpr : {1.0, 2.0})
-        icone.addPixmap(imageAPropos(dpr));
-    if (!qFuzzyCompare(dprFenetre, 1.0) && !qFuzzyCompare(dprFenetre, 2.0))
-        icone.addPixmap(imageAPropos(dprFenetre));
-    return icone;
-}
+// The picture of the about item, painted the first time the menu shows it, at the resolution
+// of the screen it is shown on rather than stretched from another: nobody opens that menu
+// before the window is up, so start-up does not pay for it.
+class IconeAPropos : public QIconEngine {
+public:
+    void paint(QPainter* peintre, const QRect& rect, QIcon::Mode mode, QIcon::State etat) override
+    {
+        peintre->drawPixmap(rect, pixmap(rect.size(), mode, etat));
+    }
+    QPixmap pixmap(const QSize& taille, QIcon::Mode mode, QIcon::State /*etat*/) override
+    {
+        const qreal echelle = qreal(taille.width()) / kIconeAPropos;
+        QPixmap& pix = m_faites[{taille.width(), int(mode)}];
+        if (pix.isNull()) {
+            pix = imageAPropos(echelle);
+            pix.setDevicePixelRatio(1.0);
+            if (mode == QIcon::Disabled || mode == QIcon::Selected) {
+                QStyleOption option;
+                option.palette = QApplication::palette();
+                pix = QApplication::style()->generatedIconPixmap(mode, pix, &option);
+            }
+        }
+        return pix;
+    }
+    QSize actualSize(const QSize& taille, QIcon::Mode, QIcon::State) override
+    {
+        const int cote = std::min({taille.width(), taille.height(), kIconeAPropos});
+        return {cote, cote};
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(kIconeAPropos, kIconeAPropos)};
+    }
+    bool isNull() override { return false; }
+    QIconEngine* clone() const override { return new IconeAPropos(*this); }
+
+private:
+    std::map<std::pair<int, int>, QPixmap> m_faites; // by width in device pixels and mode
+};
 
 void nommerLesWidgets(Form1Ui& ui)
 {
@@ -226,7 +261,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     MenuItem4 = MenuItem3->addAction(QStringLiteral("Quitter"));
     MenuItem1 = MainMenu1->addMenu(QStringLiteral("Information"));
     MenuItem2 = MenuItem1->addAction(QStringLiteral("A propos ..."));
-    MenuItem2->setIcon(iconeAPropos(fenetre->devicePixelRatioF()));
+    MenuItem2->setIcon(QIcon(new IconeAPropos));
     auto* styleAPropos = new TailleIcone(kIconeAPropos);
     styleAPropos->setParent(MenuItem1);
     MenuItem1->setStyle(styleAPropos);
