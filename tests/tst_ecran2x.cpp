@@ -200,48 +200,40 @@ void TestEcran2x::zFramesAreSharp()
     QVERIFY2(fenetre.pixelColor(p) == kFondZ, decrire(fenetre.pixelColor(p)));
 }
 
-enum class Image { Z, Logo, APropos, Icone };
-Q_DECLARE_METATYPE(Image)
+// The picture on screen and the one the painting code draws for it, given the window.
+using Images = std::pair<QImage, QImage> (*)(Fenetre&);
+Q_DECLARE_METATYPE(Images)
 
 void TestEcran2x::picturesDrawnForTheDevice_data()
 {
-    QTest::addColumn<Image>("image");
+    QTest::addColumn<Images>("images");
     QTest::addColumn<QSize>("taille"); // in device pixels
-    QTest::newRow("Z picture") << Image::Z << QSize(1160, 1000);
-    QTest::newRow("logo, on the entry panel") << Image::Logo << QSize(252, 252);
-    QTest::newRow("about picture, in the menu") << Image::APropos << QSize(120, 120);
-    QTest::newRow("icon, 32 px") << Image::Icone << QSize(64, 64);
+    QTest::newRow("Z picture") << Images([](Fenetre& w) {
+        jouer(w);
+        return std::pair(w.f->Image1->grab().toImage(), imageZ());
+    }) << QSize(1160, 1000);
+    QTest::newRow("logo, on the entry panel") << Images([](Fenetre& w) {
+        const QRect place(rectangleEcran(w.f->Image2, w.f).topLeft(), QSize(252, 252));
+        return std::pair(w.f->grab().toImage().copy(place), logo(kEchelle).toImage());
+    }) << QSize(252, 252);
+    QTest::newRow("about picture, in the menu") << Images([](Fenetre& w) {
+        return std::pair(w.f->MenuItem2->icon().pixmap(QSize(60, 60), kEchelle).toImage(),
+                         imageAPropos(kEchelle).toImage());
+    }) << QSize(120, 120);
+    QTest::newRow("icon, 32 px") << Images([](Fenetre&) {
+        QImage attendue = iconeApplication().pixmap(QSize(64, 64), 1.0).toImage();
+        attendue.setDevicePixelRatio(kEchelle);
+        return std::pair(iconeApplication().pixmap(QSize(32, 32), kEchelle).toImage(), attendue);
+    }) << QSize(64, 64);
 }
 
 // What shows is what the painting code draws at this resolution, pixel for pixel.
 void TestEcran2x::picturesDrawnForTheDevice()
 {
-    QFETCH(Image, image);
+    QFETCH(Images, images);
     QFETCH(QSize, taille);
     Fenetre w;
-    QImage montree;
-    QImage attendue;
-    switch (image) {
-    case Image::Z:
-        jouer(w);
-        montree = w.f->Image1->grab().toImage();
-        attendue = imageZ();
-        break;
-    case Image::Logo:
-        montree =
-            w.f->grab().toImage().copy(QRect(rectangleEcran(w.f->Image2, w.f).topLeft(), taille));
-        attendue = logo(kEchelle).toImage();
-        break;
-    case Image::APropos:
-        montree = w.f->MenuItem2->icon().pixmap(QSize(60, 60), kEchelle).toImage();
-        attendue = imageAPropos(kEchelle).toImage();
-        break;
-    case Image::Icone:
-        montree = iconeApplication().pixmap(QSize(32, 32), kEchelle).toImage();
-        attendue = iconeApplication().pixmap(QSize(64, 64), 1.0).toImage();
-        attendue.setDevicePixelRatio(kEchelle);
-        break;
-    }
+    const auto [montree, attendue] = images(w);
     QCOMPARE(montree.size(), taille);
     QCOMPARE(attendue.size(), taille);
     QVERIFY(detailAuPixelPres(montree));

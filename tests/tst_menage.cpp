@@ -1,3 +1,4 @@
+#include "octets.h"
 #include "players/fiche.h"
 #include "players/menage.h"
 
@@ -34,15 +35,10 @@ void TestMenage::oldLeftoversGoRecentOnesStay()
     QVERIFY(QDir().mkpath(dossier + QStringLiteral(".ecriture/sous-dossier")));
     reecrireFiche(dossier, QStringLiteral("Ana"), 1, {QStringLiteral("Tes résultats :")},
                   QStringLiteral("ligne"));
-    const QByteArray fiche = [&] {
-        QFile f(dossier + QStringLiteral("Ana"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    for (const char* nom : {"123-0-ab", "124-1-cd"}) {
-        QFile f(dossier + QStringLiteral(".ecriture/") + QLatin1String(nom));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("*_*\r\n");
-    }
+    const QByteArray fiche = lireOctets(dossier + QStringLiteral("Ana"));
+    for (const char* nom : {"123-0-ab", "124-1-cd"})
+        QVERIFY(
+            ecrireOctets(dossier + QStringLiteral(".ecriture/") + QLatin1String(nom), "*_*\r\n"));
     vieillir(dossier + QStringLiteral(".ecriture/123-0-ab"), 2 * 3600);
     vieillir(dossier + QStringLiteral("Ana"), 2 * 3600);
 
@@ -51,9 +47,7 @@ void TestMenage::oldLeftoversGoRecentOnesStay()
              QStringList{QStringLiteral("124-1-cd")});
     QVERIFY(QFileInfo(dossier + QStringLiteral(".ecriture/sous-dossier")).isDir());
     // Records themselves are never touched, however old.
-    QFile f(dossier + QStringLiteral("Ana"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), fiche);
+    QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), fiche);
     QCOMPARE(nettoyerProvisoires(racine.path() + QStringLiteral("/absent/")), 0);
 }
 

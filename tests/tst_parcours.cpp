@@ -103,8 +103,10 @@ void TestParcours::wholeRoadOfTwoGames()
     w.marquer(10);
     w.finirPartie();
     QCOMPARE(ecran(*w.f), Ecran::Finished);
-    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Zoé"))),
-             (QStringList{"*_*", "2", "Tes résultats :", ligneDuJour(1, 20, 59, 10)}));
+    QCOMPARE(
+        lignes(Fenetre::lire(QStringLiteral("Zoé"))),
+        (QStringList{"*_*", "2", "Tes résultats :",
+                     QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 10 point(s).")}));
     QCOMPARE(w.f->Label4->text(), QStringLiteral("Bravo !\nTu passes au niveau 2."));
     QCOMPARE(w.f->Label4->x(), (363 - w.f->Label4->width()) / 2);
     QCOMPARE(w.etat->points, 0);
@@ -118,10 +120,12 @@ void TestParcours::wholeRoadOfTwoGames()
     w.marquer(9);
     w.finirPartie();
     QCOMPARE(w.f->Label4->text(), QStringLiteral("Pas assez de points.\nTu restes au niveau 2."));
-    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Zoé"))),
-             (QStringList{"*_*", "2", "Tes résultats :", ligneDuJour(1, 20, 59, 10),
-                          ligneDuJour(2, 40, 99, 9)}));
-    QVERIFY(ligneDuJour(1, 20, 59, 10)
+    QCOMPARE(
+        lignes(Fenetre::lire(QStringLiteral("Zoé"))),
+        (QStringList{"*_*", "2", "Tes résultats :",
+                     QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 10 point(s)."),
+                     QStringLiteral("05/03/2009 -> Niveau 2. Nombres 40 à 99 : 9 point(s).")}));
+    QVERIFY(QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 10 point(s).")
                 .contains(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} -> "))));
 
     QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton); // "Autre joueur"
@@ -150,7 +154,8 @@ void TestParcours::promotionAtTheLastLevel()
     w.marquer(10);
     w.finirPartie();
     QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Léo"))).value(1), QStringLiteral("9"));
-    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Léo"))).value(3), ligneDuJour(8, 99, 199, 10));
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Léo"))).value(3),
+             QStringLiteral("05/03/2009 -> Niveau 8. Nombres 99 à 199 : 10 point(s)."));
     QCOMPARE(w.f->Label4->text(), QStringLiteral("Bravo !\nTu passes au niveau 9."));
     QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
     QCOMPARE(w.etat->niveau, 8);
@@ -165,9 +170,15 @@ void TestParcours::levelCommandDuringAGoodGame_data()
     QTest::addColumn<int>("fichier"); // level the record file says
     QTest::addColumn<int>("prepare"); // level of the game prepared
     QTest::addColumn<QString>("ligne");
-    QTest::newRow("next at 5") << 5 << true << 6 << 7 << ligneDuJour(5, 60, 139, 10);
-    QTest::newRow("next at 7, capped at 8") << 7 << true << 8 << 8 << ligneDuJour(7, 50, 199, 10);
-    QTest::newRow("previous at 4") << 4 << false << 5 << 4 << ligneDuJour(4, 50, 119, 10);
+    QTest::newRow("next at 5") << 5 << true << 6 << 7
+                               << QStringLiteral(
+                                      "05/03/2009 -> Niveau 5. Nombres 60 à 139 : 10 point(s).");
+    QTest::newRow("next at 7, capped at 8")
+        << 7 << true << 8 << 8
+        << QStringLiteral("05/03/2009 -> Niveau 7. Nombres 50 à 199 : 10 point(s).");
+    QTest::newRow("previous at 4")
+        << 4 << false << 5 << 4
+        << QStringLiteral("05/03/2009 -> Niveau 4. Nombres 50 à 119 : 10 point(s).");
 }
 
 void TestParcours::levelCommandDuringAGoodGame()
@@ -315,7 +326,7 @@ void TestParcours::failedRecordingKeepsEverything()
     const QStringList l = lignes(Fenetre::lire(QStringLiteral("Ana")));
     QCOMPARE(l.value(1), QStringLiteral("3"));
     QCOMPARE(l.size(), 5);
-    QCOMPARE(l.last(), ligneDuJour(2, 40, 99, 12));
+    QCOMPARE(l.last(), QStringLiteral("05/03/2009 -> Niveau 2. Nombres 40 à 99 : 12 point(s)."));
 }
 
 void TestParcours::reloadShowsThePlayerWritten()
@@ -329,7 +340,8 @@ void TestParcours::reloadShowsThePlayerWritten()
     w.marquer(1);
     w.finirPartie();
     QCOMPARE(w.etat->joueur, QStringLiteral("Ana"));
-    QVERIFY(w.f->Memo1->toPlainText().endsWith(ligneDuJour(1, 20, 59, 1)));
+    QVERIFY(w.f->Memo1->toPlainText().endsWith(
+        QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 1 point(s).")));
     QCOMPARE(w.f->windowTitle(), titre(QStringLiteral("Ana"), 1));
     QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
@@ -448,7 +460,8 @@ void TestParcours::quittingRecordsTheGame()
     w.marquer(3);
     w.f->MenuItem4->trigger();
     QCOMPARE(quitter.size(), 2);
-    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).value(3), ligneDuJour(1, 20, 59, 3));
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).value(3),
+             QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 3 point(s)."));
     // A failing save keeps the program running.
     w.f->commenceClick();
     w.marquer(1);
@@ -469,9 +482,10 @@ void TestParcours::memoTextIsWrittenBack()
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.marquer(1);
     w.finirPartie();
-    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))),
-             (QStringList{"*_*", "1", "Tes résultats :", "ligne", "", "mot du maître",
-                          ligneDuJour(1, 20, 59, 1)}));
+    QCOMPARE(
+        lignes(Fenetre::lire(QStringLiteral("Ana"))),
+        (QStringList{"*_*", "1", "Tes résultats :", "ligne", "", "mot du maître",
+                     QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 1 point(s).")}));
 }
 
 void TestParcours::registration_data()

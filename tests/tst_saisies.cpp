@@ -14,12 +14,6 @@ namespace {
 
 const QByteArray kFiche = "*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n";
 
-QByteArray lire(const QString& chemin)
-{
-    QFile f(chemin);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<illisible>");
-}
-
 QByteArray empreinte(const QString& chemin)
 {
     QFile f(chemin);
@@ -111,7 +105,8 @@ void TestSaisies::registeringOddNames()
     }
     // One new file, in the data folder, named as the name typed; listed under a name that
     // opens that same file.
-    QCOMPARE(lire(Fenetre::chemin(nom)), QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n"));
+    QCOMPARE(lireOctets(Fenetre::chemin(nom)),
+             QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n"));
     QCOMPARE(roster(*w.f).size(), 2);
     const QString liste = roster(*w.f).at(roster(*w.f).indexOf(QStringLiteral("Ana")) == 0 ? 1 : 0);
     QCOMPARE(QFile::encodeName(liste), QFile::encodeName(nom));
@@ -121,7 +116,7 @@ void TestSaisies::registeringOddNames()
     jouerUnPoint(w);
     QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("C'est fini pour cette fois.")});
     QCOMPARE(lireFiche(kDossierEleves, liste).historique.size(), 2);
-    QCOMPARE(lire(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
+    QCOMPARE(lireOctets(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
 }
 
 void TestSaisies::pastingOddNamesInTheRoster_data()
@@ -145,7 +140,7 @@ void TestSaisies::pastingOddNamesInTheRoster()
     QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton); // no record of that name: nothing
     QVERIFY(!w.f->Entree->isHidden());
     QCOMPARE(w.boites.textes(), QStringList());
-    QCOMPARE(lire(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
+    QCOMPARE(lireOctets(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
 }
 
 void TestSaisies::damagedRecordFiles_data()
@@ -252,7 +247,7 @@ void TestSaisies::linkOutsideIsNotWrittenThrough()
     QCOMPARE(w.etat->niveau, 2);
     jouerUnPoint(w);
     // The record now lives in the data folder; the file outside is left as it was.
-    QCOMPARE(lire(ailleurs), kFiche);
+    QCOMPARE(lireOctets(ailleurs), kFiche);
     QVERIFY(!QFileInfo(Fenetre::chemin(QStringLiteral("Eve"))).isSymLink());
     QCOMPARE(lireFiche(kDossierEleves, QStringLiteral("Eve")).historique.size(), 2);
 }
@@ -292,7 +287,7 @@ void TestSaisies::historyTooBigToReloadIsNotWritten()
                                              "l'historique dépasse 10 Mo ; raccourcis-le puis "
                                              "réessaie."));
     }
-    QCOMPARE(lire(dossier + QStringLiteral("Ana")), kFiche);
+    QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche);
     // Just under the bound, it is written and loads again.
     const QStringList juste(9, QString(1024 * 1024, u'z'));
     reecrireFiche(dossier, QStringLiteral("Ana"), 3, juste, QStringLiteral("x"));
