@@ -3,6 +3,7 @@
 // and the ways out of the program.
 #include "fenetre.h"
 
+#include <QMenu>
 #include <QPainter>
 
 #include <algorithm>
@@ -86,6 +87,7 @@ private slots:
     void scoreEn48PointsGrasAuCentre();
     void boiteOuverteNeVidePasLaCase_data();
     void boiteOuverteNeVidePasLaCase();
+    void menuOuvertNeVidePasLaCase();
     void sortieDuProgramme_data();
     void sortieDuProgramme();
 };
@@ -273,6 +275,19 @@ void TestCablage::boiteOuverteNeVidePasLaCase()
     w.boites.pendant = [&](QMessageBox*) { pendant = edit->text(); };
     QVERIFY(finDePartie(w));
     QCOMPARE(pendant, QString());
+}
+
+// The same for a menu opened over the game.
+void TestCablage::menuOuvertNeVidePasLaCase()
+{
+    Fenetre w({}, parametresRapides(60000));
+    w.commencer(QStringLiteral("Ana"));
+    w.f->Edit6->setFocus(Qt::MouseFocusReason);
+    w.f->Edit6->clear();
+    w.f->MenuItem1->popup(w.f->mapToGlobal(QPoint(0, 0)));
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activePopupWidget() != nullptr; }));
+    QCOMPARE(w.f->Edit6->text(), QString());
+    w.f->MenuItem1->close();
 }
 
 void TestCablage::sortieDuProgramme_data()

@@ -57,17 +57,17 @@ Q_DECLARE_METATYPE(Ouverture)
 class TestClavier : public QObject {
     Q_OBJECT
 private slots:
-    void aWholeGameWithKeysOnly();
-    void escapeAnswersEveryBox_data();
-    void escapeAnswersEveryBox();
-    void everyWidgetHasAName();
-    void playBoxesSayWhatTheyHold_data();
-    void playBoxesSayWhatTheyHold();
-    void gaugeSaysScoreAndTime_data();
-    void gaugeSaysScoreAndTime();
+    void partieEntiereAuClavier();
+    void echapFermeChaqueBoite_data();
+    void echapFermeChaqueBoite();
+    void chaqueWidgetAUnNom();
+    void casesDisentCeQuEllesTiennent_data();
+    void casesDisentCeQuEllesTiennent();
+    void jaugeDitScoreEtTemps_data();
+    void jaugeDitScoreEtTemps();
 };
 
-void TestClavier::aWholeGameWithKeysOnly()
+void TestClavier::partieEntiereAuClavier()
 {
     Fenetre w;
     w.auClavier();
@@ -163,7 +163,7 @@ void TestClavier::aWholeGameWithKeysOnly()
     QCOMPARE(quitter.size(), 1);
 }
 
-void TestClavier::escapeAnswersEveryBox_data()
+void TestClavier::echapFermeChaqueBoite_data()
 {
     QTest::addColumn<Ouverture>("ouverture");
     QTest::addColumn<QString>("texte");
@@ -193,7 +193,7 @@ void TestClavier::escapeAnswersEveryBox_data()
                                   << QStringLiteral("Eve");
 }
 
-void TestClavier::escapeAnswersEveryBox()
+void TestClavier::echapFermeChaqueBoite()
 {
     QFETCH(Ouverture, ouverture);
     QFETCH(QString, texte);
@@ -209,7 +209,7 @@ void TestClavier::escapeAnswersEveryBox()
     QVERIFY(w.f->isVisible());
 }
 
-void TestClavier::everyWidgetHasAName()
+void TestClavier::chaqueWidgetAUnNom()
 {
     Fenetre w;
     w.auClavier();
@@ -229,7 +229,7 @@ void TestClavier::everyWidgetHasAName()
     QVERIFY2(sansNom.isEmpty(), qPrintable(sansNom.join(u' ')));
 }
 
-void TestClavier::playBoxesSayWhatTheyHold_data()
+void TestClavier::casesDisentCeQuEllesTiennent_data()
 {
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("nom");
@@ -296,7 +296,7 @@ void TestClavier::playBoxesSayWhatTheyHold_data()
                             << "https://";
 }
 
-void TestClavier::playBoxesSayWhatTheyHold()
+void TestClavier::casesDisentCeQuEllesTiennent()
 {
     QFETCH(QString, widget);
     QFETCH(QString, nom);
@@ -312,7 +312,7 @@ void TestClavier::playBoxesSayWhatTheyHold()
              qPrintable(a->text(QAccessible::Description)));
 }
 
-void TestClavier::gaugeSaysScoreAndTime_data()
+void TestClavier::jaugeDitScoreEtTemps_data()
 {
     QTest::addColumn<int>("tics");
     QTest::addColumn<int>("points");
@@ -323,7 +323,7 @@ void TestClavier::gaugeSaysScoreAndTime_data()
         << 100 << 14 << "Score : 14 points. Temps écoulé : 100 % de la partie.";
 }
 
-void TestClavier::gaugeSaysScoreAndTime()
+void TestClavier::jaugeDitScoreEtTemps()
 {
     QFETCH(int, tics);
     QFETCH(int, points);

@@ -77,10 +77,10 @@ bool lireVersion(int fd, quint32& v, int attenteMs)
 class TestCoupures : public QObject {
     Q_OBJECT
 private slots:
-    void killedRewritesLeaveOldOrNew();
+    void reecrituresTueesLaissentAncienOuNouveau();
 };
 
-void TestCoupures::killedRewritesLeaveOldOrNew()
+void TestCoupures::reecrituresTueesLaissentAncienOuNouveau()
 {
     QTemporaryDir racine;
     QVERIFY(racine.isValid());

@@ -73,17 +73,17 @@ void jouer(Fenetre& w)
 class TestEcran2x : public QObject {
     Q_OBJECT
 private slots:
-    void windowIsTwiceAsManyPixels();
-    void widgetsAtTheirDoubledPlaces_data();
-    void widgetsAtTheirDoubledPlaces();
-    void zFramesAreSharp_data();
-    void zFramesAreSharp();
-    void picturesDrawnForTheDevice_data();
-    void picturesDrawnForTheDevice();
-    void gaugeDrawnForTheDevice();
+    void fenetreDeuxFoisPlusDePixels();
+    void widgetsAuxPlacesDoublees_data();
+    void widgetsAuxPlacesDoublees();
+    void cadresDuZNets_data();
+    void cadresDuZNets();
+    void imagesDessineesPourLEcran_data();
+    void imagesDessineesPourLEcran();
+    void jaugeDessineePourLEcran();
 };
 
-void TestEcran2x::windowIsTwiceAsManyPixels()
+void TestEcran2x::fenetreDeuxFoisPlusDePixels()
 {
     Fenetre w;
     QCOMPARE(w.f->devicePixelRatioF(), kEchelle);
@@ -94,7 +94,7 @@ void TestEcran2x::windowIsTwiceAsManyPixels()
     QCOMPARE(capture.size(), QSize(1558, 1336));
 }
 
-void TestEcran2x::widgetsAtTheirDoubledPlaces_data()
+void TestEcran2x::widgetsAuxPlacesDoublees_data()
 {
     QTest::addColumn<bool>("enJeu");  // on the play area, or on the entry panel
     QTest::addColumn<QRect>("place"); // in its parent, as laid out
@@ -123,7 +123,7 @@ void TestEcran2x::widgetsAtTheirDoubledPlaces_data()
 // Each widget keeps its place and size, and shows in the window exactly as it draws itself,
 // at twice its place in device pixels. (The Z picture, under the play boxes, is pinned by its
 // frames below.)
-void TestEcran2x::widgetsAtTheirDoubledPlaces()
+void TestEcran2x::widgetsAuxPlacesDoublees()
 {
     QFETCH(bool, enJeu);
     QFETCH(QRect, place);
@@ -164,7 +164,7 @@ void TestEcran2x::widgetsAtTheirDoubledPlaces()
     QVERIFY2(compares > seul.width() * seul.height() / 2, "too little of the widget is opaque");
 }
 
-void TestEcran2x::zFramesAreSharp_data()
+void TestEcran2x::cadresDuZNets_data()
 {
     // Walks from outside the picture inwards, across one side of the frame, in device pixels
     // of the Z picture.
@@ -177,7 +177,7 @@ void TestEcran2x::zFramesAreSharp_data()
     QTest::newRow("bottom, 6 px") << QPoint(100, 999) << QPoint(0, -1) << 12;
 }
 
-void TestEcran2x::zFramesAreSharp()
+void TestEcran2x::cadresDuZNets()
 {
     QFETCH(QPoint, debut);
     QFETCH(QPoint, pas);
@@ -204,7 +204,7 @@ void TestEcran2x::zFramesAreSharp()
 using Images = std::pair<QImage, QImage> (*)(Fenetre&);
 Q_DECLARE_METATYPE(Images)
 
-void TestEcran2x::picturesDrawnForTheDevice_data()
+void TestEcran2x::imagesDessineesPourLEcran_data()
 {
     QTest::addColumn<Images>("images");
     QTest::addColumn<QSize>("taille"); // in device pixels
@@ -228,7 +228,7 @@ void TestEcran2x::picturesDrawnForTheDevice_data()
 }
 
 // What shows is what the painting code draws at this resolution, pixel for pixel.
-void TestEcran2x::picturesDrawnForTheDevice()
+void TestEcran2x::imagesDessineesPourLEcran()
 {
     QFETCH(Images, images);
     QFETCH(QSize, taille);
@@ -242,7 +242,7 @@ void TestEcran2x::picturesDrawnForTheDevice()
     QCOMPARE(montree.convertToFormat(format), attendue.convertToFormat(format));
 }
 
-void TestEcran2x::gaugeDrawnForTheDevice()
+void TestEcran2x::jaugeDessineePourLEcran()
 {
     Fenetre w;
     jouer(w);

@@ -105,10 +105,10 @@ enum class Ecran { Entree, Pret, Fini };
 class TestLonguePartie : public QObject {
     Q_OBJECT
 private slots:
-    void thousandGames();
+    void milleParties();
 };
 
-void TestLonguePartie::thousandGames()
+void TestLonguePartie::milleParties()
 {
     Fenetre w;
     Modele m;

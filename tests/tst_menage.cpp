@@ -13,7 +13,7 @@
 class TestMenage : public QObject {
     Q_OBJECT
 private slots:
-    void oldLeftoversGoRecentOnesStay();
+    void vieuxRestesPartentRecentsRestent();
 };
 
 namespace {
@@ -28,7 +28,7 @@ void vieillir(const QString& chemin, int secondes)
 
 } // namespace
 
-void TestMenage::oldLeftoversGoRecentOnesStay()
+void TestMenage::vieuxRestesPartentRecentsRestent()
 {
     QTemporaryDir racine;
     const QString dossier = racine.path() + QStringLiteral("/KAVRO/");

@@ -250,8 +250,8 @@ class TestPannes : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void recordingUnderAFault_data();
-    void recordingUnderAFault();
+    void enregistrementSousUnePanne_data();
+    void enregistrementSousUnePanne();
 
 private:
     QString m_sansMontage; // why no tmpfs can be mounted here, if it cannot
@@ -267,7 +267,7 @@ void TestPannes::initTestCase()
         m_sansMontage = QStringLiteral("mount --make-rprivate / : %1").arg(std::strerror(errno));
 }
 
-void TestPannes::recordingUnderAFault_data()
+void TestPannes::enregistrementSousUnePanne_data()
 {
     QTest::addColumn<QString>("panne");
     QTest::addColumn<QString>("raison");
@@ -283,7 +283,7 @@ void TestPannes::recordingUnderAFault_data()
                                       << "disque plein";
 }
 
-void TestPannes::recordingUnderAFault()
+void TestPannes::enregistrementSousUnePanne()
 {
     QFETCH(QString, panne);
     QFETCH(QString, raison);

@@ -6,27 +6,27 @@
 class TestParcours : public QObject {
     Q_OBJECT
 private slots:
-    void wholeRoadOfTwoGames();
-    void promotionAtTheLastLevel();
-    void levelCommandDuringAGoodGame_data();
-    void levelCommandDuringAGoodGame();
-    void commandsIgnoredWhereGuarded();
-    void idleState();
-    void oneLinePerGame();
-    void failedRecordingKeepsEverything_data();
-    void failedRecordingKeepsEverything();
-    void reloadShowsThePlayerWritten();
-    void typingLoadsEveryPrefix();
-    void pickingTheShownNameAgain();
-    void closingWithANameInTheRosterBox();
-    void damagedLevelLine();
-    void nullPlayer();
-    void levelCommandStopsThePause();
-    void quittingRecordsTheGame();
-    void memoTextIsWrittenBack();
-    void registration_data();
-    void registration();
-    void rosterInListingOrder();
+    void routeEntiereDeDeuxParties();
+    void promotionAuDernierNiveau();
+    void commandeDeNiveauPendantUneBonnePartie_data();
+    void commandeDeNiveauPendantUneBonnePartie();
+    void commandesIgnoreesSousGarde();
+    void etatInactif();
+    void uneLigneParPartie();
+    void enregistrementRateGardeTout_data();
+    void enregistrementRateGardeTout();
+    void rechargementMontreLeJoueurEcrit();
+    void frappeChargeChaquePrefixe();
+    void reprendreLeNomAffiche();
+    void fermetureAvecUnNomDansLaListe();
+    void ligneDeNiveauAbimee();
+    void joueurNull();
+    void commandeDeNiveauArreteLaPause();
+    void quitterEnregistreLaPartie();
+    void texteDuMemoReecrit();
+    void inscription_data();
+    void inscription();
+    void listeDansLOrdreDuDossier();
 };
 
 namespace {
@@ -78,7 +78,7 @@ Ecran ecran(const TForm1& f)
 
 } // namespace
 
-void TestParcours::wholeRoadOfTwoGames()
+void TestParcours::routeEntiereDeDeuxParties()
 {
     Fenetre w;
     w.inscrire(QStringLiteral("Zoé"));
@@ -145,7 +145,7 @@ void TestParcours::wholeRoadOfTwoGames()
             w.boites.textes().count(QStringLiteral("C'est fini pour cette fois.")) == 3);
 }
 
-void TestParcours::promotionAtTheLastLevel()
+void TestParcours::promotionAuDernierNiveau()
 {
     Fenetre w({{QStringLiteral("Léo"), fiche(8)}});
     w.choisir(QStringLiteral("Léo"));
@@ -163,7 +163,7 @@ void TestParcours::promotionAtTheLastLevel()
     QCOMPARE(w.etat->nombreMin, 99);
 }
 
-void TestParcours::levelCommandDuringAGoodGame_data()
+void TestParcours::commandeDeNiveauPendantUneBonnePartie_data()
 {
     QTest::addColumn<int>("niveau");
     QTest::addColumn<bool>("suivant");
@@ -181,7 +181,7 @@ void TestParcours::levelCommandDuringAGoodGame_data()
         << QStringLiteral("05/03/2009 -> Niveau 4. Nombres 50 à 119 : 10 point(s).");
 }
 
-void TestParcours::levelCommandDuringAGoodGame()
+void TestParcours::commandeDeNiveauPendantUneBonnePartie()
 {
     QFETCH(int, niveau);
     QFETCH(bool, suivant);
@@ -200,7 +200,7 @@ void TestParcours::levelCommandDuringAGoodGame()
     QTEST(w.etat->niveau, "prepare");
 }
 
-void TestParcours::commandsIgnoredWhereGuarded()
+void TestParcours::commandesIgnoreesSousGarde()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
     // On the entry panel the level commands do nothing.
@@ -227,7 +227,7 @@ void TestParcours::commandsIgnoredWhereGuarded()
     QCOMPARE(ecran(*w.f), Ecran::Entry);
 }
 
-void TestParcours::idleState()
+void TestParcours::etatInactif()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
     w.choisir(QStringLiteral("Ana"));
@@ -249,7 +249,7 @@ void TestParcours::idleState()
     QCOMPARE(ecran(*w.f), Ecran::Entry);
 }
 
-void TestParcours::oneLinePerGame()
+void TestParcours::uneLigneParPartie()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
     w.choisir(QStringLiteral("Ana"));
@@ -264,14 +264,14 @@ void TestParcours::oneLinePerGame()
     QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).size(), 4);
 }
 
-void TestParcours::failedRecordingKeepsEverything_data()
+void TestParcours::enregistrementRateGardeTout_data()
 {
     QTest::addColumn<QString>("obstacle");
     QTest::newRow("no room for the new file") << "ecriture";
     QTest::newRow("a folder where the file goes") << "dossier";
 }
 
-void TestParcours::failedRecordingKeepsEverything()
+void TestParcours::enregistrementRateGardeTout()
 {
     QFETCH(QString, obstacle);
     const QByteArray ancien = fiche(2, {kEntete, "01/02/2026 -> Niveau 2. Nombres 40 à 99 : 3 "
@@ -329,7 +329,7 @@ void TestParcours::failedRecordingKeepsEverything()
     QCOMPARE(l.last(), QStringLiteral("05/03/2009 -> Niveau 2. Nombres 40 à 99 : 12 point(s)."));
 }
 
-void TestParcours::reloadShowsThePlayerWritten()
+void TestParcours::rechargementMontreLeJoueurEcrit()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
     w.choisir(QStringLiteral("Ana"));
@@ -352,7 +352,7 @@ void TestParcours::reloadShowsThePlayerWritten()
     QVERIFY(!QFile::exists(Fenetre::chemin(QStringLiteral("Qui joue ?"))));
 }
 
-void TestParcours::typingLoadsEveryPrefix()
+void TestParcours::frappeChargeChaquePrefixe()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(4)}});
     w.f->ComboBox1->lineEdit()->setFocus();
@@ -374,7 +374,7 @@ void TestParcours::typingLoadsEveryPrefix()
     QCOMPARE(w.f->Memo1->toPlainText(), QStringLiteral("Tes résultats :"));
 }
 
-void TestParcours::pickingTheShownNameAgain()
+void TestParcours::reprendreLeNomAffiche()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(2)}});
     w.choisir(QStringLiteral("Ana"));
@@ -393,7 +393,7 @@ void TestParcours::pickingTheShownNameAgain()
     QVERIFY(w.f->Memo1->toPlainText().endsWith(QStringLiteral("note")));
 }
 
-void TestParcours::closingWithANameInTheRosterBox()
+void TestParcours::fermetureAvecUnNomDansLaListe()
 {
     // The box reports the typed name as picked when it loses the focus, even while the window
     // is being destroyed: that must reach nothing.
@@ -405,7 +405,7 @@ void TestParcours::closingWithANameInTheRosterBox()
     w.reset();
 }
 
-void TestParcours::damagedLevelLine()
+void TestParcours::ligneDeNiveauAbimee()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(3)}, {QStringLiteral("Eve"), "*_*\r\nabc\r\n"}});
     w.choisir(QStringLiteral("Ana"));
@@ -420,7 +420,7 @@ void TestParcours::damagedLevelLine()
     QCOMPARE(Fenetre::lire(QStringLiteral("Eve")), QByteArray("*_*\r\nabc\r\n"));
 }
 
-void TestParcours::nullPlayer()
+void TestParcours::joueurNull()
 {
     Fenetre w({{QStringLiteral("null"), fiche(2)}});
     w.inscrire(QStringLiteral("null"));
@@ -434,7 +434,7 @@ void TestParcours::nullPlayer()
     QCOMPARE(w.f->Label4->text(), QStringLiteral("Bravo !\nTu passes au niveau 3."));
 }
 
-void TestParcours::levelCommandStopsThePause()
+void TestParcours::commandeDeNiveauArreteLaPause()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
     w.choisir(QStringLiteral("Ana"));
@@ -448,7 +448,7 @@ void TestParcours::levelCommandStopsThePause()
     QCOMPARE(w.etat->reponseJuste, 1);
 }
 
-void TestParcours::quittingRecordsTheGame()
+void TestParcours::quitterEnregistreLaPartie()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
     QSignalSpy quitter(w.f, &TForm1::quitterDemande);
@@ -472,7 +472,7 @@ void TestParcours::quittingRecordsTheGame()
     QCOMPARE(w.boites.vues.size(), 1);
 }
 
-void TestParcours::memoTextIsWrittenBack()
+void TestParcours::texteDuMemoReecrit()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1, {kEntete, "ligne", ""})}});
     w.choisir(QStringLiteral("Ana"));
@@ -488,7 +488,7 @@ void TestParcours::memoTextIsWrittenBack()
                      QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 1 point(s).")}));
 }
 
-void TestParcours::registration_data()
+void TestParcours::inscription_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<bool>("inscrit");
@@ -511,7 +511,7 @@ void TestParcours::registration_data()
     QTest::newRow("already registered") << "Ana" << false;
 }
 
-void TestParcours::registration()
+void TestParcours::inscription()
 {
     QFETCH(QString, nom);
     QFETCH(bool, inscrit);
@@ -536,7 +536,7 @@ void TestParcours::registration()
     QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Eleve"});
 }
 
-void TestParcours::rosterInListingOrder()
+void TestParcours::listeDansLOrdreDuDossier()
 {
     QTemporaryDir d;
     Fenetre w({{QStringLiteral("Ana"), fiche(1)},

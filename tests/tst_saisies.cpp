@@ -64,18 +64,18 @@ void jouerUnPoint(Fenetre& w)
 class TestSaisies : public QObject {
     Q_OBJECT
 private slots:
-    void registeringOddNames_data();
-    void registeringOddNames();
-    void pastingOddNamesInTheRoster_data();
-    void pastingOddNamesInTheRoster();
-    void damagedRecordFiles_data();
-    void damagedRecordFiles();
-    void linkOutsideIsNotWrittenThrough();
-    void oddHistoryTextIsKept();
-    void historyTooBigToReloadIsNotWritten();
+    void inscriptionDeNomsBizarres_data();
+    void inscriptionDeNomsBizarres();
+    void collerDesNomsBizarresDansLaListe_data();
+    void collerDesNomsBizarresDansLaListe();
+    void fichesAbimees_data();
+    void fichesAbimees();
+    void lienVersAilleursPasSuivi();
+    void historiqueBizarreGarde();
+    void historiqueTropGrosPasEcrit();
 };
 
-void TestSaisies::registeringOddNames_data()
+void TestSaisies::inscriptionDeNomsBizarres_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<bool>("inscrit");
@@ -88,7 +88,7 @@ void TestSaisies::registeringOddNames_data()
     QTest::newRow("10,000 characters") << QString(10000, u'é') << false;
 }
 
-void TestSaisies::registeringOddNames()
+void TestSaisies::inscriptionDeNomsBizarres()
 {
     QFETCH(QString, nom);
     QFETCH(bool, inscrit);
@@ -119,7 +119,7 @@ void TestSaisies::registeringOddNames()
     QCOMPARE(lireOctets(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
 }
 
-void TestSaisies::pastingOddNamesInTheRoster_data()
+void TestSaisies::collerDesNomsBizarresDansLaListe_data()
 {
     QTest::addColumn<QString>("texte");
     QTest::newRow("10,000 characters") << QString(10000, u'a');
@@ -127,7 +127,7 @@ void TestSaisies::pastingOddNamesInTheRoster_data()
     QTest::newRow("a path out of the folder") << QStringLiteral("../../etc/passwd");
 }
 
-void TestSaisies::pastingOddNamesInTheRoster()
+void TestSaisies::collerDesNomsBizarresDansLaListe()
 {
     QFETCH(QString, texte);
     Fenetre w({{QStringLiteral("Ana"), kFiche}});
@@ -143,7 +143,7 @@ void TestSaisies::pastingOddNamesInTheRoster()
     QCOMPARE(lireOctets(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
 }
 
-void TestSaisies::damagedRecordFiles_data()
+void TestSaisies::fichesAbimees_data()
 {
     QTest::addColumn<QString>("sorte");
     QTest::addColumn<QByteArray>("octets");
@@ -179,7 +179,7 @@ void TestSaisies::damagedRecordFiles_data()
         << "lien" << kFiche << QString() << 2 << QStringLiteral("Tes résultats :");
 }
 
-void TestSaisies::damagedRecordFiles()
+void TestSaisies::fichesAbimees()
 {
     QFETCH(QString, sorte);
     QFETCH(QByteArray, octets);
@@ -232,7 +232,7 @@ void TestSaisies::damagedRecordFiles()
     QVERIFY(QFileInfo(eve).exists() || QFileInfo(eve).isSymLink());
 }
 
-void TestSaisies::linkOutsideIsNotWrittenThrough()
+void TestSaisies::lienVersAilleursPasSuivi()
 {
     Fenetre w;
     const QString ailleurs = w.dossier.filePath(QStringLiteral("ailleurs"));
@@ -252,7 +252,7 @@ void TestSaisies::linkOutsideIsNotWrittenThrough()
     QCOMPARE(lireFiche(kDossierEleves, QStringLiteral("Eve")).historique.size(), 2);
 }
 
-void TestSaisies::oddHistoryTextIsKept()
+void TestSaisies::historiqueBizarreGarde()
 {
     Fenetre w({{QStringLiteral("Ana"), kFiche}});
     w.choisir(QStringLiteral("Ana"));
@@ -267,7 +267,7 @@ void TestSaisies::oddHistoryTextIsKept()
     QCOMPARE(w.f->Memo1->toPlainText(), historique.join(QLatin1Char('\n')));
 }
 
-void TestSaisies::historyTooBigToReloadIsNotWritten()
+void TestSaisies::historiqueTropGrosPasEcrit()
 {
     // Pasted into the history, more than a record may hold: written, it could never be loaded
     // again, so the game is not recorded and the file stays as it was.
