@@ -17,7 +17,11 @@
 #   fails, which no test can cause;
 # - the cleanup of leftover writing files at start-up: they lie in a hidden folder;
 # - the counter's period and the seed of the random draw: exercises stay random either way;
-# - the icon handed over after the first frame: only its timing changes.
+# - the icon handed over after the first frame: only its timing changes;
+# - a draw equal to the level's smallest number refused: every smallest number ends in 0 or 9,
+#   which the draw refuses anyway;
+# - the "already recorded" test of enregistrer: every recording sets the points back to 0, so a
+#   second recording of the same game stops before it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 installer_paquets "${PAQUETS[@]}" python3
@@ -63,7 +67,6 @@ source, construction, filtre = pathlib.Path(sys.argv[1]), sys.argv[2], sys.argv[
 TABLE = r"""
 game/niveaux.h @@ tst_niveaux @@ {3000, 20, 59}, @@ {3000, 20, 69},
 game/exercice.cpp @@ tst_exercice @@ tirage % 10 != 9 @@ tirage % 10 != 8
-game/exercice.cpp @@ tst_exercice @@ tirage >= nombreMin @@ tirage > nombreMin
 game/exercice.cpp @@ tst_exercice @@ int depart = ((compteur % 5) + 2) @@ int depart = ((compteur % 5) + 3)
 game/exercice.cpp @@ tst_exercice @@ % kTailleAnneau; @@ % (kTailleAnneau - 1);
 game/verification.cpp @@ tst_verification @@ u == 8 || u == 13 || u == u'.' || @@ u == 8 || u == 13 ||
@@ -77,7 +80,7 @@ game/partie.cpp @@ tst_partie @@ Tu passes au niveau ") + QString::number(d.nive
 game/textes.h @@ tst_tform1 @@ "Qui joue ?" @@ "Qui joue?"
 players/nomfiche.cpp @@ tst_fiche @@ if (nom.contains(QLatin1Char('/')) || @@ if (
 players/nomfiche.cpp @@ tst_fiche @@ return !S_ISDIR(etat.st_mode); @@ return true;
-players/nomfiche.cpp @@ tst_fiche @@ candidat != kInviteInscription && @@
+players/nomfiche.cpp @@ tst_parcours @@ candidat != kInviteInscription && @@
 players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n') @@ if (false)
 players/fiche.cpp @@ tst_fiche @@ octets += "\r\n"; @@ octets += "\n";
 players/fiche.cpp @@ tst_fiche @@ std::min<qsizetype>(2, lignes.size()) @@ std::min<qsizetype>(1, lignes.size())
@@ -85,7 +88,7 @@ players/ligneresultat.cpp @@ tst_ligneresultat @@ QStringLiteral(" -> Niveau ") 
 players/ligneresultat.cpp @@ tst_ligneresultat @@ m_reste[i] <= u'9' @@ m_reste[i] <= u'8'
 players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.append(nom);
 players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < limite
-players/raisons.cpp @@ tst_fiche @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
+players/raisons.cpp @@ tst_pannes @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
 players/ecrituredurable.cpp @@ tst_fiche @@ ::rename(provisoire.chemin().constData(), chemin.constData()) != 0 @@ ::rename(provisoire.chemin().constData(), (chemin + "~").constData()) != 0
 ui/widgetjauge.cpp @@ tst_cablage @@ kPointsScore = 48 @@ kPointsScore = 20
 ui/widgetjauge.cpp @@ tst_cablage @@ police.setBold(true); @@ police.setBold(false);
@@ -105,7 +108,6 @@ app/tform1.cpp @@ tst_cablage @@ raison == Qt::ActiveWindowFocusReason || raison
 app/tform1.cpp @@ tst_cablage @@ kTicsPartie = 100 @@ kTicsPartie = 99
 app/tform1.cpp @@ tst_parcours @@ pas < 0 ? etat.niveau > 1 : @@ pas < 0 ? etat.niveau > 0 :
 app/tform1.cpp @@ tst_cablage @@ QLocale::ShortFormat @@ QLocale::LongFormat
-app/tform1.cpp @@ tst_parcours @@ etat.dejaSauve != 1 && @@
 app/tform1.cpp @@ tst_clavier @@ boite.setEscapeButton(QMessageBox::Ok); @@
 app/tform1.cpp @@ tst_tform1 @@ Form2->resize(ecran.width(), ecran.height()); @@ Form2->resize(ecran.width() / 2, ecran.height());
 app/programme.cpp @@ tst_tform1 @@ form1.lierFond(&form2); @@

@@ -76,7 +76,11 @@ Ecran ecran(const TForm1& f)
     return Ecran::Autre;
 }
 
+using Geste = void (*)(const QByteArray& ancien);
+
 } // namespace
+
+Q_DECLARE_METATYPE(Geste)
 
 void TestParcours::routeEntiereDeDeuxParties()
 {
@@ -266,14 +270,30 @@ void TestParcours::uneLigneParPartie()
 
 void TestParcours::enregistrementRateGardeTout_data()
 {
-    QTest::addColumn<QString>("obstacle");
-    QTest::newRow("no room for the new file") << "ecriture";
-    QTest::newRow("a folder where the file goes") << "dossier";
+    // Puts the fault in place, then takes it away again; the record's old bytes are given.
+    QTest::addColumn<Geste>("poser");
+    QTest::addColumn<Geste>("lever");
+    QTest::addColumn<bool>("ficheIntacte"); // else a folder stands in its place
+    QTest::newRow("no room for the new file") << Geste([](const QByteArray&) {
+        QDir(QStringLiteral("Eleve/KAVRO/.ecriture")).removeRecursively();
+        Fenetre::ecrire(QStringLiteral(".ecriture"), "bouchon");
+    }) << Geste([](const QByteArray&) {
+        QFile::remove(Fenetre::chemin(QStringLiteral(".ecriture")));
+    }) << true;
+    QTest::newRow("a folder where the file goes") << Geste([](const QByteArray&) {
+        QFile::remove(Fenetre::chemin(QStringLiteral("Ana")));
+        QDir().mkdir(Fenetre::chemin(QStringLiteral("Ana")));
+    }) << Geste([](const QByteArray& ancien) {
+        QDir().rmdir(Fenetre::chemin(QStringLiteral("Ana")));
+        Fenetre::ecrire(QStringLiteral("Ana"), ancien);
+    }) << false;
 }
 
 void TestParcours::enregistrementRateGardeTout()
 {
-    QFETCH(QString, obstacle);
+    QFETCH(Geste, poser);
+    QFETCH(Geste, lever);
+    QFETCH(bool, ficheIntacte);
     const QByteArray ancien = fiche(2, {kEntete, "01/02/2026 -> Niveau 2. Nombres 40 à 99 : 3 "
                                                  "point(s)."});
     Fenetre w({{QStringLiteral("Ana"), ancien}});
@@ -282,13 +302,7 @@ void TestParcours::enregistrementRateGardeTout()
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.marquer(12);
     const QString message = w.f->Label4->text();
-    if (obstacle == QLatin1String("ecriture")) {
-        QDir(QStringLiteral("Eleve/KAVRO/.ecriture")).removeRecursively();
-        Fenetre::ecrire(QStringLiteral(".ecriture"), "bouchon");
-    } else {
-        QFile::remove(Fenetre::chemin(QStringLiteral("Ana")));
-        QDir().mkdir(Fenetre::chemin(QStringLiteral("Ana")));
-    }
+    poser(ancien);
 
     w.finirPartie();
     QCOMPARE(w.boites.vues.size(), 2);
@@ -299,10 +313,8 @@ void TestParcours::enregistrementRateGardeTout()
     QCOMPARE(w.etat->niveau, 2); // nobody moves up for a game that was not recorded
     QCOMPARE(w.etat->dejaSauve, 0);
     QCOMPARE(w.f->Label4->text(), message);
-    if (obstacle == QLatin1String("ecriture"))
-        QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), ancien);
-    else
-        QVERIFY(QFileInfo(Fenetre::chemin(QStringLiteral("Ana"))).isDir());
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")) == ancien, ficheIntacte);
+    QCOMPARE(QFileInfo(Fenetre::chemin(QStringLiteral("Ana"))).isDir(), !ficheIntacte);
 
     // Leaving the end-of-game panel tries again first: the points are not thrown away.
     QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
@@ -316,10 +328,7 @@ void TestParcours::enregistrementRateGardeTout()
     QApplication::sendEvent(w.f, &fermeture);
     QVERIFY(!fermeture.isAccepted());
     QCOMPARE(w.etat->niveau, 2);
-    QFile::remove(Fenetre::chemin(QStringLiteral(".ecriture")));
-    QDir().rmdir(Fenetre::chemin(QStringLiteral("Ana")));
-    if (obstacle == QLatin1String("dossier"))
-        Fenetre::ecrire(QStringLiteral("Ana"), ancien);
+    lever(ancien);
     QCloseEvent encore;
     QApplication::sendEvent(w.f, &encore);
     QVERIFY(encore.isAccepted());

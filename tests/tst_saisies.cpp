@@ -59,7 +59,43 @@ void jouerUnPoint(Fenetre& w)
     w.finirPartie();
 }
 
+// Ways for Eve's record to be damaged; `garde` is the file that must come out untouched.
+using Poser = void (*)(Fenetre& w, const QByteArray& octets, QString& garde);
+
+void fichier(Fenetre&, const QByteArray& octets, QString& garde)
+{
+    garde = Fenetre::chemin(QStringLiteral("Eve"));
+    Fenetre::ecrire(QStringLiteral("Eve"), octets);
+}
+
+void gros(Fenetre&, const QByteArray&, QString& garde)
+{
+    garde = Fenetre::chemin(QStringLiteral("Eve"));
+    QFile f(garde);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QByteArray bloc = kFiche;
+    while (bloc.size() < (1 << 20))
+        bloc += "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 7 point(s).\r\n";
+    while (f.size() < 100 * 1000 * 1000)
+        QCOMPARE(f.write(bloc), bloc.size());
+}
+
+void tube(Fenetre&, const QByteArray&, QString&)
+{
+    QCOMPARE(::mkfifo(QFile::encodeName(Fenetre::chemin(QStringLiteral("Eve"))).constData(), 0644),
+             0);
+}
+
+void lien(Fenetre& w, const QByteArray& octets, QString& garde)
+{
+    garde = w.dossier.filePath(QStringLiteral("ailleurs"));
+    QVERIFY(ecrireOctets(garde, octets));
+    QVERIFY(QFile::link(garde, Fenetre::chemin(QStringLiteral("Eve"))));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Poser)
 
 class TestSaisies : public QObject {
     Q_OBJECT
@@ -145,71 +181,57 @@ void TestSaisies::collerDesNomsBizarresDansLaListe()
 
 void TestSaisies::fichesAbimees_data()
 {
-    QTest::addColumn<QString>("sorte");
+    // Puts Eve's entry in place and names the file whose bytes must come out untouched (none
+    // for a pipe, which cannot be read twice).
+    QTest::addColumn<Poser>("poser");
     QTest::addColumn<QByteArray>("octets");
     QTest::addColumn<QString>("message"); // empty when the record loads
     QTest::addColumn<int>("niveau");
     QTest::addColumn<QString>("memo");
 
     QTest::newRow("empty file")
-        << "fichier" << QByteArray()
+        << Poser(&fichier) << QByteArray()
         << QStringLiteral(
                "Le niveau inscrit dans le fichier de Eve n'est pas un nombre entier : «  ».")
         << 5 << QString();
     QTest::newRow("invalid UTF-8")
-        << "fichier" << QByteArray("*_*\r\n2\r\nTes r\xe9sultats :\r\nmot \xff\xfe du ma\xc3\r\n")
-        << QString() << 2 << QStringLiteral("Tes r\uFFFDsultats :\nmot \uFFFD\uFFFD du ma\uFFFD");
+        << Poser(&fichier)
+        << QByteArray("*_*\r\n2\r\nTes r\xe9sultats :\r\nmot \xff\xfe du ma\xc3\r\n") << QString()
+        << 2 << QStringLiteral("Tes r\uFFFDsultats :\nmot \uFFFD\uFFFD du ma\uFFFD");
     QTest::newRow("level line of a megabyte")
-        << "fichier" << QByteArray("*_*\r\n") + QByteArray(1 << 20, '7') + 'x'
+        << Poser(&fichier) << QByteArray("*_*\r\n") + QByteArray(1 << 20, '7') + 'x'
         << QStringLiteral("Le niveau inscrit dans le fichier de Eve n'est pas un nombre entier : "
                           "« %1… ».")
                .arg(QString(40, u'7'))
         << 5 << QString();
     QTest::newRow("record of 100 MB")
-        << "gros" << QByteArray()
+        << Poser(&gros) << QByteArray()
         << QStringLiteral(
                "Impossible de lire le fichier de Eve : le fichier dépasse 10 Mo, il est laissé "
                "tel quel.")
         << 5 << QString();
-    QTest::newRow("named pipe") << "tube" << QByteArray()
+    QTest::newRow("named pipe") << Poser(&tube) << QByteArray()
                                 << QStringLiteral("Impossible de lire le fichier de Eve : ce n'est "
                                                   "pas un fichier ordinaire.")
                                 << 5 << QString();
     QTest::newRow("link to a file outside the data folder")
-        << "lien" << kFiche << QString() << 2 << QStringLiteral("Tes résultats :");
+        << Poser(&lien) << kFiche << QString() << 2 << QStringLiteral("Tes résultats :");
 }
 
 void TestSaisies::fichesAbimees()
 {
-    QFETCH(QString, sorte);
+    QFETCH(Poser, poser);
     QFETCH(QByteArray, octets);
     QFETCH(QString, message);
     QFETCH(int, niveau);
 
     Fenetre w({{QStringLiteral("Ana"), "*_*\r\n5\r\nTes r\xc3\xa9sultats :\r\n"}});
     const QString eve = Fenetre::chemin(QStringLiteral("Eve"));
-    QString garde = eve; // what must come out of it untouched
-    if (sorte == QLatin1String("fichier")) {
-        Fenetre::ecrire(QStringLiteral("Eve"), octets);
-    } else if (sorte == QLatin1String("gros")) {
-        QFile f(eve);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QByteArray bloc = kFiche;
-        while (bloc.size() < (1 << 20))
-            bloc += "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 7 point(s).\r\n";
-        while (f.size() < 100 * 1000 * 1000)
-            QCOMPARE(f.write(bloc), bloc.size());
-    } else if (sorte == QLatin1String("tube")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(eve).constData(), 0644), 0);
-    } else {
-        garde = w.dossier.filePath(QStringLiteral("ailleurs"));
-        QFile f(garde);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(octets);
-        f.close();
-        QVERIFY(QFile::link(garde, eve));
-    }
-    const QByteArray avant = sorte == QLatin1String("tube") ? QByteArray() : empreinte(garde);
+    QString garde;
+    poser(w, octets, garde);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray avant = garde.isEmpty() ? QByteArray() : empreinte(garde);
     w.f->Toutdebut();
     QVERIFY(roster(*w.f).contains(QStringLiteral("Eve")));
     w.choisir(QStringLiteral("Ana"));
@@ -227,8 +249,7 @@ void TestSaisies::fichesAbimees()
                  QStringLiteral(" Trouver la différence par compléments successifs. Tu es Ana "
                                 "et tu joues au niveau 5."));
     }
-    if (sorte != QLatin1String("tube"))
-        QCOMPARE(empreinte(garde), avant);
+    QCOMPARE(garde.isEmpty() ? QByteArray() : empreinte(garde), avant);
     QVERIFY(QFileInfo(eve).exists() || QFileInfo(eve).isSymLink());
 }
 
