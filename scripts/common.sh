@@ -58,10 +58,16 @@ installer_bench() {
 }
 
 # configurer DOSSIER [options cmake...]
+# Configures once, and again whenever the options differ from those of the last configuration.
 configurer() {
     local dossier="$1"
     shift
-    if [ ! -f "$dossier/build.ninja" ]; then
+    local options="$*"
+    local trace="$dossier/.options-configurer"
+    if [ ! -f "$dossier/build.ninja" ] || [ ! -f "$trace" ] || [ "$(cat "$trace")" != "$options" ]; then
+        # An option dropped since the last run would otherwise stay in the cache.
+        if [ -f "$trace" ]; then rm -f "$dossier/CMakeCache.txt"; fi
         cmake -S "$RACINE" -B "$dossier" -G Ninja "$@"
+        printf '%s' "$options" >"$trace"
     fi
 }

@@ -2,6 +2,7 @@
 
 // A real main window, shown offscreen in a fresh working directory, for the window tests.
 
+#include "octets.h"
 #include "players/liste.h"
 #include "programme.h"
 #include "ui/widgetjauge.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,17 +22,45 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
-// The result line a game recorded today writes, in the locale's short date.
-inline QString ligneDuJour(int niveau, int min, int max, int points)
+// The day every window test plays on, so that result lines are compared as written:
+// "05/03/2009 -> Niveau 1. Nombres 20 à 59 : 10 point(s)."
+inline QDate jourDesTests()
 {
-    return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat) +
-           QStringLiteral(" -> Niveau %1. Nombres %2 à %3 : %4 point(s).")
-               .arg(niveau)
-               .arg(min)
-               .arg(max)
-               .arg(points);
+    return QDate(2009, 3, 5);
+}
+
+// The result line of a game recorded on the tests' day.
+inline QString ligneDesTests(int niveau, int min, int max, int points)
+{
+    return QStringLiteral("05/03/2009 -> Niveau %1. Nombres %2 à %3 : %4 point(s).")
+        .arg(niveau)
+        .arg(min)
+        .arg(max)
+        .arg(points);
+}
+
+// The program as it starts, on the tests' day.
+inline Parametres parametresDesTests()
+{
+    Parametres p;
+    p.aujourdhui = jourDesTests;
+    return p;
+}
+
+// Clocks short enough for whole games through the real event loop; `horlogeNiveau` is the
+// period of the game clock, so a game lasts 100 times that.
+inline Parametres parametresRapides(int horlogeNiveau)
+{
+    Parametres p = parametresDesTests();
+    p.cadence = Cadence{.compteur = 3,
+                        .horloge = 5,
+                        .pauseInitiale = 1,
+                        .pause = 1,
+                        .horlogeNiveau = horlogeNiveau};
+    return p;
 }
 
 // Types text key by key, accented letters included.
@@ -46,13 +74,15 @@ inline void taper(QWidget* cible, const QString& texte)
     }
 }
 
-// Answers every modal box that opens, noting what it said.
+// Answers every modal box that opens, noting what it said. With `echap`, answers with the
+// Escape key, as a pupil at the keyboard does, and notes whether that closed the box.
 class Boites : public QObject {
 public:
     struct Vue {
         QString titre;
         QString texte;
         QMessageBox::Icon icone;
+        bool fermeeParEchap = false;
     };
 
     Boites()
@@ -62,17 +92,29 @@ public:
             auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!boite || !boite->isVisible())
                 return;
-            vues.push_back({boite->windowTitle(), boite->text(), boite->icon()});
-            if (QAbstractButton* b = boite->button(reponse))
-                b->click();
-            else
-                boite->done(0);
+            if (pendant)
+                pendant(boite);
+            Vue vue{boite->windowTitle(), boite->text(), boite->icon()};
+            if (echap) {
+                QTest::keyClick(boite->windowHandle(), Qt::Key_Escape);
+                vue.fermeeParEchap = !boite->isVisible();
+            }
+            if (boite->isVisible()) {
+                if (QAbstractButton* b = boite->button(reponse))
+                    b->click();
+                else
+                    boite->done(0);
+            }
+            vues.push_back(vue);
         });
         m_veille.start();
     }
 
     QList<Vue> vues;
     QMessageBox::StandardButton reponse = QMessageBox::Ok;
+    bool echap = false;
+    // Runs while a box is on screen, before it is answered: what the window shows behind it.
+    std::function<void(QMessageBox*)> pendant;
 
     QStringList textes() const
     {
@@ -97,7 +139,7 @@ struct Fenetre {
 
     // Files to put in the data folder before the window starts: name -> bytes.
     explicit Fenetre(const QList<std::pair<QString, QByteArray>>& fiches = {},
-                     const Parametres& parametres = {})
+                     const Parametres& parametres = parametresDesTests())
     {
         QDir::setCurrent(dossier.path());
         if (!fiches.isEmpty()) {
@@ -119,20 +161,29 @@ struct Fenetre {
         QDir::setCurrent(ancien);
     }
 
+    // A window manager hands the keys back to the main window when a box closes; the offscreen
+    // platform has none, so the test does it.
+    void reprendre()
+    {
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+    }
+
+    // As the pupil at the keyboard finds the window: active, and boxes answered with Escape.
+    void auClavier()
+    {
+        boites.echap = true;
+        (void)QTest::qWaitForWindowActive(f);
+    }
+
     WidgetJauge* gauge() const { return f->gauge; }
 
     static QString chemin(const QString& nom) { return QStringLiteral("Eleve/KAVRO/") + nom; }
     static void ecrire(const QString& nom, const QByteArray& contenu)
     {
-        QFile fichier(chemin(nom));
-        QVERIFY(fichier.open(QIODevice::WriteOnly));
-        fichier.write(contenu);
+        QVERIFY(ecrireOctets(chemin(nom), contenu));
     }
-    static QByteArray lire(const QString& nom)
-    {
-        QFile fichier(chemin(nom));
-        return fichier.open(QIODevice::ReadOnly) ? fichier.readAll() : QByteArray("<absent>");
-    }
+    static QByteArray lire(const QString& nom) { return lireOctets(chemin(nom)); }
 
     // The pupil types a name into the roster box, as if letter by letter at the end.
     void choisir(const QString& nom)

@@ -30,7 +30,7 @@ QByteArray fiche(int niveau, const QList<QByteArray>& suite = {kEntete})
 
 QByteArray ligne(int niveau, int min, int max, int points)
 {
-    return ligneDuJour(niveau, min, max, points).toUtf8();
+    return ligneDesTests(niveau, min, max, points).toUtf8();
 }
 
 // The pupil types a name into the roster box of one seat.
@@ -243,8 +243,8 @@ void TestClasse::twoSeatsWithoutSharedLocks()
     QCOMPARE(Fenetre::lire(QStringLiteral("Ana")),
              fiche(4, {kEntete, ligne(3, 20, 109, 10), ligne(3, 20, 109, 5)}));
     QCOMPARE(w.f->Memo1->toPlainText(),
-             QStringList({QStringLiteral("Tes résultats :"), ligneDuJour(3, 20, 109, 10),
-                          ligneDuJour(3, 20, 109, 5)})
+             QStringList({QStringLiteral("Tes résultats :"), ligneDesTests(3, 20, 109, 10),
+                          ligneDesTests(3, 20, 109, 5)})
                  .join(QLatin1Char('\n')));
     QCOMPARE(w.etat->niveau, 4);
 }

@@ -1,26 +1,14 @@
 // The game with the keyboard alone, and what a screen reader is told about each widget.
-#include "programme.h"
+#include "fenetre.h"
 #include "ui/imagez.h"
 #include "ui/reglages.h"
 #include "ui/widgetjauge.h"
 
 #include <QAccessible>
-#include <QApplication>
-#include <QComboBox>
-#include <QDir>
-#include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <memory>
 
 namespace {
+
+using Ouverture = void (*)(Fenetre&);
 
 // Keys go where the window system sends them: to the window that has the focus, which hands
 // them to its focus widget, its open menu or its default button. Nothing is clicked or focused
@@ -64,96 +52,27 @@ QColor bgr(quint32 c)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-// Presses Escape in every message box that opens, and notes whether that closed it.
-class Echap : public QObject {
-public:
-    struct Vue {
-        QString texte;
-        bool fermeeParEchap;
-    };
-
-    Echap()
-    {
-        m_veille.setInterval(5);
-        connect(&m_veille, &QTimer::timeout, this, [this] {
-            auto* boite = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!boite || !boite->isVisible())
-                return;
-            const QString texte = boite->text();
-            QTest::keyClick(boite->windowHandle(), Qt::Key_Escape);
-            const bool fermee = !boite->isVisible();
-            if (!fermee)
-                boite->done(0); // keep the test from hanging; the check below fails
-            vues.push_back({texte, fermee});
-        });
-        m_veille.start();
-    }
-
-    QList<Vue> vues;
-
-private:
-    QTimer m_veille;
-};
-
-// The real window in a fresh working directory, shown and active, as the pupil finds it.
-struct Fenetre {
-    QTemporaryDir dossier;
-    QString ancien = QDir::currentPath();
-    std::unique_ptr<Programme> programme;
-    EtatJeu* etat = nullptr;
-    TForm1* f = nullptr;
-    Echap echap;
-
-    explicit Fenetre(const QList<std::pair<QString, QByteArray>>& fiches = {})
-    {
-        QDir::setCurrent(dossier.path());
-        QDir().mkpath(QStringLiteral("Eleve/KAVRO"));
-        for (const auto& [nom, contenu] : fiches) {
-            QFile fichier(QStringLiteral("Eleve/KAVRO/") + nom);
-            if (fichier.open(QIODevice::WriteOnly))
-                fichier.write(contenu);
-        }
-        programme = std::make_unique<Programme>();
-        etat = &programme->etat;
-        f = &programme->form1;
-        programme->demarrer();
-        QApplication::setActiveWindow(f);
-        (void)QTest::qWaitForWindowActive(f);
-    }
-    // A window manager hands the keys back to the main window when a box closes; the offscreen
-    // platform has none, so the test does it.
-    void reprendre()
-    {
-        f->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(f));
-    }
-
-    ~Fenetre()
-    {
-        programme.reset();
-        viderDemandeDeFin();
-        QDir::setCurrent(ancien);
-    }
-};
-
 } // namespace
+
+Q_DECLARE_METATYPE(Ouverture)
 
 class TestClavier : public QObject {
     Q_OBJECT
 private slots:
-    void aWholeGameWithKeysOnly();
-    void escapeAnswersEveryBox_data();
-    void escapeAnswersEveryBox();
-    void everyWidgetHasAName();
-    void playBoxesSayWhatTheyHold_data();
-    void playBoxesSayWhatTheyHold();
-    void gaugeSaysScoreAndTime_data();
-    void gaugeSaysScoreAndTime();
+    void partieEntiereAuClavier();
+    void echapFermeChaqueBoite_data();
+    void echapFermeChaqueBoite();
+    void chaqueWidgetAUnNom();
+    void casesDisentCeQuEllesTiennent_data();
+    void casesDisentCeQuEllesTiennent();
+    void jaugeDitScoreEtTemps_data();
+    void jaugeDitScoreEtTemps();
 };
 
-void TestClavier::aWholeGameWithKeysOnly()
+void TestClavier::partieEntiereAuClavier()
 {
     Fenetre w;
+    w.auClavier();
     QSignalSpy quitter(w.f, &TForm1::quitterDemande);
     QCOMPARE(focus(), QStringLiteral("ComboBox1"));
     QCOMPARE(w.f->ComboBox1->lineEdit()->selectedText(), QStringLiteral("Qui joue ?"));
@@ -222,9 +141,9 @@ void TestClavier::aWholeGameWithKeysOnly()
     w.f->Timer3->stop();
     while (w.etat->tics < 100)
         w.f->Timer2Timer();
-    QCOMPARE(w.echap.vues.size(), 1);
-    QCOMPARE(w.echap.vues[0].texte, QStringLiteral("C'est fini pour cette fois."));
-    QVERIFY(w.echap.vues[0].fermeeParEchap);
+    QCOMPARE(w.boites.vues.size(), 1);
+    QCOMPARE(w.boites.vues[0].texte, QStringLiteral("C'est fini pour cette fois."));
+    QVERIFY(w.boites.vues[0].fermeeParEchap);
     w.reprendre();
     QVERIFY(!w.f->Fini->isHidden());
     QVERIFY(QFile(QStringLiteral("Eleve/KAVRO/Léa")).size() > 0);
@@ -246,66 +165,56 @@ void TestClavier::aWholeGameWithKeysOnly()
     QCOMPARE(quitter.size(), 1);
 }
 
-enum class Ouverture { MenuAPropos, RienEcrit, FinDePartie, FicheAbimee };
-Q_DECLARE_METATYPE(Ouverture)
-
-void TestClavier::escapeAnswersEveryBox_data()
+void TestClavier::echapFermeChaqueBoite_data()
 {
     QTest::addColumn<Ouverture>("ouverture");
     QTest::addColumn<QString>("texte");
-    QTest::newRow("about box, reached through the menu bar")
-        << Ouverture::MenuAPropos << QStringLiteral("Ce logiciel vous est proposé par ");
-    QTest::newRow("nothing written")
-        << Ouverture::RienEcrit << QStringLiteral("Tu n'as rien écrit");
-    QTest::newRow("end of the game")
-        << Ouverture::FinDePartie << QStringLiteral("C'est fini pour cette fois.");
-    // Escape must keep the game going, as OK does, and never quit as the other button does.
-    QTest::newRow("error report") << Ouverture::FicheAbimee << QStringLiteral("Eve");
-}
-
-void TestClavier::escapeAnswersEveryBox()
-{
-    QFETCH(Ouverture, ouverture);
-    QFETCH(QString, texte);
-    Fenetre w({{QStringLiteral("Eve"), "*_*\r\nabc\r\n"}});
-    QSignalSpy quitter(w.f, &TForm1::quitterDemande);
-    if (ouverture == Ouverture::RienEcrit || ouverture == Ouverture::FinDePartie) {
-        w.f->Entree->hide();
-        w.f->commenceClick();
-        w.f->Timer2->stop();
-    }
-    switch (ouverture) {
-    case Ouverture::MenuAPropos:
+    QTest::newRow("about box, reached through the menu bar") << Ouverture([](Fenetre&) {
         // Alt puts the menu bar under the keys; the arrows reach "Information" and open it.
         appuyer(Qt::Key_Alt);
         appuyer(Qt::Key_Right);
         appuyer(Qt::Key_Down);
         QVERIFY(QApplication::activePopupWidget());
         appuyer(Qt::Key_Return);
-        break;
-    case Ouverture::RienEcrit:
+    }) << QStringLiteral("Ce logiciel vous est proposé par ");
+    QTest::newRow("nothing written") << Ouverture([](Fenetre& w) {
+        w.f->Entree->hide();
+        w.f->commenceClick();
+        w.f->Timer2->stop();
         w.f->Edit1->clear();
         w.f->BitBtn5Click();
-        break;
-    case Ouverture::FinDePartie:
-        while (w.etat->tics < 100)
-            w.f->Timer2Timer();
-        break;
-    case Ouverture::FicheAbimee:
-        taper(QStringLiteral("Eve"));
-        break;
-    }
-    QCOMPARE(w.echap.vues.size(), 1);
-    QVERIFY2(w.echap.vues[0].texte.contains(texte), qPrintable(w.echap.vues[0].texte));
-    QVERIFY(w.echap.vues[0].fermeeParEchap);
+    }) << QStringLiteral("Tu n'as rien écrit");
+    QTest::newRow("end of the game") << Ouverture([](Fenetre& w) {
+        w.f->Entree->hide();
+        w.f->commenceClick();
+        w.f->Timer2->stop();
+        w.finirPartie();
+    }) << QStringLiteral("C'est fini pour cette fois.");
+    // Escape must keep the game going, as OK does, and never quit as the other button does.
+    QTest::newRow("error report") << Ouverture([](Fenetre&) { taper(QStringLiteral("Eve")); })
+                                  << QStringLiteral("Eve");
+}
+
+void TestClavier::echapFermeChaqueBoite()
+{
+    QFETCH(Ouverture, ouverture);
+    QFETCH(QString, texte);
+    Fenetre w({{QStringLiteral("Eve"), "*_*\r\nabc\r\n"}});
+    w.auClavier();
+    QSignalSpy quitter(w.f, &TForm1::quitterDemande);
+    ouverture(w);
+    QCOMPARE(w.boites.vues.size(), 1);
+    QVERIFY2(w.boites.vues[0].texte.contains(texte), qPrintable(w.boites.vues[0].texte));
+    QVERIFY(w.boites.vues[0].fermeeParEchap);
     QCOMPARE(quitter.size(), 0);
     w.reprendre();
     QVERIFY(w.f->isVisible());
 }
 
-void TestClavier::everyWidgetHasAName()
+void TestClavier::chaqueWidgetAUnNom()
 {
     Fenetre w;
+    w.auClavier();
     QStringList sansNom;
     for (QWidget* widget : w.f->findChildren<QWidget*>()) {
         const QString nom = widget->objectName();
@@ -322,66 +231,89 @@ void TestClavier::everyWidgetHasAName()
     QVERIFY2(sansNom.isEmpty(), qPrintable(sansNom.join(u' ')));
 }
 
-void TestClavier::playBoxesSayWhatTheyHold_data()
+void TestClavier::casesDisentCeQuEllesTiennent_data()
 {
+    QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("nom");
     QTest::addColumn<QString>("description"); // a part of it
-    QTest::newRow("Edit9") << "Nombre de départ"
+    QTest::newRow("Edit9") << "Edit9"
+                           << "Nombre de départ"
                            << "en haut à gauche";
-    QTest::newRow("Edit3") << "Première dizaine"
+    QTest::newRow("Edit3") << "Edit3"
+                           << "Première dizaine"
                            << "au-dessus du nombre de départ";
-    QTest::newRow("Edit4") << "Deuxième dizaine"
+    QTest::newRow("Edit4") << "Edit4"
+                           << "Deuxième dizaine"
                            << "en dessous du nombre d'arrivée";
-    QTest::newRow("Edit5") << "Nombre d'arrivée"
+    QTest::newRow("Edit5") << "Edit5"
+                           << "Nombre d'arrivée"
                            << "en bas à droite";
-    QTest::newRow("Edit6") << "Premier saut"
+    QTest::newRow("Edit6") << "Edit6"
+                           << "Premier saut"
                            << "Du nombre de départ à la première dizaine";
-    QTest::newRow("Edit7") << "Deuxième saut"
+    QTest::newRow("Edit7") << "Edit7"
+                           << "Deuxième saut"
                            << "De la première dizaine à la deuxième dizaine";
-    QTest::newRow("Edit8") << "Troisième saut"
+    QTest::newRow("Edit8") << "Edit8"
+                           << "Troisième saut"
                            << "De la deuxième dizaine au nombre d'arrivée";
-    QTest::newRow("Edit1") << "Réponse"
+    QTest::newRow("Edit1") << "Edit1"
+                           << "Réponse"
                            << "La différence entre les deux nombres";
-    QTest::newRow("ComboBox1") << "Qui joue ?"
+    QTest::newRow("ComboBox1") << "ComboBox1"
+                               << "Qui joue ?"
                                << "Écris ton nom";
-    QTest::newRow("Edit2") << "Nom du nouveau joueur"
+    QTest::newRow("Edit2") << "Edit2"
+                           << "Nom du nouveau joueur"
                            << "appuie sur Inscrire";
-    QTest::newRow("Memo1") << "Tes résultats"
+    QTest::newRow("Memo1") << "Memo1"
+                           << "Tes résultats"
                            << "parties du joueur";
-    QTest::newRow("Button5") << "Inscrire"
+    QTest::newRow("Button5") << "Button5"
+                             << "Inscrire"
                              << "nouveau joueur";
-    QTest::newRow("BitBtn1") << "Jouer"
+    QTest::newRow("BitBtn1") << "BitBtn1"
+                             << "Jouer"
                              << "Prépare une partie";
-    QTest::newRow("commence") << "Commencer"
+    QTest::newRow("commence") << "commence"
+                              << "Commencer"
                               << "chronomètre";
-    QTest::newRow("BitBtn5") << "Vérifier"
+    QTest::newRow("BitBtn5") << "BitBtn5"
+                             << "Vérifier"
                              << "sauts et la réponse";
-    QTest::newRow("BitBtn2") << "Continuer"
+    QTest::newRow("BitBtn2") << "BitBtn2"
+                             << "Continuer"
                              << "nouvelle partie";
-    QTest::newRow("BitBtn3") << "Autre joueur"
+    QTest::newRow("BitBtn3") << "BitBtn3"
+                             << "Autre joueur"
                              << "autre joueur";
-    QTest::newRow("BitBtn4") << "Quitter"
+    QTest::newRow("BitBtn4") << "BitBtn4"
+                             << "Quitter"
                              << "Ferme le jeu";
-    QTest::newRow("Image1") << "Le Z"
+    QTest::newRow("Image1") << "Image1"
+                            << "Le Z"
                             << "trois sauts";
-    QTest::newRow("Image2") << "Logo de Compléments" << QString::fromUtf8(reglages::kSiteWeb);
+#include "ui/reglages.h"
+#include "ui/widgetjauge.h"
 }
 
-void TestClavier::playBoxesSayWhatTheyHold()
+void TestClavier::casesDisentCeQuEllesTiennent()
 {
+    QFETCH(QString, widget);
     QFETCH(QString, nom);
     QFETCH(QString, description);
     Fenetre w;
-    auto* widget = w.f->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
-    QVERIFY(widget);
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(widget);
+    w.auClavier();
+    auto* objet = w.f->findChild<QWidget*>(widget);
+    QVERIFY(objet);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(objet);
     QVERIFY(a);
     QCOMPARE(a->text(QAccessible::Name), nom);
     QVERIFY2(a->text(QAccessible::Description).contains(description),
              qPrintable(a->text(QAccessible::Description)));
 }
 
-void TestClavier::gaugeSaysScoreAndTime_data()
+void TestClavier::jaugeDitScoreEtTemps_data()
 {
     QTest::addColumn<int>("tics");
     QTest::addColumn<int>("points");
@@ -392,11 +324,12 @@ void TestClavier::gaugeSaysScoreAndTime_data()
         << 100 << 14 << "Score : 14 points. Temps écoulé : 100 % de la partie.";
 }
 
-void TestClavier::gaugeSaysScoreAndTime()
+void TestClavier::jaugeDitScoreEtTemps()
 {
     QFETCH(int, tics);
     QFETCH(int, points);
     Fenetre w;
+    w.auClavier();
     w.f->Entree->hide();
     w.f->commenceClick();
     w.f->Timer2->stop();

@@ -23,7 +23,7 @@ const QString kFin = QStringLiteral("C'est fini pour cette fois.");
 // message box it met, one per line.
 int poste(const QString& dossier, const QString& nom, int points)
 {
-    Parametres parametres;
+    Parametres parametres = parametresDesTests();
     parametres.dossierEleves = dossier;
     Fenetre w({}, parametres);
     if (!ficheExiste(dossier, nom))
@@ -178,8 +178,9 @@ void TestComptes::twoAccountsRecordIntoOneFolder()
     ::umask(masque);
 
     const Fiche ana = lireFiche(m_dossier, QStringLiteral("Ana"));
-    QCOMPARE(ana.historique, (QStringList{QStringLiteral("Tes résultats :"),
-                                          ligneDuJour(1, 20, 59, 3), ligneDuJour(1, 20, 59, 2)}));
+    QCOMPARE(ana.historique,
+             (QStringList{QStringLiteral("Tes résultats :"), ligneDesTests(1, 20, 59, 3),
+                          ligneDesTests(1, 20, 59, 2)}));
     QCOMPARE(lireFiche(m_dossier, QStringLiteral("Bob")).historique.size(), 3);
     QCOMPARE(listerDossier(m_dossier).joueurs.size(), 2);
     if (cas == QLatin1String("groupe")) {

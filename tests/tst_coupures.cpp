@@ -1,4 +1,5 @@
 #include "game/erreurs.h"
+#include "octets.h"
 #include "players/fiche.h"
 #include "players/liste.h"
 
@@ -47,12 +48,6 @@ QByteArray attendu(quint32 v)
     return b;
 }
 
-QByteArray lire(const QString& chemin)
-{
-    QFile f(chemin);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<illisible>");
-}
-
 // Reads one version number from the child; false at the end of the pipe or after too long.
 bool lireVersion(int fd, quint32& v, int attenteMs)
 {
@@ -82,17 +77,17 @@ bool lireVersion(int fd, quint32& v, int attenteMs)
 class TestCoupures : public QObject {
     Q_OBJECT
 private slots:
-    void killedRewritesLeaveOldOrNew();
+    void reecrituresTueesLaissentAncienOuNouveau();
 };
 
-void TestCoupures::killedRewritesLeaveOldOrNew()
+void TestCoupures::reecrituresTueesLaissentAncienOuNouveau()
 {
     QTemporaryDir racine;
     QVERIFY(racine.isValid());
     const QString dossier = racine.path() + QStringLiteral("/Eleve/KAVRO/");
     QVERIFY(QDir().mkpath(dossier));
     reecrireFiche(dossier, QStringLiteral("Ana"), 0, historique(0), ligne(0));
-    QCOMPARE(lire(dossier + QStringLiteral("Ana")), attendu(0));
+    QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), attendu(0));
 
     const auto graine = std::random_device{}();
     qInfo("graine %u", graine);
@@ -131,7 +126,7 @@ void TestCoupures::killedRewritesLeaveOldOrNew()
         reecritures += static_cast<int>(derniere - version);
 
         // Either the last version the child finished, or the one it had just put in place.
-        const QByteArray octets = lire(dossier + QStringLiteral("Ana"));
+        const QByteArray octets = lireOctets(dossier + QStringLiteral("Ana"));
         const bool ancienne = octets == attendu(derniere);
         const bool nouvelle = octets == attendu(derniere + 1);
         QVERIFY2(ancienne || nouvelle,

@@ -73,17 +73,17 @@ void jouer(Fenetre& w)
 class TestEcran2x : public QObject {
     Q_OBJECT
 private slots:
-    void windowIsTwiceAsManyPixels();
-    void widgetsAtTheirDoubledPlaces_data();
-    void widgetsAtTheirDoubledPlaces();
-    void zFramesAreSharp_data();
-    void zFramesAreSharp();
-    void picturesDrawnForTheDevice_data();
-    void picturesDrawnForTheDevice();
-    void gaugeDrawnForTheDevice();
+    void fenetreDeuxFoisPlusDePixels();
+    void widgetsAuxPlacesDoublees_data();
+    void widgetsAuxPlacesDoublees();
+    void cadresDuZNets_data();
+    void cadresDuZNets();
+    void imagesDessineesPourLEcran_data();
+    void imagesDessineesPourLEcran();
+    void jaugeDessineePourLEcran();
 };
 
-void TestEcran2x::windowIsTwiceAsManyPixels()
+void TestEcran2x::fenetreDeuxFoisPlusDePixels()
 {
     Fenetre w;
     QCOMPARE(w.f->devicePixelRatioF(), kEchelle);
@@ -94,7 +94,7 @@ void TestEcran2x::windowIsTwiceAsManyPixels()
     QCOMPARE(capture.size(), QSize(1558, 1336));
 }
 
-void TestEcran2x::widgetsAtTheirDoubledPlaces_data()
+void TestEcran2x::widgetsAuxPlacesDoublees_data()
 {
     QTest::addColumn<bool>("enJeu");  // on the play area, or on the entry panel
     QTest::addColumn<QRect>("place"); // in its parent, as laid out
@@ -123,7 +123,7 @@ void TestEcran2x::widgetsAtTheirDoubledPlaces_data()
 // Each widget keeps its place and size, and shows in the window exactly as it draws itself,
 // at twice its place in device pixels. (The Z picture, under the play boxes, is pinned by its
 // frames below.)
-void TestEcran2x::widgetsAtTheirDoubledPlaces()
+void TestEcran2x::widgetsAuxPlacesDoublees()
 {
     QFETCH(bool, enJeu);
     QFETCH(QRect, place);
@@ -164,7 +164,7 @@ void TestEcran2x::widgetsAtTheirDoubledPlaces()
     QVERIFY2(compares > seul.width() * seul.height() / 2, "too little of the widget is opaque");
 }
 
-void TestEcran2x::zFramesAreSharp_data()
+void TestEcran2x::cadresDuZNets_data()
 {
     // Walks from outside the picture inwards, across one side of the frame, in device pixels
     // of the Z picture.
@@ -177,7 +177,7 @@ void TestEcran2x::zFramesAreSharp_data()
     QTest::newRow("bottom, 6 px") << QPoint(100, 999) << QPoint(0, -1) << 12;
 }
 
-void TestEcran2x::zFramesAreSharp()
+void TestEcran2x::cadresDuZNets()
 {
     QFETCH(QPoint, debut);
     QFETCH(QPoint, pas);
@@ -200,48 +200,40 @@ void TestEcran2x::zFramesAreSharp()
     QVERIFY2(fenetre.pixelColor(p) == kFondZ, decrire(fenetre.pixelColor(p)));
 }
 
-enum class Image { Z, Logo, APropos, Icone };
-Q_DECLARE_METATYPE(Image)
+// The picture on screen and the one the painting code draws for it, given the window.
+using Images = std::pair<QImage, QImage> (*)(Fenetre&);
+Q_DECLARE_METATYPE(Images)
 
-void TestEcran2x::picturesDrawnForTheDevice_data()
+void TestEcran2x::imagesDessineesPourLEcran_data()
 {
-    QTest::addColumn<Image>("image");
+    QTest::addColumn<Images>("images");
     QTest::addColumn<QSize>("taille"); // in device pixels
-    QTest::newRow("Z picture") << Image::Z << QSize(1160, 1000);
-    QTest::newRow("logo, on the entry panel") << Image::Logo << QSize(252, 252);
-    QTest::newRow("about picture, in the menu") << Image::APropos << QSize(120, 120);
-    QTest::newRow("icon, 32 px") << Image::Icone << QSize(64, 64);
+    QTest::newRow("Z picture") << Images([](Fenetre& w) {
+        jouer(w);
+        return std::pair(w.f->Image1->grab().toImage(), imageZ());
+    }) << QSize(1160, 1000);
+    QTest::newRow("logo, on the entry panel") << Images([](Fenetre& w) {
+        const QRect place(rectangleEcran(w.f->Image2, w.f).topLeft(), QSize(252, 252));
+        return std::pair(w.f->grab().toImage().copy(place), logo(kEchelle).toImage());
+    }) << QSize(252, 252);
+    QTest::newRow("about picture, in the menu") << Images([](Fenetre& w) {
+        return std::pair(w.f->MenuItem2->icon().pixmap(QSize(60, 60), kEchelle).toImage(),
+                         imageAPropos(kEchelle).toImage());
+    }) << QSize(120, 120);
+    QTest::newRow("icon, 32 px") << Images([](Fenetre&) {
+        QImage attendue = iconeApplication().pixmap(QSize(64, 64), 1.0).toImage();
+        attendue.setDevicePixelRatio(kEchelle);
+        return std::pair(iconeApplication().pixmap(QSize(32, 32), kEchelle).toImage(), attendue);
+    }) << QSize(64, 64);
 }
 
 // What shows is what the painting code draws at this resolution, pixel for pixel.
-void TestEcran2x::picturesDrawnForTheDevice()
+void TestEcran2x::imagesDessineesPourLEcran()
 {
-    QFETCH(Image, image);
+    QFETCH(Images, images);
     QFETCH(QSize, taille);
     Fenetre w;
-    QImage montree;
-    QImage attendue;
-    switch (image) {
-    case Image::Z:
-        jouer(w);
-        montree = w.f->Image1->grab().toImage();
-        attendue = imageZ();
-        break;
-    case Image::Logo:
-        montree =
-            w.f->grab().toImage().copy(QRect(rectangleEcran(w.f->Image2, w.f).topLeft(), taille));
-        attendue = logo(kEchelle).toImage();
-        break;
-    case Image::APropos:
-        montree = w.f->MenuItem2->icon().pixmap(QSize(60, 60), kEchelle).toImage();
-        attendue = imageAPropos(kEchelle).toImage();
-        break;
-    case Image::Icone:
-        montree = iconeApplication().pixmap(QSize(32, 32), kEchelle).toImage();
-        attendue = iconeApplication().pixmap(QSize(64, 64), 1.0).toImage();
-        attendue.setDevicePixelRatio(kEchelle);
-        break;
-    }
+    const auto [montree, attendue] = images(w);
     QCOMPARE(montree.size(), taille);
     QCOMPARE(attendue.size(), taille);
     QVERIFY(detailAuPixelPres(montree));
@@ -250,7 +242,7 @@ void TestEcran2x::picturesDrawnForTheDevice()
     QCOMPARE(montree.convertToFormat(format), attendue.convertToFormat(format));
 }
 
-void TestEcran2x::gaugeDrawnForTheDevice()
+void TestEcran2x::jaugeDessineePourLEcran()
 {
     Fenetre w;
     jouer(w);

@@ -9,13 +9,13 @@
 class TestExercice : public QObject {
     Q_OBJECT
 private slots:
-    void invariantsOfEveryDraw_data();
-    void invariantsOfEveryDraw();
-    void workedExamples_data();
-    void workedExamples();
-    void drawFoldsTheRandomNumber();
-    void drawComesBackOnlyAsTheTwelfth();
-    void questionLine();
+    void invariantsDeChaqueTirage_data();
+    void invariantsDeChaqueTirage();
+    void exemplesResolus_data();
+    void exemplesResolus();
+    void tirageReplieLeHasard();
+    void tirageRevientSeulementAuDouzieme();
+    void ligneDeQuestion();
 };
 
 namespace {
@@ -42,7 +42,7 @@ struct Script {
 
 } // namespace
 
-void TestExercice::invariantsOfEveryDraw_data()
+void TestExercice::invariantsDeChaqueTirage_data()
 {
     QTest::addColumn<int>("nombreMin");
     QTest::addColumn<int>("nombreMax");
@@ -60,7 +60,7 @@ void TestExercice::invariantsOfEveryDraw_data()
     QTest::newRow("plage initiale") << depart.nombreMin << depart.nombreMax << -1 << QList<int>{};
 }
 
-void TestExercice::invariantsOfEveryDraw()
+void TestExercice::invariantsDeChaqueTirage()
 {
     QFETCH(int, nombreMin);
     QFETCH(int, nombreMax);
@@ -99,7 +99,7 @@ void TestExercice::invariantsOfEveryDraw()
     QCOMPARE(obtenu, plages);
 }
 
-void TestExercice::workedExamples_data()
+void TestExercice::exemplesResolus_data()
 {
     QTest::addColumn<int>("tirage");
     QTest::addColumn<int>("compteur");
@@ -114,7 +114,7 @@ void TestExercice::workedExamples_data()
     QTest::newRow("factor 6, equal units") << 98 << 4 << 59 << 98 << 39;
 }
 
-void TestExercice::workedExamples()
+void TestExercice::exemplesResolus()
 {
     QFETCH(int, tirage);
     QFETCH(int, compteur);
@@ -124,7 +124,7 @@ void TestExercice::workedExamples()
     QTEST(e.difference, "difference");
 }
 
-void TestExercice::drawFoldsTheRandomNumber()
+void TestExercice::tirageReplieLeHasard()
 {
     // Level 3, compteur 13: rnd(111) = 74 gives 87, recorded as drawn (not as 83).
     Anneau anneau{};
@@ -150,7 +150,7 @@ void TestExercice::drawFoldsTheRandomNumber()
     QVERIFY(!tirageAcceptable(100, 99, Anneau{}));
 }
 
-void TestExercice::drawComesBackOnlyAsTheTwelfth()
+void TestExercice::tirageRevientSeulementAuDouzieme()
 {
     // Each draw proposes 23 first, then 21, 22, 24, ... until one is accepted.
     Anneau anneau{};
@@ -170,7 +170,7 @@ void TestExercice::drawComesBackOnlyAsTheTwelfth()
     QCOMPARE(index, 13 % 11);
 }
 
-void TestExercice::questionLine()
+void TestExercice::ligneDeQuestion()
 {
     QCOMPARE(texteQuestion(47, 83), QStringLiteral("Combien pour aller de 47 à 83 ?  Réponse : "));
 }

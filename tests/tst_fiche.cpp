@@ -42,7 +42,11 @@ QStringList arborescence(const QString& racine)
     return entrees;
 }
 
+using Occupant = void (*)(const QString& place, const QString& cible);
+
 } // namespace
+
+Q_DECLARE_METATYPE(Occupant)
 
 class TestFiche : public QObject {
     Q_OBJECT
@@ -443,25 +447,27 @@ void TestFiche::reecritureRemplaceLeLien()
 
 void TestFiche::inscriptionRefusee_data()
 {
-    QTest::addColumn<QString>("deja");
-    QTest::newRow("fiche existante") << "fiche";
-    QTest::newRow("dossier") << "dossier";
-    QTest::newRow("lien cassé") << "lien";
+    // What already stands at the record's place, put there given the record's path and a path
+    // outside the data folder.
+    QTest::addColumn<Occupant>("occupant");
+    QTest::newRow("fiche existante") << Occupant([](const QString&, const QString&) {
+        creerFiche(kDossierEleves, "Ana", "1");
+        reecrireFiche(kDossierEleves, "Ana", 5, {QStringLiteral("Tes résultats :")}, kLigne);
+    });
+    QTest::newRow("dossier") << Occupant(
+        [](const QString& place, const QString&) { QVERIFY(QDir().mkpath(place)); });
+    QTest::newRow("lien cassé") << Occupant(
+        [](const QString& place, const QString& cible) { QVERIFY(QFile::link(cible, place)); });
 }
 
 void TestFiche::inscriptionRefusee()
 {
-    QFETCH(QString, deja);
+    QFETCH(Occupant, occupant);
 
     const QString cible = m_racine->filePath(QStringLiteral("cible"));
-    if (deja == QLatin1String("fiche")) {
-        creerFiche(kDossierEleves, "Ana", "1");
-        reecrireFiche(kDossierEleves, "Ana", 5, {QStringLiteral("Tes résultats :")}, kLigne);
-    } else if (deja == QLatin1String("dossier")) {
-        QVERIFY(QDir().mkpath(fiche("Ana")));
-    } else {
-        QVERIFY(QFile::link(cible, fiche("Ana")));
-    }
+    occupant(fiche("Ana"), cible);
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray octets = lireOctets(fiche("Ana"));
     const QStringList avant = arborescence(m_racine->path());
 

@@ -48,9 +48,6 @@ QByteArray decrire(const QColor& c)
 
 } // namespace
 
-enum class Teinte { Transparent, Magenta, Turquoise };
-Q_DECLARE_METATYPE(Teinte)
-
 class TestImageZ : public QObject {
     Q_OBJECT
 
@@ -196,40 +193,35 @@ void TestImageZ::logoOpaque()
 void TestImageZ::imageAProposTeintes_data()
 {
     QTest::addColumn<QPoint>("point");
-    QTest::addColumn<Teinte>("teinte");
+    QTest::addColumn<int>("alpha");
+    // Opaque points: the channel that stays under half of each of the two others.
+    QTest::addColumn<int>("canalFaible");
 
-    QTest::newRow("coin haut gauche") << QPoint(0, 0) << Teinte::Transparent;
-    QTest::newRow("coin haut droit") << QPoint(59, 0) << Teinte::Transparent;
-    QTest::newRow("coin bas gauche") << QPoint(0, 59) << Teinte::Transparent;
-    QTest::newRow("coin bas droit") << QPoint(59, 59) << Teinte::Transparent;
-    QTest::newRow("disque, a gauche") << QPoint(6, 30) << Teinte::Magenta;
-    QTest::newRow("disque, en bas") << QPoint(30, 54) << Teinte::Magenta;
-    QTest::newRow("point du i") << QPoint(30, 16) << Teinte::Turquoise;
-    QTest::newRow("jambage du i") << QPoint(30, 36) << Teinte::Turquoise;
-    QTest::newRow("pied du i") << QPoint(30, 45) << Teinte::Turquoise;
+    QTest::newRow("coin haut gauche") << QPoint(0, 0) << 0 << -1;
+    QTest::newRow("coin haut droit") << QPoint(59, 0) << 0 << -1;
+    QTest::newRow("coin bas gauche") << QPoint(0, 59) << 0 << -1;
+    QTest::newRow("coin bas droit") << QPoint(59, 59) << 0 << -1;
+    QTest::newRow("disque magenta, a gauche") << QPoint(6, 30) << 255 << 1;
+    QTest::newRow("disque magenta, en bas") << QPoint(30, 54) << 255 << 1;
+    QTest::newRow("point du i, turquoise") << QPoint(30, 16) << 255 << 0;
+    QTest::newRow("jambage du i, turquoise") << QPoint(30, 36) << 255 << 0;
+    QTest::newRow("pied du i, turquoise") << QPoint(30, 45) << 255 << 0;
 }
 
 void TestImageZ::imageAProposTeintes()
 {
     QFETCH(QPoint, point);
-    QFETCH(Teinte, teinte);
+    QFETCH(int, alpha);
+    QFETCH(int, canalFaible);
 
     const QImage image = imageAPropos().toImage();
     QVERIFY(image.hasAlphaChannel());
     const QColor c = image.pixelColor(point);
-    switch (teinte) {
-    case Teinte::Transparent:
-        QCOMPARE(c.alpha(), 0);
-        break;
-    case Teinte::Magenta:
-        QCOMPARE(c.alpha(), 255);
-        QVERIFY2(c.red() > 2 * c.green() && c.blue() > 2 * c.green(), decrire(c));
-        break;
-    case Teinte::Turquoise:
-        QCOMPARE(c.alpha(), 255);
-        QVERIFY2(c.green() > 2 * c.red() && c.blue() > 2 * c.red(), decrire(c));
-        break;
-    }
+    QCOMPARE(c.alpha(), alpha);
+    const int canaux[] = {c.red(), c.green(), c.blue()};
+    for (int i = 0; i < 3 && canalFaible >= 0; ++i)
+        if (i != canalFaible)
+            QVERIFY2(canaux[i] > 2 * canaux[canalFaible], decrire(c));
 }
 
 void TestImageZ::iconeDessineeAChaqueTaille_data()

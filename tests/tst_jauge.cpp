@@ -5,12 +5,12 @@
 class TestJauge : public QObject {
     Q_OBJECT
 private slots:
-    void bar_data();
-    void bar();
-    void scoreCentred();
+    void barre_data();
+    void barre();
+    void scoreCentre();
 };
 
-void TestJauge::bar_data()
+void TestJauge::barre_data()
 {
     QTest::addColumn<int>("percent");
     QTest::addColumn<int>("haut");
@@ -23,7 +23,7 @@ void TestJauge::bar_data()
     QTest::newRow("100") << 100 << 2;
 }
 
-void TestJauge::bar()
+void TestJauge::barre()
 {
     QFETCH(int, percent);
     QFETCH(int, haut);
@@ -32,7 +32,7 @@ void TestJauge::bar()
     QCOMPARE(d.barre, (Coins{2, haut, 118, 416}));
 }
 
-void TestJauge::scoreCentred()
+void TestJauge::scoreCentre()
 {
     QCOMPARE(positionScore(120, 418, 37, 74), QPoint(41, 172));
     QCOMPARE(positionScore(120, 418, 75, 75), QPoint(22, 171));

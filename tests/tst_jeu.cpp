@@ -3,21 +3,21 @@
 class TestJeu : public QObject {
     Q_OBJECT
 private slots:
-    void keysTypedInTheBoxes_data();
-    void keysTypedInTheBoxes();
-    void focusSelectsTheWholeBox();
-    void doubleClickAndExit();
-    void questionLineEchoesTheAnswer();
-    void emptyAnswer();
-    void wrongChecks_data();
-    void wrongChecks();
-    void correctTotalScoresOnce();
-    void nextExerciseOnTheFifthPauseTick();
-    void gameEndsOnTheHundredthTick();
-    void gameEndingDuringThePause();
-    void gaugeSurvivesARepaint();
-    void levelApplied_data();
-    void levelApplied();
+    void touchesTapeesDansLesCases_data();
+    void touchesTapeesDansLesCases();
+    void focusSelectionneTouteLaCase();
+    void doubleClicEtSortie();
+    void ligneDeQuestionRepeteLaReponse();
+    void reponseVide();
+    void verificationsFausses_data();
+    void verificationsFausses();
+    void bonTotalMarqueUneFois();
+    void exerciceSuivantAuCinquiemeTicDePause();
+    void partieFinitAuCentiemeTic();
+    void finDePartiePendantLaPause();
+    void jaugeResisteAUnRepeint();
+    void niveauApplique_data();
+    void niveauApplique();
 };
 
 namespace {
@@ -43,7 +43,7 @@ struct Partie : Fenetre {
 
 } // namespace
 
-void TestJeu::keysTypedInTheBoxes_data()
+void TestJeu::touchesTapeesDansLesCases_data()
 {
     QTest::addColumn<QString>("boite");
     QTest::addColumn<QString>("frappe");
@@ -74,7 +74,7 @@ void TestJeu::keysTypedInTheBoxes_data()
                                                      << "Zoé 2";
 }
 
-void TestJeu::keysTypedInTheBoxes()
+void TestJeu::touchesTapeesDansLesCases()
 {
     QFETCH(QString, boite);
     QFETCH(QString, frappe);
@@ -92,7 +92,7 @@ void TestJeu::keysTypedInTheBoxes()
     QCOMPARE(b->cursorPosition(), 0);
 }
 
-void TestJeu::focusSelectsTheWholeBox()
+void TestJeu::focusSelectionneTouteLaCase()
 {
     Partie w;
     // Put up by the program: the first digit typed replaces the "0".
@@ -107,7 +107,7 @@ void TestJeu::focusSelectsTheWholeBox()
     QCOMPARE(w.f->Edit7->text(), QStringLiteral("30"));
 }
 
-void TestJeu::doubleClickAndExit()
+void TestJeu::doubleClicEtSortie()
 {
     Partie w;
     const QString arrivee = w.f->Edit5->text();
@@ -138,7 +138,7 @@ void TestJeu::doubleClickAndExit()
     QCOMPARE(w.f->Edit4->text(), QString());
 }
 
-void TestJeu::questionLineEchoesTheAnswer()
+void TestJeu::ligneDeQuestionRepeteLaReponse()
 {
     Partie w;
     const QString q = w.etat->question;
@@ -153,7 +153,7 @@ void TestJeu::questionLineEchoesTheAnswer()
     QCOMPARE(w.f->Label2->text(), q);
 }
 
-void TestJeu::emptyAnswer()
+void TestJeu::reponseVide()
 {
     Partie w;
     w.f->Edit1->clear();
@@ -167,7 +167,7 @@ void TestJeu::emptyAnswer()
     QCOMPARE(w.etat->points, 0);
 }
 
-void TestJeu::wrongChecks_data()
+void TestJeu::verificationsFausses_data()
 {
     QTest::addColumn<QStringList>("boites"); // Edit3, Edit4, Edit6, Edit7, Edit8, Edit1
     QTest::addColumn<QList<bool>>("rouges"); // Edit6, Edit7, Edit8, Edit1
@@ -182,7 +182,7 @@ void TestJeu::wrongChecks_data()
         << QStringList{"0", "0", "0", "0", "0", "0{d}"} << QList<bool>{true, false, true, true};
 }
 
-void TestJeu::wrongChecks()
+void TestJeu::verificationsFausses()
 {
     QFETCH(QStringList, boites);
     QFETCH(QList<bool>, rouges);
@@ -205,7 +205,7 @@ void TestJeu::wrongChecks()
     QCOMPARE(w.etat->points, rouges[3] ? 0 : 1);
 }
 
-void TestJeu::correctTotalScoresOnce()
+void TestJeu::bonTotalMarqueUneFois()
 {
     Partie w;
     const int depart = w.etat->depart;
@@ -230,7 +230,7 @@ void TestJeu::correctTotalScoresOnce()
     QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("Tu n'as rien écrit")});
 }
 
-void TestJeu::nextExerciseOnTheFifthPauseTick()
+void TestJeu::exerciceSuivantAuCinquiemeTicDePause()
 {
     Partie w;
     w.repondre();
@@ -251,7 +251,7 @@ void TestJeu::nextExerciseOnTheFifthPauseTick()
     QCOMPARE(w.etat->points, 2);
 }
 
-void TestJeu::gameEndsOnTheHundredthTick()
+void TestJeu::partieFinitAuCentiemeTic()
 {
     Partie w;
     w.marquer(3);
@@ -277,7 +277,7 @@ void TestJeu::gameEndsOnTheHundredthTick()
     QCOMPARE(w.etat->tics, 100);
 }
 
-void TestJeu::gameEndingDuringThePause()
+void TestJeu::finDePartiePendantLaPause()
 {
     Partie w;
     for (int i = 1; i < 100; ++i)
@@ -292,7 +292,7 @@ void TestJeu::gameEndingDuringThePause()
     QVERIFY(!w.f->Edit1->isEnabled());
 }
 
-void TestJeu::gaugeSurvivesARepaint()
+void TestJeu::jaugeResisteAUnRepeint()
 {
     Partie w;
     w.marquer(2);
@@ -316,7 +316,7 @@ void TestJeu::gaugeSurvivesARepaint()
     QVERIFY(noir);
 }
 
-void TestJeu::levelApplied_data()
+void TestJeu::niveauApplique_data()
 {
     QTest::addColumn<int>("niveau");
     QTest::addColumn<int>("titre");
@@ -330,7 +330,7 @@ void TestJeu::levelApplied_data()
     QTest::newRow("-3 applies no row") << -3 << -3 << 1000 << 50 << 109;
 }
 
-void TestJeu::levelApplied()
+void TestJeu::niveauApplique()
 {
     QFETCH(int, niveau);
     Fenetre w;

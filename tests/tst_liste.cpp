@@ -1,3 +1,4 @@
+#include "octets.h"
 #include "players/fiche.h"
 #include "players/liste.h"
 
@@ -12,12 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-bool ecrireOctets(const QString& chemin, const QByteArray& octets)
-{
-    QFile f(chemin);
-    return f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size();
-}
 
 // The folder's entries in the order Qt's own unsorted walk meets them.
 Liste ordreDeQt(const QString& dossier)

@@ -94,7 +94,7 @@ public:
 private:
     QMap<QString, Fiche> m_fiches;
     QString m_joueur;
-    QString m_date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    QString m_date = QStringLiteral("05/03/2009");
     int m_enregistrees = 0;
 };
 
@@ -105,10 +105,10 @@ enum class Ecran { Entree, Pret, Fini };
 class TestLonguePartie : public QObject {
     Q_OBJECT
 private slots:
-    void thousandGames();
+    void milleParties();
 };
 
-void TestLonguePartie::thousandGames()
+void TestLonguePartie::milleParties()
 {
     Fenetre w;
     Modele m;

@@ -1,3 +1,4 @@
+#include "octets.h"
 #include "players/ecrituredurable.h"
 #include "players/fiche.h"
 #include "players/menage.h"
@@ -14,8 +15,8 @@
 class TestMenage : public QObject {
     Q_OBJECT
 private slots:
-    void oldLeftoversGoRecentOnesStay_data();
-    void oldLeftoversGoRecentOnesStay();
+    void vieuxRestesPartentRecentsRestent_data();
+    void vieuxRestesPartentRecentsRestent();
 };
 
 namespace {
@@ -30,7 +31,7 @@ void vieillir(const QString& chemin, int secondes)
 
 } // namespace
 
-void TestMenage::oldLeftoversGoRecentOnesStay_data()
+void TestMenage::vieuxRestesPartentRecentsRestent_data()
 {
     QTest::addColumn<QString>("ecriture");
     QTest::newRow("shared writing folder") << QString::fromLatin1(kDossierEcriture);
@@ -39,7 +40,7 @@ void TestMenage::oldLeftoversGoRecentOnesStay_data()
         << QStringLiteral("%1-%2").arg(QLatin1String(kDossierEcriture)).arg(::geteuid());
 }
 
-void TestMenage::oldLeftoversGoRecentOnesStay()
+void TestMenage::vieuxRestesPartentRecentsRestent()
 {
     QFETCH(QString, ecriture);
     QTemporaryDir racine;
@@ -47,15 +48,9 @@ void TestMenage::oldLeftoversGoRecentOnesStay()
     QVERIFY(QDir().mkpath(dossier + ecriture + QStringLiteral("/sous-dossier")));
     reecrireFiche(dossier, QStringLiteral("Ana"), 1, {QStringLiteral("Tes résultats :")},
                   QStringLiteral("ligne"));
-    const QByteArray fiche = [&] {
-        QFile f(dossier + QStringLiteral("Ana"));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
-    for (const char* nom : {"123-0-ab", "124-1-cd"}) {
-        QFile f(dossier + ecriture + u'/' + QLatin1String(nom));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("*_*\r\n");
-    }
+    const QByteArray fiche = lireOctets(dossier + QStringLiteral("Ana"));
+    for (const char* nom : {"123-0-ab", "124-1-cd"})
+        QVERIFY(ecrireOctets(dossier + ecriture + u'/' + QLatin1String(nom), "*_*\r\n"));
     vieillir(dossier + ecriture + QStringLiteral("/123-0-ab"), 2 * 3600);
     vieillir(dossier + QStringLiteral("Ana"), 2 * 3600);
 
@@ -64,9 +59,7 @@ void TestMenage::oldLeftoversGoRecentOnesStay()
              QStringList{QStringLiteral("124-1-cd")});
     QVERIFY(QFileInfo(dossier + ecriture + QStringLiteral("/sous-dossier")).isDir());
     // Records themselves are never touched, however old.
-    QFile f(dossier + QStringLiteral("Ana"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), fiche);
+    QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), fiche);
     QCOMPARE(nettoyerProvisoires(racine.path() + QStringLiteral("/absent/")), 0);
 }
 

@@ -5,13 +5,13 @@
 class TestNiveaux : public QObject {
     Q_OBJECT
 private slots:
-    void rows_data();
-    void rows();
-    void title_data();
-    void title();
+    void lignes_data();
+    void lignes();
+    void titre_data();
+    void titre();
 };
 
-void TestNiveaux::rows_data()
+void TestNiveaux::lignes_data()
 {
     QTest::addColumn<int>("niveau");
     QTest::addColumn<bool>("applique");
@@ -32,7 +32,7 @@ void TestNiveaux::rows_data()
     QTest::newRow("-3 applies nothing") << -3 << false << 0 << 0 << 0;
 }
 
-void TestNiveaux::rows()
+void TestNiveaux::lignes()
 {
     QFETCH(int, niveau);
     QFETCH(bool, applique);
@@ -45,7 +45,7 @@ void TestNiveaux::rows()
     QTEST(ligne->nombreMax, "nombreMax");
 }
 
-void TestNiveaux::title_data()
+void TestNiveaux::titre_data()
 {
     QTest::addColumn<int>("niveau");
     QTest::addColumn<QString>("titre");
@@ -58,7 +58,7 @@ void TestNiveaux::title_data()
     QTest::newRow("-3 unchanged") << -3 << debut + "-3.";
 }
 
-void TestNiveaux::title()
+void TestNiveaux::titre()
 {
     QFETCH(int, niveau);
     QTEST(titreFenetre(QStringLiteral("Zoé"), niveauPlafonne(niveau)), "titre");

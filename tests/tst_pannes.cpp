@@ -21,20 +21,8 @@ const QByteArray kAncien = "*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n"
 QByteArray nouveau()
 {
     return "*_*\r\n3\r\nTes r\xc3\xa9sultats :\r\n"
-           "01/02/2026 -> Niveau 2. Nombres 40 \xc3\xa0 99 : 3 point(s).\r\n" +
-           ligneDuJour(2, 40, 99, 12).toUtf8() + "\r\n";
-}
-
-QByteArray lire(const QString& chemin)
-{
-    QFile f(chemin);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<illisible>");
-}
-
-bool ecrire(const QString& chemin, const QByteArray& octets)
-{
-    QFile f(chemin);
-    return f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size();
+           "01/02/2026 -> Niveau 2. Nombres 40 \xc3\xa0 99 : 3 point(s).\r\n"
+           "05/03/2009 -> Niveau 2. Nombres 40 \xc3\xa0 99 : 12 point(s).\r\n";
 }
 
 QStringList fichiersProvisoires()
@@ -116,7 +104,7 @@ public:
     {
         return QFile::remove(QStringLiteral("Eleve/KAVRO/Ana")) &&
                QDir().mkdir(QStringLiteral("Eleve/KAVRO/Ana")) &&
-               ecrire(garde(), QByteArrayLiteral("garde-moi"));
+               ecrireOctets(garde(), QByteArrayLiteral("garde-moi"));
     }
     QString garde() const override { return QStringLiteral("Eleve/KAVRO/Ana/dedans"); }
     // The record comes back as it was: a record that is gone is never made again from memory.
@@ -132,7 +120,7 @@ public:
     bool provoquer() override
     {
         return QDir().rename(QStringLiteral("Eleve/KAVRO"), QStringLiteral("Eleve/KAVRO.range")) &&
-               ecrire(QStringLiteral("Eleve/KAVRO"), QByteArrayLiteral("pas un dossier"));
+               ecrireOctets(QStringLiteral("Eleve/KAVRO"), QByteArrayLiteral("pas un dossier"));
     }
     QString garde() const override { return QStringLiteral("Eleve/KAVRO.range/Ana"); }
     bool reparer() override
@@ -236,18 +224,18 @@ Bilan derouler(Fenetre& w, Panne& p)
     b.fermeeMalgrePanne = envoyerFermeture(w.f);
     b.messages = textes(w.boites);
     if (!p.lireApresReparation())
-        b.garde = lire(p.garde());
+        b.garde = lireOctets(p.garde());
     b.restes = fichiersProvisoires();
     b.reparee = p.reparer();
     if (p.lireApresReparation())
-        b.garde = lire(p.garde());
+        b.garde = lireOctets(p.garde());
     w.boites.vues.clear();
     b.fermee = envoyerFermeture(w.f);
     b.messagesReprise = textes(w.boites);
     b.pointsReprise = w.etat->points;
     b.niveauReprise = w.etat->niveau;
     b.label4Reprise = w.f->Label4->text();
-    b.fiche = lire(QStringLiteral("Eleve/KAVRO/Ana"));
+    b.fiche = lireOctets(QStringLiteral("Eleve/KAVRO/Ana"));
     return b;
 }
 
@@ -267,8 +255,8 @@ class TestPannes : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void recordingUnderAFault_data();
-    void recordingUnderAFault();
+    void enregistrementSousUnePanne_data();
+    void enregistrementSousUnePanne();
 
 private:
     QString m_sansMontage; // why no tmpfs can be mounted here, if it cannot
@@ -284,7 +272,7 @@ void TestPannes::initTestCase()
         m_sansMontage = QStringLiteral("mount --make-rprivate / : %1").arg(std::strerror(errno));
 }
 
-void TestPannes::recordingUnderAFault_data()
+void TestPannes::enregistrementSousUnePanne_data()
 {
     QTest::addColumn<QString>("panne");
     QTest::addColumn<QString>("raison");
@@ -300,7 +288,7 @@ void TestPannes::recordingUnderAFault_data()
                                       << "disque plein";
 }
 
-void TestPannes::recordingUnderAFault()
+void TestPannes::enregistrementSousUnePanne()
 {
     QFETCH(QString, panne);
     QFETCH(QString, raison);
@@ -319,7 +307,7 @@ void TestPannes::recordingUnderAFault()
         montage.point = QFile::encodeName(QDir::current().filePath(QStringLiteral("Eleve")));
     }
     QVERIFY(QDir().mkpath(QStringLiteral("Eleve/KAVRO")));
-    QVERIFY(ecrire(QStringLiteral("Eleve/KAVRO/Ana"), kAncien));
+    QVERIFY(ecrireOctets(QStringLiteral("Eleve/KAVRO/Ana"), kAncien));
     w.f->Toutdebut();
     w.choisir(QStringLiteral("Ana"));
     QCOMPARE(w.etat->niveau, 2);

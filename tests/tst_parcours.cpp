@@ -6,27 +6,27 @@
 class TestParcours : public QObject {
     Q_OBJECT
 private slots:
-    void wholeRoadOfTwoGames();
-    void promotionAtTheLastLevel();
-    void levelCommandDuringAGoodGame_data();
-    void levelCommandDuringAGoodGame();
-    void commandsIgnoredWhereGuarded();
-    void idleState();
-    void oneLinePerGame();
-    void failedRecordingKeepsEverything_data();
-    void failedRecordingKeepsEverything();
-    void reloadShowsThePlayerWritten();
-    void typingLoadsEveryPrefix();
-    void pickingTheShownNameAgain();
-    void closingWithANameInTheRosterBox();
-    void damagedLevelLine();
-    void nullPlayer();
-    void levelCommandStopsThePause();
-    void quittingRecordsTheGame();
-    void memoTextIsWrittenBack();
-    void registration_data();
-    void registration();
-    void rosterInListingOrder();
+    void routeEntiereDeDeuxParties();
+    void promotionAuDernierNiveau();
+    void commandeDeNiveauPendantUneBonnePartie_data();
+    void commandeDeNiveauPendantUneBonnePartie();
+    void commandesIgnoreesSousGarde();
+    void etatInactif();
+    void uneLigneParPartie();
+    void enregistrementRateGardeTout_data();
+    void enregistrementRateGardeTout();
+    void rechargementMontreLeJoueurEcrit();
+    void frappeChargeChaquePrefixe();
+    void reprendreLeNomAffiche();
+    void fermetureAvecUnNomDansLaListe();
+    void ligneDeNiveauAbimee();
+    void joueurNull();
+    void commandeDeNiveauArreteLaPause();
+    void quitterEnregistreLaPartie();
+    void texteDuMemoReecrit();
+    void inscription_data();
+    void inscription();
+    void listeDansLOrdreDuDossier();
 };
 
 namespace {
@@ -76,9 +76,13 @@ Ecran ecran(const TForm1& f)
     return Ecran::Autre;
 }
 
+using Geste = void (*)(const QByteArray& ancien);
+
 } // namespace
 
-void TestParcours::wholeRoadOfTwoGames()
+Q_DECLARE_METATYPE(Geste)
+
+void TestParcours::routeEntiereDeDeuxParties()
 {
     Fenetre w;
     w.inscrire(QStringLiteral("Zoé"));
@@ -103,8 +107,10 @@ void TestParcours::wholeRoadOfTwoGames()
     w.marquer(10);
     w.finirPartie();
     QCOMPARE(ecran(*w.f), Ecran::Finished);
-    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Zoé"))),
-             (QStringList{"*_*", "2", "Tes résultats :", ligneDuJour(1, 20, 59, 10)}));
+    QCOMPARE(
+        lignes(Fenetre::lire(QStringLiteral("Zoé"))),
+        (QStringList{"*_*", "2", "Tes résultats :",
+                     QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 10 point(s).")}));
     QCOMPARE(w.f->Label4->text(), QStringLiteral("Bravo !\nTu passes au niveau 2."));
     QCOMPARE(w.f->Label4->x(), (363 - w.f->Label4->width()) / 2);
     QCOMPARE(w.etat->points, 0);
@@ -118,10 +124,12 @@ void TestParcours::wholeRoadOfTwoGames()
     w.marquer(9);
     w.finirPartie();
     QCOMPARE(w.f->Label4->text(), QStringLiteral("Pas assez de points.\nTu restes au niveau 2."));
-    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Zoé"))),
-             (QStringList{"*_*", "2", "Tes résultats :", ligneDuJour(1, 20, 59, 10),
-                          ligneDuJour(2, 40, 99, 9)}));
-    QVERIFY(ligneDuJour(1, 20, 59, 10)
+    QCOMPARE(
+        lignes(Fenetre::lire(QStringLiteral("Zoé"))),
+        (QStringList{"*_*", "2", "Tes résultats :",
+                     QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 10 point(s)."),
+                     QStringLiteral("05/03/2009 -> Niveau 2. Nombres 40 à 99 : 9 point(s).")}));
+    QVERIFY(QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 10 point(s).")
                 .contains(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} -> "))));
 
     QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton); // "Autre joueur"
@@ -141,7 +149,7 @@ void TestParcours::wholeRoadOfTwoGames()
             w.boites.textes().count(QStringLiteral("C'est fini pour cette fois.")) == 3);
 }
 
-void TestParcours::promotionAtTheLastLevel()
+void TestParcours::promotionAuDernierNiveau()
 {
     Fenetre w({{QStringLiteral("Léo"), fiche(8)}});
     w.choisir(QStringLiteral("Léo"));
@@ -150,7 +158,8 @@ void TestParcours::promotionAtTheLastLevel()
     w.marquer(10);
     w.finirPartie();
     QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Léo"))).value(1), QStringLiteral("9"));
-    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Léo"))).value(3), ligneDuJour(8, 99, 199, 10));
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Léo"))).value(3),
+             QStringLiteral("05/03/2009 -> Niveau 8. Nombres 99 à 199 : 10 point(s)."));
     QCOMPARE(w.f->Label4->text(), QStringLiteral("Bravo !\nTu passes au niveau 9."));
     QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
     QCOMPARE(w.etat->niveau, 8);
@@ -158,19 +167,25 @@ void TestParcours::promotionAtTheLastLevel()
     QCOMPARE(w.etat->nombreMin, 99);
 }
 
-void TestParcours::levelCommandDuringAGoodGame_data()
+void TestParcours::commandeDeNiveauPendantUneBonnePartie_data()
 {
     QTest::addColumn<int>("niveau");
     QTest::addColumn<bool>("suivant");
     QTest::addColumn<int>("fichier"); // level the record file says
     QTest::addColumn<int>("prepare"); // level of the game prepared
     QTest::addColumn<QString>("ligne");
-    QTest::newRow("next at 5") << 5 << true << 6 << 7 << ligneDuJour(5, 60, 139, 10);
-    QTest::newRow("next at 7, capped at 8") << 7 << true << 8 << 8 << ligneDuJour(7, 50, 199, 10);
-    QTest::newRow("previous at 4") << 4 << false << 5 << 4 << ligneDuJour(4, 50, 119, 10);
+    QTest::newRow("next at 5") << 5 << true << 6 << 7
+                               << QStringLiteral(
+                                      "05/03/2009 -> Niveau 5. Nombres 60 à 139 : 10 point(s).");
+    QTest::newRow("next at 7, capped at 8")
+        << 7 << true << 8 << 8
+        << QStringLiteral("05/03/2009 -> Niveau 7. Nombres 50 à 199 : 10 point(s).");
+    QTest::newRow("previous at 4")
+        << 4 << false << 5 << 4
+        << QStringLiteral("05/03/2009 -> Niveau 4. Nombres 50 à 119 : 10 point(s).");
 }
 
-void TestParcours::levelCommandDuringAGoodGame()
+void TestParcours::commandeDeNiveauPendantUneBonnePartie()
 {
     QFETCH(int, niveau);
     QFETCH(bool, suivant);
@@ -189,7 +204,7 @@ void TestParcours::levelCommandDuringAGoodGame()
     QTEST(w.etat->niveau, "prepare");
 }
 
-void TestParcours::commandsIgnoredWhereGuarded()
+void TestParcours::commandesIgnoreesSousGarde()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
     // On the entry panel the level commands do nothing.
@@ -216,7 +231,7 @@ void TestParcours::commandsIgnoredWhereGuarded()
     QCOMPARE(ecran(*w.f), Ecran::Entry);
 }
 
-void TestParcours::idleState()
+void TestParcours::etatInactif()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
     w.choisir(QStringLiteral("Ana"));
@@ -238,7 +253,7 @@ void TestParcours::idleState()
     QCOMPARE(ecran(*w.f), Ecran::Entry);
 }
 
-void TestParcours::oneLinePerGame()
+void TestParcours::uneLigneParPartie()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
     w.choisir(QStringLiteral("Ana"));
@@ -253,16 +268,32 @@ void TestParcours::oneLinePerGame()
     QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).size(), 4);
 }
 
-void TestParcours::failedRecordingKeepsEverything_data()
+void TestParcours::enregistrementRateGardeTout_data()
 {
-    QTest::addColumn<QString>("obstacle");
-    QTest::newRow("no room for the new file") << "ecriture";
-    QTest::newRow("a folder where the file goes") << "dossier";
+    // Puts the fault in place, then takes it away again; the record's old bytes are given.
+    QTest::addColumn<Geste>("poser");
+    QTest::addColumn<Geste>("lever");
+    QTest::addColumn<bool>("ficheIntacte"); // else a folder stands in its place
+    QTest::newRow("no room for the new file") << Geste([](const QByteArray&) {
+        QDir(QStringLiteral("Eleve/KAVRO/.ecriture")).removeRecursively();
+        Fenetre::ecrire(QStringLiteral(".ecriture"), "bouchon");
+    }) << Geste([](const QByteArray&) {
+        QFile::remove(Fenetre::chemin(QStringLiteral(".ecriture")));
+    }) << true;
+    QTest::newRow("a folder where the file goes") << Geste([](const QByteArray&) {
+        QFile::remove(Fenetre::chemin(QStringLiteral("Ana")));
+        QDir().mkdir(Fenetre::chemin(QStringLiteral("Ana")));
+    }) << Geste([](const QByteArray& ancien) {
+        QDir().rmdir(Fenetre::chemin(QStringLiteral("Ana")));
+        Fenetre::ecrire(QStringLiteral("Ana"), ancien);
+    }) << false;
 }
 
-void TestParcours::failedRecordingKeepsEverything()
+void TestParcours::enregistrementRateGardeTout()
 {
-    QFETCH(QString, obstacle);
+    QFETCH(Geste, poser);
+    QFETCH(Geste, lever);
+    QFETCH(bool, ficheIntacte);
     const QByteArray ancien = fiche(2, {kEntete, "01/02/2026 -> Niveau 2. Nombres 40 à 99 : 3 "
                                                  "point(s)."});
     Fenetre w({{QStringLiteral("Ana"), ancien}});
@@ -271,13 +302,7 @@ void TestParcours::failedRecordingKeepsEverything()
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.marquer(12);
     const QString message = w.f->Label4->text();
-    if (obstacle == QLatin1String("ecriture")) {
-        QDir(QStringLiteral("Eleve/KAVRO/.ecriture")).removeRecursively();
-        Fenetre::ecrire(QStringLiteral(".ecriture"), "bouchon");
-    } else {
-        QFile::remove(Fenetre::chemin(QStringLiteral("Ana")));
-        QDir().mkdir(Fenetre::chemin(QStringLiteral("Ana")));
-    }
+    poser(ancien);
 
     w.finirPartie();
     QCOMPARE(w.boites.vues.size(), 2);
@@ -288,10 +313,8 @@ void TestParcours::failedRecordingKeepsEverything()
     QCOMPARE(w.etat->niveau, 2); // nobody moves up for a game that was not recorded
     QCOMPARE(w.etat->dejaSauve, 0);
     QCOMPARE(w.f->Label4->text(), message);
-    if (obstacle == QLatin1String("ecriture"))
-        QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), ancien);
-    else
-        QVERIFY(QFileInfo(Fenetre::chemin(QStringLiteral("Ana"))).isDir());
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")) == ancien, ficheIntacte);
+    QCOMPARE(QFileInfo(Fenetre::chemin(QStringLiteral("Ana"))).isDir(), !ficheIntacte);
 
     // Leaving the end-of-game panel tries again first: the points are not thrown away.
     QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
@@ -305,20 +328,17 @@ void TestParcours::failedRecordingKeepsEverything()
     QApplication::sendEvent(w.f, &fermeture);
     QVERIFY(!fermeture.isAccepted());
     QCOMPARE(w.etat->niveau, 2);
-    QFile::remove(Fenetre::chemin(QStringLiteral(".ecriture")));
-    QDir().rmdir(Fenetre::chemin(QStringLiteral("Ana")));
-    if (obstacle == QLatin1String("dossier"))
-        Fenetre::ecrire(QStringLiteral("Ana"), ancien);
+    lever(ancien);
     QCloseEvent encore;
     QApplication::sendEvent(w.f, &encore);
     QVERIFY(encore.isAccepted());
     const QStringList l = lignes(Fenetre::lire(QStringLiteral("Ana")));
     QCOMPARE(l.value(1), QStringLiteral("3"));
     QCOMPARE(l.size(), 5);
-    QCOMPARE(l.last(), ligneDuJour(2, 40, 99, 12));
+    QCOMPARE(l.last(), QStringLiteral("05/03/2009 -> Niveau 2. Nombres 40 à 99 : 12 point(s)."));
 }
 
-void TestParcours::reloadShowsThePlayerWritten()
+void TestParcours::rechargementMontreLeJoueurEcrit()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
     w.choisir(QStringLiteral("Ana"));
@@ -329,7 +349,8 @@ void TestParcours::reloadShowsThePlayerWritten()
     w.marquer(1);
     w.finirPartie();
     QCOMPARE(w.etat->joueur, QStringLiteral("Ana"));
-    QVERIFY(w.f->Memo1->toPlainText().endsWith(ligneDuJour(1, 20, 59, 1)));
+    QVERIFY(w.f->Memo1->toPlainText().endsWith(
+        QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 1 point(s).")));
     QCOMPARE(w.f->windowTitle(), titre(QStringLiteral("Ana"), 1));
     QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
@@ -340,7 +361,7 @@ void TestParcours::reloadShowsThePlayerWritten()
     QVERIFY(!QFile::exists(Fenetre::chemin(QStringLiteral("Qui joue ?"))));
 }
 
-void TestParcours::typingLoadsEveryPrefix()
+void TestParcours::frappeChargeChaquePrefixe()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(4)}});
     w.f->ComboBox1->lineEdit()->setFocus();
@@ -363,7 +384,7 @@ void TestParcours::typingLoadsEveryPrefix()
     QCOMPARE(w.f->Memo1->toPlainText(), QStringLiteral("Tes résultats :"));
 }
 
-void TestParcours::pickingTheShownNameAgain()
+void TestParcours::reprendreLeNomAffiche()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(2)}});
     w.choisir(QStringLiteral("Ana"));
@@ -382,7 +403,7 @@ void TestParcours::pickingTheShownNameAgain()
     QVERIFY(w.f->Memo1->toPlainText().endsWith(QStringLiteral("note")));
 }
 
-void TestParcours::closingWithANameInTheRosterBox()
+void TestParcours::fermetureAvecUnNomDansLaListe()
 {
     // The box reports the typed name as picked when it loses the focus, even while the window
     // is being destroyed: that must reach nothing.
@@ -394,7 +415,7 @@ void TestParcours::closingWithANameInTheRosterBox()
     w.reset();
 }
 
-void TestParcours::damagedLevelLine()
+void TestParcours::ligneDeNiveauAbimee()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(3)}, {QStringLiteral("Eve"), "*_*\r\nabc\r\n"}});
     w.choisir(QStringLiteral("Ana"));
@@ -409,7 +430,7 @@ void TestParcours::damagedLevelLine()
     QCOMPARE(Fenetre::lire(QStringLiteral("Eve")), QByteArray("*_*\r\nabc\r\n"));
 }
 
-void TestParcours::nullPlayer()
+void TestParcours::joueurNull()
 {
     Fenetre w({{QStringLiteral("null"), fiche(2)}});
     w.inscrire(QStringLiteral("null"));
@@ -423,7 +444,7 @@ void TestParcours::nullPlayer()
     QCOMPARE(w.f->Label4->text(), QStringLiteral("Bravo !\nTu passes au niveau 3."));
 }
 
-void TestParcours::levelCommandStopsThePause()
+void TestParcours::commandeDeNiveauArreteLaPause()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
     w.choisir(QStringLiteral("Ana"));
@@ -437,7 +458,7 @@ void TestParcours::levelCommandStopsThePause()
     QCOMPARE(w.etat->reponseJuste, 1);
 }
 
-void TestParcours::quittingRecordsTheGame()
+void TestParcours::quitterEnregistreLaPartie()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
     QSignalSpy quitter(w.f, &TForm1::quitterDemande);
@@ -449,7 +470,8 @@ void TestParcours::quittingRecordsTheGame()
     w.marquer(3);
     w.f->MenuItem4->trigger();
     QCOMPARE(quitter.size(), 2);
-    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).value(3), ligneDuJour(1, 20, 59, 3));
+    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).value(3),
+             QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 3 point(s)."));
     // A failing save keeps the program running.
     w.f->commenceClick();
     w.marquer(1);
@@ -460,7 +482,7 @@ void TestParcours::quittingRecordsTheGame()
     QCOMPARE(w.boites.vues.size(), 1);
 }
 
-void TestParcours::memoTextIsWrittenBack()
+void TestParcours::texteDuMemoReecrit()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1, {kEntete, "ligne", ""})}});
     w.choisir(QStringLiteral("Ana"));
@@ -470,12 +492,13 @@ void TestParcours::memoTextIsWrittenBack()
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.marquer(1);
     w.finirPartie();
-    QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))),
-             (QStringList{"*_*", "1", "Tes résultats :", "ligne", "", "mot du maître",
-                          ligneDuJour(1, 20, 59, 1)}));
+    QCOMPARE(
+        lignes(Fenetre::lire(QStringLiteral("Ana"))),
+        (QStringList{"*_*", "1", "Tes résultats :", "ligne", "", "mot du maître",
+                     QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 1 point(s).")}));
 }
 
-void TestParcours::registration_data()
+void TestParcours::inscription_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<bool>("inscrit");
@@ -499,7 +522,7 @@ void TestParcours::registration_data()
     QTest::newRow("already registered") << "Ana" << false << true;
 }
 
-void TestParcours::registration()
+void TestParcours::inscription()
 {
     QFETCH(QString, nom);
     QFETCH(bool, inscrit);
@@ -526,7 +549,7 @@ void TestParcours::registration()
     QCOMPARE(QDir().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Eleve"});
 }
 
-void TestParcours::rosterInListingOrder()
+void TestParcours::listeDansLOrdreDuDossier()
 {
     QTemporaryDir d;
     Fenetre w({{QStringLiteral("Ana"), fiche(1)},

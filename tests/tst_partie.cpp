@@ -7,8 +7,8 @@ class TestPartie : public QObject {
 private slots:
     void decision_data();
     void decision();
-    void centring_data();
-    void centring();
+    void centrage_data();
+    void centrage();
 };
 
 void TestPartie::decision_data()
@@ -38,7 +38,7 @@ void TestPartie::decision()
     QTEST(messageFin(d), "message");
 }
 
-void TestPartie::centring_data()
+void TestPartie::centrage_data()
 {
     QTest::addColumn<int>("largeur");
     QTest::addColumn<int>("gauche");
@@ -47,7 +47,7 @@ void TestPartie::centring_data()
     QTest::newRow("wider by 5") << 368 << -2;
 }
 
-void TestPartie::centring()
+void TestPartie::centrage()
 {
     QFETCH(int, largeur);
     QTEST(gaucheCentree(363, largeur), "gauche");

@@ -40,7 +40,7 @@ QByteArray fiche(int niveau, const QList<QByteArray>& suite)
 
 QByteArray ligne(int niveau, int min, int max, int points)
 {
-    return ligneDuJour(niveau, min, max, points).toUtf8();
+    return ligneDesTests(niveau, min, max, points).toUtf8();
 }
 
 } // namespace
@@ -59,7 +59,7 @@ private slots:
 private:
     Parametres parametres() const
     {
-        Parametres p;
+        Parametres p = parametresDesTests();
         p.dossierEleves = m_dossier;
         return p;
     }

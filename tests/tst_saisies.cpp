@@ -14,12 +14,6 @@ namespace {
 
 const QByteArray kFiche = "*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n";
 
-QByteArray lire(const QString& chemin)
-{
-    QFile f(chemin);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<illisible>");
-}
-
 QByteArray empreinte(const QString& chemin)
 {
     QFile f(chemin);
@@ -65,23 +59,59 @@ void jouerUnPoint(Fenetre& w)
     w.finirPartie();
 }
 
+// Ways for Eve's record to be damaged; `garde` is the file that must come out untouched.
+using Poser = void (*)(Fenetre& w, const QByteArray& octets, QString& garde);
+
+void fichier(Fenetre&, const QByteArray& octets, QString& garde)
+{
+    garde = Fenetre::chemin(QStringLiteral("Eve"));
+    Fenetre::ecrire(QStringLiteral("Eve"), octets);
+}
+
+void gros(Fenetre&, const QByteArray&, QString& garde)
+{
+    garde = Fenetre::chemin(QStringLiteral("Eve"));
+    QFile f(garde);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QByteArray bloc = kFiche;
+    while (bloc.size() < (1 << 20))
+        bloc += "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 7 point(s).\r\n";
+    while (f.size() < 100 * 1000 * 1000)
+        QCOMPARE(f.write(bloc), bloc.size());
+}
+
+void tube(Fenetre&, const QByteArray&, QString&)
+{
+    QCOMPARE(::mkfifo(QFile::encodeName(Fenetre::chemin(QStringLiteral("Eve"))).constData(), 0644),
+             0);
+}
+
+void lien(Fenetre& w, const QByteArray& octets, QString& garde)
+{
+    garde = w.dossier.filePath(QStringLiteral("ailleurs"));
+    QVERIFY(ecrireOctets(garde, octets));
+    QVERIFY(QFile::link(garde, Fenetre::chemin(QStringLiteral("Eve"))));
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Poser)
 
 class TestSaisies : public QObject {
     Q_OBJECT
 private slots:
-    void registeringOddNames_data();
-    void registeringOddNames();
-    void pastingOddNamesInTheRoster_data();
-    void pastingOddNamesInTheRoster();
-    void damagedRecordFiles_data();
-    void damagedRecordFiles();
-    void linkOutsideIsNotWrittenThrough();
-    void oddHistoryTextIsKept();
-    void historyTooBigToReloadIsNotWritten();
+    void inscriptionDeNomsBizarres_data();
+    void inscriptionDeNomsBizarres();
+    void collerDesNomsBizarresDansLaListe_data();
+    void collerDesNomsBizarresDansLaListe();
+    void fichesAbimees_data();
+    void fichesAbimees();
+    void lienVersAilleursPasSuivi();
+    void historiqueBizarreGarde();
+    void historiqueTropGrosPasEcrit();
 };
 
-void TestSaisies::registeringOddNames_data()
+void TestSaisies::inscriptionDeNomsBizarres_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<bool>("inscrit");
@@ -96,7 +126,7 @@ void TestSaisies::registeringOddNames_data()
     QTest::newRow("10,000 characters") << QString(10000, u'é') << false << true;
 }
 
-void TestSaisies::registeringOddNames()
+void TestSaisies::inscriptionDeNomsBizarres()
 {
     QFETCH(QString, nom);
     QFETCH(bool, inscrit);
@@ -118,7 +148,8 @@ void TestSaisies::registeringOddNames()
     }
     // One new file, in the data folder, named as the name typed; listed under a name that
     // opens that same file.
-    QCOMPARE(lire(Fenetre::chemin(nom)), QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n"));
+    QCOMPARE(lireOctets(Fenetre::chemin(nom)),
+             QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n"));
     QCOMPARE(roster(*w.f).size(), 2);
     const QString liste = roster(*w.f).at(roster(*w.f).indexOf(QStringLiteral("Ana")) == 0 ? 1 : 0);
     QCOMPARE(QFile::encodeName(liste), QFile::encodeName(nom));
@@ -128,10 +159,10 @@ void TestSaisies::registeringOddNames()
     jouerUnPoint(w);
     QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("C'est fini pour cette fois.")});
     QCOMPARE(lireFiche(kDossierEleves, liste).historique.size(), 2);
-    QCOMPARE(lire(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
+    QCOMPARE(lireOctets(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
 }
 
-void TestSaisies::pastingOddNamesInTheRoster_data()
+void TestSaisies::collerDesNomsBizarresDansLaListe_data()
 {
     QTest::addColumn<QString>("texte");
     QTest::newRow("10,000 characters") << QString(10000, u'a');
@@ -139,7 +170,7 @@ void TestSaisies::pastingOddNamesInTheRoster_data()
     QTest::newRow("a path out of the folder") << QStringLiteral("../../etc/passwd");
 }
 
-void TestSaisies::pastingOddNamesInTheRoster()
+void TestSaisies::collerDesNomsBizarresDansLaListe()
 {
     QFETCH(QString, texte);
     Fenetre w({{QStringLiteral("Ana"), kFiche}});
@@ -152,76 +183,62 @@ void TestSaisies::pastingOddNamesInTheRoster()
     QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton); // no record of that name: nothing
     QVERIFY(!w.f->Entree->isHidden());
     QCOMPARE(w.boites.textes(), QStringList());
-    QCOMPARE(lire(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
+    QCOMPARE(lireOctets(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
 }
 
-void TestSaisies::damagedRecordFiles_data()
+void TestSaisies::fichesAbimees_data()
 {
-    QTest::addColumn<QString>("sorte");
+    // Puts Eve's entry in place and names the file whose bytes must come out untouched (none
+    // for a pipe, which cannot be read twice).
+    QTest::addColumn<Poser>("poser");
     QTest::addColumn<QByteArray>("octets");
     QTest::addColumn<QString>("message"); // empty when the record loads
     QTest::addColumn<int>("niveau");
     QTest::addColumn<QString>("memo");
 
     QTest::newRow("empty file")
-        << "fichier" << QByteArray()
+        << Poser(&fichier) << QByteArray()
         << QStringLiteral(
                "Le niveau inscrit dans le fichier de Eve n'est pas un nombre entier : «  ».")
         << 5 << QString();
     QTest::newRow("invalid UTF-8")
-        << "fichier" << QByteArray("*_*\r\n2\r\nTes r\xe9sultats :\r\nmot \xff\xfe du ma\xc3\r\n")
-        << QString() << 2 << QStringLiteral("Tes résultats :\nmot ÿþ du maÃ"); // Windows-1252
+        << Poser(&fichier)
+        << QByteArray("*_*\r\n2\r\nTes r\xe9sultats :\r\nmot \xff\xfe du ma\xc3\r\n") << QString()
+        << 2 << QStringLiteral("Tes résultats :\nmot ÿþ du maÃ"); // Windows-1252
     QTest::newRow("level line of a megabyte")
-        << "fichier" << QByteArray("*_*\r\n") + QByteArray(1 << 20, '7') + 'x'
+        << Poser(&fichier) << QByteArray("*_*\r\n") + QByteArray(1 << 20, '7') + 'x'
         << QStringLiteral("Le niveau inscrit dans le fichier de Eve n'est pas un nombre entier : "
                           "« %1… ».")
                .arg(QString(40, u'7'))
         << 5 << QString();
     QTest::newRow("record of 100 MB")
-        << "gros" << QByteArray()
+        << Poser(&gros) << QByteArray()
         << QStringLiteral(
                "Impossible de lire le fichier de Eve : le fichier dépasse 10 Mo, il est laissé "
                "tel quel.")
         << 5 << QString();
-    QTest::newRow("named pipe") << "tube" << QByteArray()
+    QTest::newRow("named pipe") << Poser(&tube) << QByteArray()
                                 << QStringLiteral("Impossible de lire le fichier de Eve : ce n'est "
                                                   "pas un fichier ordinaire.")
                                 << 5 << QString();
     QTest::newRow("link to a file outside the data folder")
-        << "lien" << kFiche << QString() << 2 << QStringLiteral("Tes résultats :");
+        << Poser(&lien) << kFiche << QString() << 2 << QStringLiteral("Tes résultats :");
 }
 
-void TestSaisies::damagedRecordFiles()
+void TestSaisies::fichesAbimees()
 {
-    QFETCH(QString, sorte);
+    QFETCH(Poser, poser);
     QFETCH(QByteArray, octets);
     QFETCH(QString, message);
     QFETCH(int, niveau);
 
     Fenetre w({{QStringLiteral("Ana"), "*_*\r\n5\r\nTes r\xc3\xa9sultats :\r\n"}});
     const QString eve = Fenetre::chemin(QStringLiteral("Eve"));
-    QString garde = eve; // what must come out of it untouched
-    if (sorte == QLatin1String("fichier")) {
-        Fenetre::ecrire(QStringLiteral("Eve"), octets);
-    } else if (sorte == QLatin1String("gros")) {
-        QFile f(eve);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QByteArray bloc = kFiche;
-        while (bloc.size() < (1 << 20))
-            bloc += "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 7 point(s).\r\n";
-        while (f.size() < 100 * 1000 * 1000)
-            QCOMPARE(f.write(bloc), bloc.size());
-    } else if (sorte == QLatin1String("tube")) {
-        QCOMPARE(::mkfifo(QFile::encodeName(eve).constData(), 0644), 0);
-    } else {
-        garde = w.dossier.filePath(QStringLiteral("ailleurs"));
-        QFile f(garde);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(octets);
-        f.close();
-        QVERIFY(QFile::link(garde, eve));
-    }
-    const QByteArray avant = sorte == QLatin1String("tube") ? QByteArray() : empreinte(garde);
+    QString garde;
+    poser(w, octets, garde);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray avant = garde.isEmpty() ? QByteArray() : empreinte(garde);
     w.f->Toutdebut();
     QVERIFY(roster(*w.f).contains(QStringLiteral("Eve")));
     w.choisir(QStringLiteral("Ana"));
@@ -239,12 +256,11 @@ void TestSaisies::damagedRecordFiles()
                  QStringLiteral(" Trouver la différence par compléments successifs. Tu es Ana "
                                 "et tu joues au niveau 5."));
     }
-    if (sorte != QLatin1String("tube"))
-        QCOMPARE(empreinte(garde), avant);
+    QCOMPARE(garde.isEmpty() ? QByteArray() : empreinte(garde), avant);
     QVERIFY(QFileInfo(eve).exists() || QFileInfo(eve).isSymLink());
 }
 
-void TestSaisies::linkOutsideIsNotWrittenThrough()
+void TestSaisies::lienVersAilleursPasSuivi()
 {
     Fenetre w;
     const QString ailleurs = w.dossier.filePath(QStringLiteral("ailleurs"));
@@ -259,12 +275,12 @@ void TestSaisies::linkOutsideIsNotWrittenThrough()
     QCOMPARE(w.etat->niveau, 2);
     jouerUnPoint(w);
     // The record now lives in the data folder; the file outside is left as it was.
-    QCOMPARE(lire(ailleurs), kFiche);
+    QCOMPARE(lireOctets(ailleurs), kFiche);
     QVERIFY(!QFileInfo(Fenetre::chemin(QStringLiteral("Eve"))).isSymLink());
     QCOMPARE(lireFiche(kDossierEleves, QStringLiteral("Eve")).historique.size(), 2);
 }
 
-void TestSaisies::oddHistoryTextIsKept()
+void TestSaisies::historiqueBizarreGarde()
 {
     Fenetre w({{QStringLiteral("Ana"), kFiche}});
     w.choisir(QStringLiteral("Ana"));
@@ -279,7 +295,7 @@ void TestSaisies::oddHistoryTextIsKept()
     QCOMPARE(w.f->Memo1->toPlainText(), historique.join(QLatin1Char('\n')));
 }
 
-void TestSaisies::historyTooBigToReloadIsNotWritten()
+void TestSaisies::historiqueTropGrosPasEcrit()
 {
     // Pasted into the history, more than a record may hold: written, it could never be loaded
     // again, so the game is not recorded and the file stays as it was.
@@ -299,7 +315,7 @@ void TestSaisies::historyTooBigToReloadIsNotWritten()
                                              "l'historique dépasse 10 Mo ; raccourcis-le puis "
                                              "réessaie."));
     }
-    QCOMPARE(lire(dossier + QStringLiteral("Ana")), kFiche);
+    QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche);
     // Just under the bound, it is written and loads again.
     const QStringList juste(9, QString(1024 * 1024, u'z'));
     reecrireFiche(dossier, QStringLiteral("Ana"), 3, juste, QStringLiteral("x"));

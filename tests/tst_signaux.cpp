@@ -110,7 +110,7 @@ void TestSignaux::endingSignalRecordsTheGame()
     QVERIFY(!w.f->isVisible());
     QCOMPARE(w.boites.textes(), QStringList());
     const QByteArray attendu =
-        "*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n" + ligneDuJour(1, 20, 59, 3).toUtf8() + "\r\n";
+        "*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n" + ligneDesTests(1, 20, 59, 3).toUtf8() + "\r\n";
     QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), attendu);
 }
 

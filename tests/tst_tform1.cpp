@@ -9,19 +9,19 @@
 class TestTForm1 : public QObject {
     Q_OBJECT
 private slots:
-    void widgetsAtStart_data();
-    void widgetsAtStart();
-    void windowAtStart();
-    void menuOrder();
-    void tabOrder();
-    void proposerLaysOutAnExercise();
-    void proposerAfterAWrongCheck();
-    void zPictureOnScreen_data();
-    void zPictureOnScreen();
-    void counterTicks();
-    void backdrop();
-    void aboutBoxKeepsTheClockRunning();
-    void quitCommands();
+    void widgetsAuDemarrage_data();
+    void widgetsAuDemarrage();
+    void fenetreAuDemarrage();
+    void ordreDuMenu();
+    void ordreDeTabulation();
+    void proposerPoseUnExercice();
+    void proposerApresUneVerificationFausse();
+    void imageZALEcran_data();
+    void imageZALEcran();
+    void compteurAvance();
+    void fondPleinEcran();
+    void aProposLaisseTournerLHorloge();
+    void commandesQuitter();
 };
 
 namespace {
@@ -53,7 +53,7 @@ QPalette::ColorRole roleFond(const QWidget* w)
 
 } // namespace
 
-void TestTForm1::widgetsAtStart_data()
+void TestTForm1::widgetsAuDemarrage_data()
 {
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QRect>("place");
@@ -116,7 +116,7 @@ void TestTForm1::widgetsAtStart_data()
     ligne("ListBox1", "Entree", {476, 448, 100, 24}, "", "", -1, -1, false);
 }
 
-void TestTForm1::widgetsAtStart()
+void TestTForm1::widgetsAuDemarrage()
 {
     QFETCH(QString, parent);
     QFETCH(QRect, place);
@@ -167,7 +167,7 @@ void TestTForm1::widgetsAtStart()
     QTEST(widget->isEnabled(), "actif");
 }
 
-void TestTForm1::windowAtStart()
+void TestTForm1::fenetreAuDemarrage()
 {
     Fenetre w;
     QCOMPARE(w.f->size(), QSize(779, 668));
@@ -201,7 +201,7 @@ void TestTForm1::windowAtStart()
     QCOMPARE(w.f->ComboBox1->itemDelegate()->sizeHint({}, {}).height(), 36);
 }
 
-void TestTForm1::menuOrder()
+void TestTForm1::ordreDuMenu()
 {
     Fenetre w;
     auto titres = [](const QList<QAction*>& actions) {
@@ -227,7 +227,7 @@ void TestTForm1::menuOrder()
     }
 }
 
-void TestTForm1::tabOrder()
+void TestTForm1::ordreDeTabulation()
 {
     Fenetre w;
     QStringList ordre;
@@ -243,7 +243,7 @@ void TestTForm1::tabOrder()
                                  "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"}));
 }
 
-void TestTForm1::proposerLaysOutAnExercise()
+void TestTForm1::proposerPoseUnExercice()
 {
     Fenetre w;
     w.f->Entree->hide();
@@ -269,7 +269,7 @@ void TestTForm1::proposerLaysOutAnExercise()
     QCOMPARE(w.f->Edit1->selectedText(), QStringLiteral("0"));
 }
 
-void TestTForm1::proposerAfterAWrongCheck()
+void TestTForm1::proposerApresUneVerificationFausse()
 {
     Fenetre w;
     w.f->Entree->hide();
@@ -298,7 +298,7 @@ void TestTForm1::proposerAfterAWrongCheck()
     QVERIFY(w.etat->dejaFaits[0] != w.etat->dejaFaits[1]);
 }
 
-void TestTForm1::zPictureOnScreen_data()
+void TestTForm1::imageZALEcran_data()
 {
     QTest::addColumn<QPoint>("point"); // in the client area
     QTest::addColumn<int>("couleur");
@@ -311,7 +311,7 @@ void TestTForm1::zPictureOnScreen_data()
     QTest::newRow("frame, bottom") << QPoint(40 + 100, 72 + 497) << 0xAA10AA;
 }
 
-void TestTForm1::zPictureOnScreen()
+void TestTForm1::imageZALEcran()
 {
     QFETCH(QPoint, point);
     QFETCH(int, couleur);
@@ -321,7 +321,7 @@ void TestTForm1::zPictureOnScreen()
     QCOMPARE(image.pixelColor(point), bgr(quint32(couleur)));
 }
 
-void TestTForm1::counterTicks()
+void TestTForm1::compteurAvance()
 {
     Fenetre w;
     const int avant = w.etat->compteur;
@@ -331,7 +331,7 @@ void TestTForm1::counterTicks()
     QTRY_VERIFY_WITH_TIMEOUT(w.etat->compteur > avant + 7, 2000);
 }
 
-void TestTForm1::backdrop()
+void TestTForm1::fondPleinEcran()
 {
     Fenetre w;
     const QRect place = w.f->geometry();
@@ -356,7 +356,7 @@ void TestTForm1::backdrop()
     QVERIFY(w.f->windowFlags() & Qt::FramelessWindowHint);
 }
 
-void TestTForm1::aboutBoxKeepsTheClockRunning()
+void TestTForm1::aProposLaisseTournerLHorloge()
 {
     Fenetre w;
     w.f->Timer2->setInterval(1);
@@ -369,7 +369,7 @@ void TestTForm1::aboutBoxKeepsTheClockRunning()
     w.f->Timer2->stop();
 }
 
-void TestTForm1::quitCommands()
+void TestTForm1::commandesQuitter()
 {
     Fenetre w;
     QSignalSpy quitter(w.f, &TForm1::quitterDemande);

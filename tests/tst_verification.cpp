@@ -5,17 +5,17 @@
 class TestVerification : public QObject {
     Q_OBJECT
 private slots:
-    void keyFilter_data();
-    void keyFilter();
-    void jumps_data();
-    void jumps();
+    void filtreDesTouches_data();
+    void filtreDesTouches();
+    void sauts_data();
+    void sauts();
     void total_data();
     void total();
-    void questionEcho_data();
-    void questionEcho();
+    void echoDeLaQuestion_data();
+    void echoDeLaQuestion();
 };
 
-void TestVerification::keyFilter_data()
+void TestVerification::filtreDesTouches_data()
 {
     QTest::addColumn<QChar>("touche");
     QTest::addColumn<bool>("passe");
@@ -35,14 +35,14 @@ void TestVerification::keyFilter_data()
     QTest::newRow("arabic-indic digit") << QChar(0x0663) << false;
 }
 
-void TestVerification::keyFilter()
+void TestVerification::filtreDesTouches()
 {
     QFETCH(QChar, touche);
     QFETCH(bool, passe);
     QCOMPARE(filtreTouche(touche), passe ? touche : QChar(0));
 }
 
-void TestVerification::jumps_data()
+void TestVerification::sauts_data()
 {
     QTest::addColumn<QStringList>("boites"); // Edit9, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8
     QTest::addColumn<QList<bool>>("justes");
@@ -74,7 +74,7 @@ void TestVerification::jumps_data()
         << QList<bool>{false, false, true};
 }
 
-void TestVerification::jumps()
+void TestVerification::sauts()
 {
     QFETCH(QStringList, boites);
     const auto j =
@@ -104,7 +104,7 @@ void TestVerification::total()
     QTEST(totalJuste(reponse, difference), "juste");
 }
 
-void TestVerification::questionEcho_data()
+void TestVerification::echoDeLaQuestion_data()
 {
     QTest::addColumn<QString>("reponse");
     QTest::addColumn<QString>("ligne");
@@ -115,7 +115,7 @@ void TestVerification::questionEcho_data()
     QTest::newRow("00 is not the 0") << "00" << q + "00";
 }
 
-void TestVerification::questionEcho()
+void TestVerification::echoDeLaQuestion()
 {
     QFETCH(QString, reponse);
     QTEST(ligneQuestion(QStringLiteral("Combien pour aller de 47 à 83 ?  Réponse : "), reponse),

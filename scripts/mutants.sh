@@ -1,0 +1,177 @@
+#!/usr/bin/env bash
+# Mutation check: small changes to the code that a pupil or a teacher would notice, each applied
+# to a scratch copy of the tree, built, and run against the tests that guard it. Prints every
+# change that no test caught and ends with "N caught, M missed". Slow (about a minute a change
+# on two cores): not part of CI.
+#
+#   bash scripts/mutants.sh               # the whole table, on a copy in build/mutants/
+#   bash scripts/mutants.sh tform1        # only the changes whose file or tests match
+#   bash scripts/mutants.sh --sur-place   # on the tree itself and build/test, each file put back
+#
+# The copy's first build compiles every test once more (Qt Test puts the folder's path in each);
+# --sur-place reuses build/test instead, and refuses to start while the code has changes that
+# are not committed.
+#
+# Left out of the table, because no pupil or teacher could notice them:
+# - the folder sync and the file syncs of the durable writer: they matter only when the power
+#   fails, which no test can cause;
+# - the cleanup of leftover writing files at start-up: they lie in a hidden folder;
+# - the counter's period and the seed of the random draw: exercises stay random either way;
+# - the icon handed over after the first frame: only its timing changes;
+# - a draw equal to the level's smallest number refused: every smallest number ends in 0 or 9,
+#   which the draw refuses anyway;
+# - the "already recorded" test of enregistrer: every recording sets the points back to 0, so a
+#   second recording of the same game stops before it.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+installer_paquets "${PAQUETS[@]}" python3
+installer_locale_fr
+
+# One cache for the copy and the usual build: paths are hashed relative to the tree.
+export CCACHE_BASEDIR="$RACINE" CCACHE_NOHASHDIR=1
+export QT_QPA_PLATFORM=offscreen LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8 TZ=Europe/Paris
+
+if [ "${1:-}" = "--sur-place" ]; then
+    shift
+    SOURCE="$RACINE"
+    CONSTRUCTION="$RACINE/build/test"
+    if [ -n "$(git -C "$RACINE" status --porcelain -- game players ui app bilan 2>/dev/null)" ]; then
+        echo "Des modifications non enregistrées dans game/ players/ ui/ app/ bilan/ : commit d'abord." >&2
+        exit 2
+    fi
+else
+    SOURCE="$RACINE/build/mutants/src"
+    CONSTRUCTION="$SOURCE/build/test"
+    mkdir -p "$SOURCE"
+    # The copy keeps its build folder between runs; the sources are copied afresh, with their
+    # times, so that only what changed since the last run is built again.
+    find "$SOURCE" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf {} +
+    tar -C "$RACINE" --exclude=./build --exclude=./.git -cf - . | tar -C "$SOURCE" -xf -
+fi
+# The options of scripts/test.sh, so that both share the build folder.
+OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPLEMENTS_WERROR=ON)
+if [ "$SOURCE" != "$RACINE" ] && command -v ccache >/dev/null; then
+    OPTIONS+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+configurer "$CONSTRUCTION" "${OPTIONS[@]}"
+
+exec python3 - "$SOURCE" "$CONSTRUCTION" "${1:-}" <<'PYTHON'
+import pathlib, re, signal, subprocess, sys, time
+
+# A stop from outside still puts the changed file back (see the finally below).
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+
+source, construction, filtre = pathlib.Path(sys.argv[1]), sys.argv[2], sys.argv[3]
+
+# file @@ tests that must catch it @@ text as it is @@ text as changed (<NL>: a line break)
+TABLE = r"""
+game/niveaux.h @@ tst_niveaux @@ {3000, 20, 59}, @@ {3000, 20, 69},
+game/exercice.cpp @@ tst_exercice @@ tirage % 10 != 9 @@ tirage % 10 != 8
+game/exercice.cpp @@ tst_exercice @@ int depart = ((compteur % 5) + 2) @@ int depart = ((compteur % 5) + 3)
+game/exercice.cpp @@ tst_exercice @@ % kTailleAnneau; @@ % (kTailleAnneau - 1);
+game/verification.cpp @@ tst_verification @@ u == 8 || u == 13 || u == u'.' || @@ u == 8 || u == 13 ||
+game/verification.cpp @@ tst_verification @@ sautJuste(b.edit4, b.edit5, b.edit8) @@ sautJuste(b.edit4, b.edit5, b.edit7)
+game/jauge.cpp @@ tst_jauge @@ h + 2 - (h * percent) / 100 @@ h - (h * percent) / 100
+game/jauge.h @@ tst_jauge @@ (h - hauteurTexte) / 2 @@ (h - hauteurTexte) / 3
+game/partie.h @@ tst_partie @@ points >= kPointsPourMonter @@ points > kPointsPourMonter
+game/partie.h @@ tst_partie @@ return {niveau + 1, niveau, true}; @@ return {niveau + 1, niveau + 1, true};
+game/partie.h @@ tst_partie @@ return (largeurParent - largeur) / 2; @@ return (largeurParent - largeur) / 3;
+game/partie.cpp @@ tst_partie @@ Tu passes au niveau ") + QString::number(d.niveau) @@ Tu passes au niveau ") + QString::number(d.niveauJoue)
+game/textes.h @@ tst_tform1 @@ "Qui joue ?" @@ "Qui joue?"
+players/nomfiche.cpp @@ tst_fiche @@ if (nom.contains(QLatin1Char('/')) || @@ if (
+players/nomfiche.cpp @@ tst_fiche @@ return !S_ISDIR(etat.st_mode); @@ return true;
+players/nomfiche.cpp @@ tst_parcours @@ candidat != kInviteInscription && @@
+players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n') @@ if (false)
+players/fiche.cpp @@ tst_fiche @@ octets += "\r\n"; @@ octets += "\n";
+players/fiche.cpp @@ tst_fiche @@ std::min<qsizetype>(2, lignes.size()) @@ std::min<qsizetype>(1, lignes.size())
+players/ligneresultat.cpp @@ tst_ligneresultat @@ QStringLiteral(" -> Niveau ") @@ QStringLiteral(" -> niveau ")
+players/ligneresultat.cpp @@ tst_ligneresultat @@ m_reste[i] <= u'9' @@ m_reste[i] <= u'8'
+players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.append(nom);
+players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < limite
+players/raisons.cpp @@ tst_pannes @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
+players/ecrituredurable.cpp @@ tst_fiche @@ ::rename(provisoire.chemin().constData(), chemin.constData()) != 0 @@ ::rename(provisoire.chemin().constData(), (chemin + "~").constData()) != 0
+ui/widgetjauge.cpp @@ tst_cablage @@ kPointsScore = 48 @@ kPointsScore = 20
+ui/widgetjauge.cpp @@ tst_cablage @@ police.setBold(true); @@ police.setBold(false);
+ui/widgetjauge.cpp @@ tst_cablage @@ positionScore(width(), height(), @@ positionScore(width(), height() / 2,
+ui/widgetjauge.cpp @@ tst_jeu @@ p.setPen(Qt::black); @@ p.setPen(Qt::white);
+ui/couleurs.h @@ tst_jeu @@ kSaut = 0xFCDAFB @@ kSaut = 0xFCDAFC
+ui/form1ui.cpp @@ tst_tform1 @@ Edit1->setMaxLength(3); @@ Edit1->setMaxLength(4);
+ui/form1ui.cpp @@ tst_tform1 @@ etiquette(Fini, "Label4", 46, 224 @@ etiquette(Fini, "Label4", 46, 230
+app/tform1.cpp @@ tst_cablage @@ connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer); @@
+app/tform1.cpp @@ tst_cablage @@ connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer); @@
+app/tform1.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer); @@
+app/tform1.cpp @@ tst_cablage @@ Edit1->setEnabled(true);<NL>    reinitialiser(); @@ Edit1->setEnabled(true);<NL>    etat.dejaFaits = {};<NL>    etat.indexDejaFaits = 0;<NL>    reinitialiser();
+app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>        Fini->setVisible(true); @@ Fini->setVisible(true);<NL>        boite.exec();
+app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>        Fini->setVisible(true);<NL>        sauveResultat(); @@ sauveResultat();<NL>        boite.exec();<NL>        Fini->setVisible(true);
+app/tform1.cpp @@ tst_cablage @@ raison == Qt::ActiveWindowFocusReason || raison == Qt::PopupFocusReason @@ raison == Qt::PopupFocusReason
+app/tform1.cpp @@ tst_cablage @@ raison == Qt::ActiveWindowFocusReason || raison == Qt::PopupFocusReason @@ raison == Qt::ActiveWindowFocusReason
+app/tform1.cpp @@ tst_cablage @@ kTicsPartie = 100 @@ kTicsPartie = 99
+app/tform1.cpp @@ tst_parcours @@ pas < 0 ? etat.niveau > 1 : @@ pas < 0 ? etat.niveau > 0 :
+app/tform1.cpp @@ tst_cablage @@ QLocale::ShortFormat @@ QLocale::LongFormat
+app/tform1.cpp @@ tst_clavier @@ boite.setEscapeButton(QMessageBox::Ok); @@
+app/tform1.cpp @@ tst_tform1 @@ Form2->resize(ecran.width(), ecran.height()); @@ Form2->resize(ecran.width() / 2, ecran.height());
+app/programme.cpp @@ tst_tform1 @@ form1.lierFond(&form2); @@
+app/programme.cpp @@ tst_cablage @@ [] { QCoreApplication::exit(0); } @@ [] {}
+bilan/classe.cpp @@ tst_bilan @@ return *a.date < *b.date; @@ return *a.date > *b.date;
+bilan/csv.cpp @@ tst_bilan @@ return c == u'=' || c == u'+' || @@ return c == u'+' ||
+bilan/csv.cpp @@ tst_bilan @@ QByteArray csv("\xEF\xBB\xBF"); @@ QByteArray csv;
+bilan/html.cpp @@ tst_bilan @@ sortie += QLatin1String("&lt;"); @@ sortie += QLatin1String("<");
+"""
+
+def lancer(commande):
+    return subprocess.run(commande, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+
+mutants = []
+for ligne in TABLE.strip().splitlines():
+    fichier, tests, avant, apres = (c.strip() for c in ligne.split("@@"))
+    mutants.append((fichier, tests.split(), avant.replace("<NL>", "\n"), apres.replace("<NL>", "\n")))
+if filtre:
+    mutants = [m for m in mutants if re.search(filtre, m[0] + " " + " ".join(m[1]))]
+
+def essayer(cibles):
+    construit = lancer(["cmake", "--build", construction, "-j2", "--target", *cibles])
+    if construit.returncode != 0:
+        return None, construit.stdout
+    motif = "^(" + "|".join(cibles) + ")$"
+    essai = lancer(["ctest", "--test-dir", construction, "-j2", "-R", motif, "--timeout", "300"])
+    return essai.returncode == 0, essai.stdout
+
+toutes = sorted({t for m in mutants for t in m[1]})
+passe, sortie = essayer(toutes)
+if not passe:
+    print(sortie[-4000:])
+    sys.exit("Les tests ne passent pas sur le code tel quel : rien à comparer.")
+
+attrapes, manques, ratees = 0, [], []
+for numero, (fichier, tests, avant, apres) in enumerate(mutants, 1):
+    chemin = source / fichier
+    original = chemin.read_text(encoding="utf-8")
+    titre = f"{fichier}: {avant!r} -> {apres!r}"
+    if original.count(avant) != 1:
+        ratees.append(f"{titre} (texte trouvé {original.count(avant)} fois)")
+        continue
+    debut = time.monotonic()
+    try:
+        chemin.write_text(original.replace(avant, apres), encoding="utf-8")
+        passe, sortie = essayer(tests)
+    finally:
+        chemin.write_text(original, encoding="utf-8")
+    duree = f"{time.monotonic() - debut:.0f} s"
+    if passe is None:
+        ratees.append(f"{titre} (ne compile pas)")
+    elif passe:
+        manques.append(f"{titre} [{' '.join(tests)}]")
+        print(f"{numero:3} MANQUÉ  {titre} ({duree})", flush=True)
+    else:
+        attrapes += 1
+        print(f"{numero:3} attrapé {titre} ({duree})", flush=True)
+
+lancer(["cmake", "--build", construction, "-j2", "--target", *toutes])
+for r in ratees:
+    print("NON APPLIQUÉ", r)
+print()
+for m in manques:
+    print("Aucun test n'a vu :", m)
+print(f"{attrapes} caught, {len(manques)} missed")
+sys.exit(1 if manques or ratees else 0)
+PYTHON
