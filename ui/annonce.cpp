@@ -1,0 +1,59 @@
+#include "ui/annonce.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+
+namespace {
+
+class AccessibleAnnonce : public QAccessibleWidget {
+public:
+    explicit AccessibleAnnonce(QWidget* w) : QAccessibleWidget(w, QAccessible::Notification) {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<const QLabel*>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface* fabriqueAnnonce(const QString& classe, QObject* objet)
+{
+    if (classe == QLatin1String("Annonce") && objet && objet->isWidgetType())
+        return new AccessibleAnnonce(static_cast<QWidget*>(objet));
+    return nullptr;
+}
+
+} // namespace
+
+Annonce::Annonce(QWidget* parent, Mode mode) : QLabel(parent), m_mode(mode)
+{
+    static const bool fabriqueInstallee = [] {
+        QAccessible::installFactory(fabriqueAnnonce);
+        return true;
+    }();
+    Q_UNUSED(fabriqueInstallee);
+    setObjectName(QStringLiteral("Annonce"));
+    setWordWrap(mode == Affichee);
+    setFocusPolicy(Qt::NoFocus);
+    if (mode == Silencieuse)
+        resize(1, 1);
+    // Nothing to say yet.
+    setHidden(true);
+}
+
+void Annonce::annoncer(const QString& texte)
+{
+    // Hidden, then shown again with the new words: the appearance is what is read out, so the
+    // same words twice in a row are read twice.
+    hide();
+    setText(texte);
+    show();
+    QAccessibleEvent alerte(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alerte);
+}
+
+void Annonce::paintEvent(QPaintEvent* evenement)
+{
+    if (m_mode == Affichee)
+        QLabel::paintEvent(evenement);
+}
