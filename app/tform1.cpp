@@ -185,6 +185,8 @@ void TForm1::preparerAccessibilite()
     messageInscription->setFont(police);
     // Gone as soon as the pupil starts choosing a name.
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, messageInscription, &QWidget::hide);
+    // The folders' list is never shown, yet its rows would be reported as showing.
+    ListBox1->setProperty(kSansLignesAccessibles, true);
     // Everything on the play area lies under the entry panel while it is shown.
     cacherSous(Entree, QList<QWidget*>{Label1, Image1, Label2, Edit4, Edit9, Edit1, Edit8, Edit7, Edit6, Edit3,
                         Edit5, Panel2, Panel1, annonce});

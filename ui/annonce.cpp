@@ -16,10 +16,20 @@ public:
     }
 };
 
+// A list that is never shown still reports its rows as showing: such a list is given no rows.
+class ListeCachee : public QAccessibleWidget {
+public:
+    explicit ListeCachee(QWidget* w) : QAccessibleWidget(w, QAccessible::List) {}
+};
+
 QAccessibleInterface* fabriqueAnnonce(const QString& classe, QObject* objet)
 {
-    if (classe == QLatin1String("Annonce") && objet && objet->isWidgetType())
+    if (!objet || !objet->isWidgetType())
+        return nullptr;
+    if (classe == QLatin1String("Annonce"))
         return new AccessibleAnnonce(static_cast<QWidget*>(objet));
+    if (objet->property(kSansLignesAccessibles).toBool())
+        return new ListeCachee(static_cast<QWidget*>(objet));
     return nullptr;
 }
 

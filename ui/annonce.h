@@ -2,6 +2,10 @@
 
 #include <QLabel>
 
+// Set to true on a list that stays hidden: screen readers are then told of no rows in it. Read
+// once the window exists, as soon as Annonce is in use.
+inline constexpr char kSansLignesAccessibles[] = "sansLignesAccessibles";
+
 // A line that screen readers speak as soon as it changes, without taking the focus: its role is
 // a notification, and each message makes it appear afresh, which is what screen readers such as
 // Orca read out for notifications. A silent one shows nothing on screen (1 × 1, unpainted), for

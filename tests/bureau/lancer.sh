@@ -21,6 +21,7 @@ besoin Xvfb xvfb
 besoin xdotool xdotool
 besoin xprop x11-utils
 besoin xwininfo x11-utils
+besoin xdpyinfo x11-utils
 besoin dbus-daemon dbus
 # Debian's own Python, where python3-gi puts its modules (not one of a user's own installs).
 PYTHON=/usr/bin/python3
@@ -47,13 +48,28 @@ finir() {
 }
 trap finir EXIT
 
-exec 3>"$TRAVAIL/display"
-Xvfb -displayfd 3 -screen 0 "${ECRAN}x24" -nolisten tcp >"$TRAVAIL/xvfb.log" 2>&1 &
-PIDS+=($!)
-exec 3>&-
-for _ in $(seq 200); do [ -s "$TRAVAIL/display" ] && break; sleep 0.05; done
-[ -s "$TRAVAIL/display" ] || { echo "Xvfb n'a pas démarré" >&2; cat "$TRAVAIL/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$TRAVAIL/display")"
+# Other programs may start X servers at the same time: a server that lost the race for its
+# display number is replaced by another one, on another number.
+DISPLAY=""
+for essai in 1 2 3 4 5; do
+    rm -f "$TRAVAIL/display"
+    exec 3>"$TRAVAIL/display"
+    Xvfb -displayfd 3 -screen 0 "${ECRAN}x24" -nolisten tcp >"$TRAVAIL/xvfb.log" 2>&1 &
+    XVFB=$!
+    exec 3>&-
+    for _ in $(seq 200); do [ -s "$TRAVAIL/display" ] && break; sleep 0.05; done
+    if [ -s "$TRAVAIL/display" ] && xdpyinfo -display ":$(head -n1 "$TRAVAIL/display")" \
+        >/dev/null 2>&1 && kill -0 "$XVFB" 2>/dev/null; then
+        PIDS+=("$XVFB")
+        DISPLAY=":$(head -n1 "$TRAVAIL/display")"
+        break
+    fi
+    kill "$XVFB" 2>/dev/null
+    wait "$XVFB" 2>/dev/null
+    sleep 0.$((RANDOM % 9 + 1))
+done
+[ -n "$DISPLAY" ] || { echo "Xvfb n'a pas démarré" >&2; cat "$TRAVAIL/xvfb.log"; exit 1; }
+export DISPLAY
 export XDG_RUNTIME_DIR="$TRAVAIL/run"
 export XDG_CONFIG_HOME="$TRAVAIL/config"
 export HOME="$TRAVAIL/home"

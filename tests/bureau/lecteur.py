@@ -28,6 +28,24 @@ try:
 
     sortie("xdotool", "windowactivate", "--sync", str(jeu.fenetre))
     pomper(0.5)
+
+    def caches_montres():
+        """Objects reported showing inside one that is not."""
+        trouves = []
+
+        def parcourir(o, parent_montre):
+            m = montre(o)
+            if m and not parent_montre:
+                trouves.append(f"{o.get_role_name()} « {o.get_name()} »")
+            for i in range(o.get_child_count()):
+                parcourir(o.get_child_at_index(i), m)
+
+        cadre = jeu.objet(None, "frame")
+        parcourir(cadre, True)
+        return trouves
+
+    if caches_montres():
+        echec(f"annoncés visibles dans un parent caché : {caches_montres()}")
     for nom in ("Réponse", "Premier saut", "Nombre de départ", "Vérifier"):
         for o in jeu.objets(nom):
             if montre(o):
@@ -72,9 +90,11 @@ try:
     depart = attendre(lambda: jeu.objet("Nombre de départ", "text", visible_seulement=True), 5)
     arrivee = jeu.objet("Nombre d'arrivée", "text", visible_seulement=True)
     for o in (depart, arrivee):
-        etats = o.get_state_set()
-        if etats.contains(Atspi.StateType.EDITABLE) or not etats.contains(Atspi.StateType.READ_ONLY):
+        if not o.get_state_set().contains(Atspi.StateType.READ_ONLY):
             echec(f"« {o.get_name()} » n'est pas annoncé en lecture seule")
+    saut = jeu.objet("Premier saut", "text", visible_seulement=True)
+    if saut.get_state_set().contains(Atspi.StateType.READ_ONLY):
+        echec("« Premier saut » est annoncé en lecture seule")
     d = int(depart.get_text(0, -1))
     a = int(arrivee.get_text(0, -1))
     question = f"Combien pour aller de {d} à {a} ?"

@@ -43,8 +43,7 @@ try:
         echec("les deux nombres ne sont pas dans l'arbre d'accessibilité")
 
     def nombre(o):
-        t = o.get_text_iface() if hasattr(o, "get_text_iface") else o
-        return int(t.get_text(0, -1))
+        return int(o.get_text(0, -1))
 
     d = attendre(lambda: nombre(depart) != 0 and nombre(depart), 5)
     a = nombre(arrivee)

@@ -1,10 +1,11 @@
 """The window is where it was placed from its first frame on, so that its menus and the
 "Qui joue ?" list open under their owners: checked over 20 starts."""
+import os
 import sys
 
 from bureau import Jeu, attendre, echec, etendue, geometrie, pomper, sortie, zone_travail
 
-DEPARTS = 20
+DEPARTS = int(os.environ.get("DEPARTS", "20"))
 
 
 def pres(a, b, marge=3):
@@ -26,19 +27,22 @@ for depart in range(1, DEPARTS + 1):
             echec(f"départ {depart} : l'arbre d'accessibilité place la fenêtre en "
                   f"{etendue(cadre)[:2] if cadre else None}, l'écran en {x},{y}")
         for titre in ("Fichier", "Information"):
-            entree = jeu.objet(titre, "menu")
+            entree = jeu.objet(titre, "menu item")
             ex, ey, el, eh = etendue(entree)
             entree.do_action(0)
-            menu = attendre(lambda: [m for m in jeu.objets(titre, "menu")
-                                     if m.get_child_count() > 0 and etendue(m)[3] > eh
-                                     and m.get_state_set().contains(30)], 5)
-            # The popup: below its title in the menu bar, left edges together.
-            popups = [etendue(m) for m in jeu.objets(None, "popup menu")] + \
-                     [etendue(m) for m in jeu.objets(None, "menu") if etendue(m)[3] > 2 * eh]
-            if not any(pres(px, ex) and pres(py, ey + eh) for px, py, _, _ in popups):
-                echec(f"départ {depart} : le menu « {titre} » ({ex},{ey}) s'ouvre en {popups}")
+            menu = attendre(lambda: jeu.objet(titre, "popup menu", visible_seulement=True), 5)
+            if not menu:
+                echec(f"départ {depart} : le menu « {titre} » ne s'ouvre pas")
+            # Qt places the popup from where it believes the window is; the X server says
+            # where the window really is.
+            px, py, _, _ = etendue(menu)
+            cx, cy, _, _ = etendue(cadre)
+            ex, ey = x + ex - cx, y + ey - cy
+            if not (pres(px, ex) and pres(py, ey + eh)):
+                echec(f"départ {depart} : le menu « {titre} » (titre en {ex},{ey}) s'ouvre "
+                      f"en {px},{py}")
             sortie("xdotool", "key", "Escape")
-            pomper(0.2)
+            attendre(lambda: not jeu.objet(titre, "popup menu", visible_seulement=True), 5)
         qui = jeu.objet("Qui joue ?", "combo box")
         qx, qy, ql, qh = etendue(qui)
         if not (pres(qx, x + 5 + 41, 1) and pres(qy, y + 19 + 6 + 364, 1)):
