@@ -188,8 +188,8 @@ void TForm1::preparerAccessibilite()
     // The folders' list is never shown, yet its rows would be reported as showing.
     ListBox1->setProperty(kSansLignesAccessibles, true);
     // Everything on the play area lies under the entry panel while it is shown.
-    cacherSous(Entree, QList<QWidget*>{Label1, Image1, Label2, Edit4, Edit9, Edit1, Edit8, Edit7, Edit6, Edit3,
-                        Edit5, Panel2, Panel1, annonce});
+    cacherSous(Entree, QList<QWidget*>{Label1, Image1, Label2, Edit4, Edit9, Edit1, Edit8, Edit7,
+                                       Edit6, Edit3, Edit5, Panel2, Panel1});
 }
 
 // The window is placed before it first appears: a window moved once shown lands wherever the
@@ -317,7 +317,7 @@ void TForm1::proposer()
     Edit5->setText(QString::number(etat.arrivee));
     etat.question = texteQuestion(etat.depart, etat.arrivee);
     legende(Label2, etat.question);
-    annonce->annoncer(etat.question);
+    annonce->annoncer(annonceQuestion(etat.question));
     colorer(Edit1, kBlanc);
     Edit1->setEnabled(true);
     Edit1->setText(QStringLiteral("0"));

@@ -15,6 +15,12 @@ QString texteScore(int points)
 
 } // namespace
 
+QString annonceQuestion(const QString& ligneQuestion)
+{
+    const qsizetype fin = ligneQuestion.indexOf(QLatin1Char('?'));
+    return fin < 0 ? ligneQuestion.trimmed() : ligneQuestion.left(fin + 1);
+}
+
 QString annonceVerification(bool totalJuste, const std::array<bool, 3>& sautsJustes, int points)
 {
     static const char* const kSauts[] = {"le premier saut", "le deuxième saut",
@@ -35,9 +41,11 @@ QString annonceVerification(bool totalJuste, const std::array<bool, 3>& sautsJus
 
 QString annonceFin(int points, const QString& messageFin)
 {
-    QString texte = QStringLiteral("C'est fini pour cette fois. Score : %1.").arg(texteScore(points));
+    QString texte =
+        QStringLiteral("C'est fini pour cette fois. Score : %1.").arg(texteScore(points));
     if (!messageFin.isEmpty())
-        texte += QLatin1Char(' ') + QString(messageFin).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        texte +=
+            QLatin1Char(' ') + QString(messageFin).replace(QLatin1Char('\n'), QLatin1Char(' '));
     return texte;
 }
 

@@ -159,7 +159,8 @@ void TestTForm1::widgetsAtStart()
         QCOMPARE(widget->font().italic(), style == QLatin1String("i"));
     }
     if (couleur >= 0)
-        QCOMPARE(widget->palette().color(roleTexte(widget)), bgr(quint32(couleur)));
+        QCOMPARE(widget->palette().color(QPalette::Active, roleTexte(widget)),
+                 bgr(quint32(couleur)));
     if (fond >= 0)
         QCOMPARE(widget->palette().color(roleFond(widget)), bgr(quint32(fond)));
     // The play area lies hidden under the entry panel while it is shown, so that nothing there

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
 
@@ -52,7 +53,8 @@ void TestZoom::init()
 {
     // Each test starts with no saved settings of its own, and never touches the user's.
     m_reglages = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", m_reglages->path().toLocal8Bit());
+    // QSettings keeps the folder it found first: tell it the new one.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_reglages->path());
 }
 
 void TestZoom::startingStep_data()
@@ -76,9 +78,9 @@ void TestZoom::startingStep()
 {
     QFETCH(int, enregistre);
     QFETCH(QSize, travail);
-    const auto pas = pasDeDepart(enregistre < 0 ? std::nullopt
-                                                : std::optional(static_cast<PasZoom>(enregistre)),
-                                 kBase, travail);
+    const auto pas =
+        pasDeDepart(enregistre < 0 ? std::nullopt : std::optional(static_cast<PasZoom>(enregistre)),
+                    kBase, travail);
     QTEST(int(pas), "attendu");
     // Whatever the step, the window fits once it is applied.
     const qreal f = facteurZoom(pas, kBase, travail);
@@ -130,9 +132,9 @@ void TestZoom::everythingScalesAlike()
     Fenetre w;
     // Recorded at 100 %, the layout.
     QList<std::tuple<QWidget*, QRect, int>> avant;
-    for (QWidget* x : QList<QWidget*>{w.f->Image1, w.f->Edit1, w.f->Edit9, w.f->Panel1,
-                                      w.f->gauge, w.f->BitBtn5, w.f->Entree, w.f->ComboBox1,
-                                      w.f->Memo1, w.f->Button5})
+    for (QWidget* x :
+         QList<QWidget*>{w.f->Image1, w.f->Edit1, w.f->Edit9, w.f->Panel1, w.f->gauge, w.f->BitBtn5,
+                         w.f->Entree, w.f->ComboBox1, w.f->Memo1, w.f->Button5})
         avant.append({x, x->geometry(), x->font().pixelSize()});
     const int policeMenu = w.f->MenuItem3->font().pointSize();
     if (pas == int(PasZoom::Cent))
@@ -185,9 +187,8 @@ void TestZoom::zPictureSharpAtEveryStep()
     int changements = 0;
     for (int x = 0; x < image.width(); ++x) {
         const QRgb c = image.pixel(x, y);
-        QVERIFY2(aplats.contains(c), qPrintable(QStringLiteral("x = %1 : %2")
-                                                    .arg(x)
-                                                    .arg(QColor(c).name())));
+        QVERIFY2(aplats.contains(c),
+                 qPrintable(QStringLiteral("x = %1 : %2").arg(x).arg(QColor(c).name())));
         if (x > 0 && c != image.pixel(x - 1, y))
             ++changements;
     }
@@ -229,8 +230,8 @@ void TestZoom::fitChosenByItselfWhenTooSmall()
     QVERIFY(w.f->zoom->action(PasZoom::Ajuste)->isChecked());
     QCOMPARE(w.f->zoom->facteur(), facteurAjuste(kBase, travail.size()));
     QVERIFY(travail.contains(w.f->frameGeometry()));
-    QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                       QStringLiteral("complements"), QStringLiteral("complements"))
+    QCOMPARE(QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("complements"),
+                       QStringLiteral("complements"))
                  .value(QStringLiteral("affichage/zoom"))
                  .toString(),
              QStringLiteral("200"));
@@ -242,8 +243,8 @@ void TestZoom::zoomKeepsTheWindowInsideTheWorkArea()
     const QRect travail = w.f->screen()->availableGeometry();
     for (PasZoom pas : {PasZoom::CentCinquante, PasZoom::Ajuste, PasZoom::Cent}) {
         w.f->zoom->action(pas)->trigger();
-        QVERIFY2(travail.contains(w.f->frameGeometry()), qPrintable(QStringLiteral("%1").arg(
-                                                             int(pas))));
+        QVERIFY2(travail.contains(w.f->frameGeometry()),
+                 qPrintable(QStringLiteral("%1").arg(int(pas))));
         QCOMPARE(w.f->frameGeometry().center(),
                  placeFenetre(travail, travail, w.f->size()) + w.f->rect().center());
     }

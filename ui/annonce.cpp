@@ -60,6 +60,7 @@ void Annonce::annoncer(const QString& texte)
     show();
     QAccessibleEvent alerte(this, QAccessible::Alert);
     QAccessible::updateAccessibility(&alerte);
+    emit annoncee(texte);
 }
 
 void Annonce::paintEvent(QPaintEvent* evenement)

@@ -22,6 +22,10 @@ public:
     void annoncer(const QString& texte);
     Mode mode() const { return m_mode; }
 
+signals:
+    // After each message, for whoever follows them in-process.
+    void annoncee(const QString& texte);
+
 protected:
     void paintEvent(QPaintEvent* evenement) override;
 

@@ -81,8 +81,8 @@ qreal facteurAjuste(QSize base, QSize travail)
     if (base.isEmpty() || travail.isEmpty())
         return 1.0;
     // A hundredth below the exact ratio keeps rounding from spilling one pixel over.
-    const qreal f = std::min(qreal(travail.width()) / base.width(),
-                             qreal(travail.height()) / base.height());
+    const qreal f =
+        std::min(qreal(travail.width()) / base.width(), qreal(travail.height()) / base.height());
     return std::floor(f * 100.0) / 100.0;
 }
 
