@@ -10,8 +10,11 @@ public:
     explicit AccessibleAnnonce(QWidget* w) : QAccessibleWidget(w, QAccessible::Notification) {}
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name)
-            return static_cast<const QLabel*>(widget())->text();
+        // The message itself; before the first one, what the line is for.
+        if (t == QAccessible::Name) {
+            const QString texte = static_cast<const QLabel*>(widget())->text();
+            return texte.isEmpty() ? widget()->accessibleName() : texte;
+        }
         return QAccessibleWidget::text(t);
     }
 };
@@ -43,6 +46,7 @@ Annonce::Annonce(QWidget* parent, Mode mode) : QLabel(parent), m_mode(mode)
     }();
     Q_UNUSED(fabriqueInstallee);
     setObjectName(QStringLiteral("Annonce"));
+    setAccessibleName(QStringLiteral("Messages du jeu"));
     setWordWrap(mode == Affichee);
     setFocusPolicy(Qt::NoFocus);
     if (mode == Silencieuse)

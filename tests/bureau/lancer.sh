@@ -54,7 +54,9 @@ DISPLAY=""
 for essai in 1 2 3 4 5; do
     rm -f "$TRAVAIL/display"
     exec 3>"$TRAVAIL/display"
-    Xvfb -displayfd 3 -screen 0 "${ECRAN}x24" -nolisten tcp >"$TRAVAIL/xvfb.log" 2>&1 &
+    # -noreset: the check below closes the first connection, which would reset the server
+    # and turn the window manager away while it does.
+    Xvfb -displayfd 3 -screen 0 "${ECRAN}x24" -nolisten tcp -noreset >"$TRAVAIL/xvfb.log" 2>&1 &
     XVFB=$!
     exec 3>&-
     for _ in $(seq 200); do [ -s "$TRAVAIL/display" ] && break; sleep 0.05; done
