@@ -1,6 +1,7 @@
 #include "app/tform1.h"
 
 #include "app/tform2.h"
+#include "game/annonces.h"
 #include "game/erreurs.h"
 #include "game/exercice.h"
 #include "game/niveaux.h"
@@ -11,9 +12,14 @@
 #include "players/ligneresultat.h"
 #include "players/liste.h"
 #include "players/menage.h"
+#include "ui/annonce.h"
+#include "ui/bureau.h"
 #include "ui/couleurs.h"
+#include "ui/couverture.h"
+#include "ui/imagez.h"
 #include "ui/reglages.h"
 #include "ui/widgetjauge.h"
+#include "ui/zoom.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -102,6 +108,15 @@ TForm1::TForm1(EtatJeu& etatJeu, const Parametres& parametres, QWidget* parent)
       m_joueur(parametres.dossierEleves)
 {
     construireForm1(this);
+    preparerAccessibilite();
+    zoom = new Zoom(this, MenuItem8);
+    if (const QScreen* ecran = screen())
+        zoom->demarrer(ecran->availableGeometry().size());
+    connect(zoom, &Zoom::change, this, [this] {
+        Label4->move(gaucheCentree(Fini->width(), Label4->width()), Label4->y());
+        if (isVisible())
+            placer();
+    });
     Timer1 = new QTimer(this);
     Timer1->setInterval(m_cadence.compteur);
     Timer2 = new QTimer(this);
@@ -180,14 +195,40 @@ void TForm1::FormCreate()
                                    "Passage au niveau suivant : 10 points minimum."));
 }
 
-void TForm1::showEvent(QShowEvent* evenement)
+void TForm1::preparerAccessibilite()
 {
-    if (!m_dejaMontree) {
+    annonce = new Annonce(client, Annonce::Silencieuse);
+    messageInscription = new Annonce(Entree, Annonce::Affichee);
+    messageInscription->setObjectName(QStringLiteral("messageInscription"));
+    messageInscription->setGeometry(41, 254, 288, 100);
+    QFont police(QStringLiteral("Arial"));
+    police.setPixelSize(18);
+    police.setBold(true);
+    messageInscription->setFont(police);
+    // Gone as soon as the pupil starts choosing a name.
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, messageInscription, &QWidget::hide);
+    // The folders' list is never shown, yet its rows would be reported as showing.
+    ListBox1->setProperty(kSansLignesAccessibles, true);
+    // Everything on the play area lies under the entry panel while it is shown.
+    cacherSous(Entree, QList<QWidget*>{Label1, Image1, Label2, Edit4, Edit9, Edit1, Edit8, Edit7,
+                                       Edit6, Edit3, Edit5, Panel2, Panel1});
+}
+
+// The window is placed before it first appears: a window moved once shown lands wherever the
+// window manager first put it, often the screen's corner, and its menus with it.
+void TForm1::setVisible(bool visible)
+{
+    if (visible && !m_dejaMontree) {
         m_dejaMontree = true;
-        if (const QScreen* ecran = screen())
-            move(ecran->geometry().center() - rect().center());
+        placer();
     }
-    QMainWindow::showEvent(evenement);
+    QMainWindow::setVisible(visible);
+}
+
+void TForm1::placer()
+{
+    if (const QScreen* ecran = screen())
+        move(placeFenetre(ecran->geometry(), ecran->availableGeometry(), size()));
 }
 
 void TForm1::closeEvent(QCloseEvent* evenement)
@@ -238,7 +279,11 @@ void TForm1::MenuItem9Click()
     const QRect ecran = QGuiApplication::primaryScreen()->geometry();
     Form2->resize(ecran.width(), ecran.height());
     Form2->move(0, 0);
+    horsDeLaBarre(Form2);
     Form2->setVisible(true);
+    horsDeLaBarre(Form2);
+    // The window manager keeps the game in front of the backdrop, whatever is clicked.
+    garderDevant(this, Form2);
     setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
@@ -248,6 +293,7 @@ void TForm1::MenuItem9Click()
 void TForm1::MenuItem10Click()
 {
     Form2->setVisible(false);
+    garderDevant(this, nullptr);
     // Changing a shown window's flags would hide it; it is never on top anyway.
     if (windowFlags() & Qt::WindowStaysOnTopHint) {
         setWindowFlag(Qt::WindowStaysOnTopHint, false);
@@ -296,6 +342,7 @@ void TForm1::proposer()
     Edit5->setText(QString::number(etat.arrivee));
     etat.question = texteQuestion(etat.depart, etat.arrivee);
     legende(Label2, etat.question);
+    annonce->annoncer(annonceQuestion(etat.question));
     colorer(Edit1, kBlanc);
     Edit1->setEnabled(true);
     Edit1->setText(QStringLiteral("0"));
@@ -363,8 +410,10 @@ void TForm1::verifier()
 {
     if (etat.reponseJuste == 1)
         return;
-    controleEdits678();
-    if (totalJuste(Edit1->text(), etat.difference)) {
+    const auto sauts = controleEdits678Juges();
+    const bool juste = totalJuste(Edit1->text(), etat.difference);
+    annonce->annoncer(annonceVerification(juste, sauts, etat.points + (juste ? 1 : 0)));
+    if (juste) {
         ++etat.points;
         lescore(etat.points);
         colorer(Edit1, kBlanc);
@@ -379,11 +428,17 @@ void TForm1::verifier()
 
 void TForm1::controleEdits678()
 {
+    controleEdits678Juges();
+}
+
+std::array<bool, 3> TForm1::controleEdits678Juges()
+{
     const auto justes = jugerSauts({Edit9->text(), Edit3->text(), Edit4->text(), Edit5->text(),
                                     Edit6->text(), Edit7->text(), Edit8->text()});
     QLineEdit* const sauts[] = {Edit6, Edit7, Edit8};
     for (std::size_t i = 0; i < justes.size(); ++i)
         colorer(sauts[i], justes[i] ? palette::kSaut : kFaux);
+    return justes;
 }
 
 void TForm1::Timer3Timer()
@@ -459,19 +514,23 @@ bool TForm1::eventFilter(QObject* objet, QEvent* evenement)
 
 bool TForm1::focusNextPrevChild(bool suivant)
 {
-    // Boxes lying under the entry panel or the end-of-game panel cannot be seen: Tab skips them.
-    const auto cache = [this](const QWidget* w) {
-        const QWidget* panneau =
-            !Entree->isHidden() ? Entree : (!Fini->isHidden() ? Fini : nullptr);
-        return panneau && w && w->window() == this && !panneau->isAncestorOf(w);
-    };
-    for (int essai = 0; essai < 64; ++essai) {
-        if (!QMainWindow::focusNextPrevChild(suivant))
-            return false;
-        if (!cache(QApplication::focusWidget()))
-            break;
+    // Boxes lying under the end-of-game panel cannot be seen: Tab goes straight past them,
+    // without giving them the keys on the way (a screen reader would name each one). The entry
+    // panel hides what it covers (see preparerAccessibilite).
+    if (Fini->isHidden())
+        return QMainWindow::focusNextPrevChild(suivant);
+    QList<std::pair<QWidget*, Qt::FocusPolicy>> sautes;
+    const QWidget* focus = QApplication::focusWidget();
+    for (QWidget* w : client->findChildren<QWidget*>()) {
+        if (w != Fini && !Fini->isAncestorOf(w) && w != focus && w->focusPolicy() != Qt::NoFocus) {
+            sautes.push_back({w, w->focusPolicy()});
+            w->setFocusPolicy(Qt::NoFocus);
+        }
     }
-    return true;
+    const bool trouve = QMainWindow::focusNextPrevChild(suivant);
+    for (const auto& [w, politique] : sautes)
+        w->setFocusPolicy(politique);
+    return trouve;
 }
 
 void TForm1::keyPressEvent(QKeyEvent* evenement)
@@ -505,7 +564,9 @@ void TForm1::avancerHorloge()
                           QStringLiteral("C'est fini pour cette fois."), QMessageBox::Ok, this);
         boite.exec();
         Fini->setVisible(true);
+        const int score = etat.points;
         sauveResultat();
+        annonce->annoncer(annonceFin(score, score > 0 ? Label4->text() : QString()));
     }
 }
 
@@ -790,7 +851,10 @@ void TForm1::Toutdebut()
 
 void TForm1::Button5Click()
 {
-    garde([this] { inscrire(Edit2->text()); });
+    const QString nom = Edit2->text();
+    const bool nouveau = !ficheExiste(dossierEleves, nom);
+    if (garde([&] { inscrire(nom); }) && nouveau && ficheExiste(dossierEleves, nom))
+        messageInscription->annoncer(annonceInscription(nom));
 }
 
 void TForm1::inscrire(const QString& candidat)

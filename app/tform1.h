@@ -6,11 +6,14 @@
 #include "ui/form1ui.h"
 
 #include <QMainWindow>
+#include <array>
 #include <random>
 
+class Annonce;
 class QLineEdit;
 class QTimer;
 class TForm2;
+class Zoom;
 
 // The main window: every widget under its name, and the game's routines as its methods. Each
 // method reads the widgets, calls a rule of game/ or players/ and writes the widgets back.
@@ -25,6 +28,13 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
+
+    // The zoom of the "Affichage" menu, and what screen readers are told.
+    Zoom* zoom = nullptr;
+    Annonce* annonce = nullptr;
+    Annonce* messageInscription = nullptr; // on the entry panel, after "Inscrire"
+
+    void setVisible(bool visible) override;
 
     // Application shell
     void FormCreate();
@@ -51,6 +61,7 @@ public:
     void BitBtn5Click();
     void verifier();
     void controleEdits678();
+    std::array<bool, 3> controleEdits678Juges();
     void Timer3Timer();
 
     // Game clock, score and gauge
@@ -86,7 +97,6 @@ signals:
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override;
     void closeEvent(QCloseEvent* evenement) override;
-    void showEvent(QShowEvent* evenement) override;
     void keyPressEvent(QKeyEvent* evenement) override;
     bool focusNextPrevChild(bool suivant) override;
 
@@ -112,6 +122,9 @@ private:
     Commandes commandes() const;
     void rendre(const Commandes& avant);
     void relier();
+    void preparerAccessibilite();
+    // Centred on the screen, inside the work area.
+    void placer();
     bool toucheBoite(QLineEdit* boite, QKeyEvent* evenement);
 
     EtatJeu& etat;

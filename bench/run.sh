@@ -19,7 +19,10 @@ export LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8
 echo "== The rules"
 "$BUILD/bench/bench_regles"
 echo "== The window, offscreen"
-QT_QPA_PLATFORM=offscreen "$BUILD/bench/bench_fenetre"
+# A screen that holds the window at 100 %: on the offscreen platform's own 800 × 600 the window
+# would be zoomed to fit at every build.
+QT_QPA_PLATFORM="offscreen:configfile=$RACINE/tests/offscreen/ecran-1280x1024.json" \
+    "$BUILD/bench/bench_fenetre"
 echo "== Start-up, memory and idle cost, against the floor and the minimal program"
 "$RACINE/bench/startup.sh" "$@" "$BUILD"
 echo "== Keys timed from outside, against the floor"

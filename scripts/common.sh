@@ -3,7 +3,9 @@
 set -euo pipefail
 
 RACINE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales libbenchmark-dev man-db)
+# libxcb1-dev and pkgconf: the window tells X11 window managers what Qt has no words for.
+PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales libbenchmark-dev man-db
+    libxcb1-dev pkgconf)
 # What checking the menu entry, the software-centre description and the Debian package needs
 # (scripts/paquet.sh).
 PAQUETS_PAQUET=(desktop-file-utils appstream dpkg-dev file lintian binutils)
@@ -15,6 +17,12 @@ PAQUETS_RESEAU=(samba smbnetfs fuse3 iproute2)
 # The benchmarks (bench/run.sh): a private X server for the start-up timing, and the X libraries
 # that the timers of the window's appearance and of the keys are built with.
 PAQUETS_BENCH=(xvfb libxcb1-dev libxcb-xtest0-dev pkgconf)
+
+# The desktop tests (tests/bureau): a private X server, two real window managers (openbox with
+# the tint2 taskbar, and xfwm4), the X tools that drive and inspect them, and the accessibility
+# bus read from Python through GObject introspection.
+PAQUETS_BUREAU=(xvfb openbox tint2 xfwm4 xdotool x11-utils dbus at-spi2-core python3-gi
+    gir1.2-atspi-2.0)
 
 sudo_si_besoin() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

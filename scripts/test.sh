@@ -3,7 +3,7 @@
 # the same again under AddressSanitizer and UndefinedBehaviorSanitizer.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-installer_paquets "${PAQUETS[@]}" "${PAQUETS_RESEAU[@]}"
+installer_paquets "${PAQUETS[@]}" "${PAQUETS_RESEAU[@]}" "${PAQUETS_BUREAU[@]}"
 installer_locale_fr
 installer_chromium
 

@@ -160,10 +160,21 @@ void TestTForm1::widgetsAuDemarrage()
         QCOMPARE(widget->font().italic(), style == QLatin1String("i"));
     }
     if (couleur >= 0)
-        QCOMPARE(widget->palette().color(roleTexte(widget)), bgr(quint32(couleur)));
+        QCOMPARE(widget->palette().color(QPalette::Active, roleTexte(widget)),
+                 bgr(quint32(couleur)));
     if (fond >= 0)
         QCOMPARE(widget->palette().color(roleFond(widget)), bgr(quint32(fond)));
-    QTEST(!widget->isHidden(), "visible");
+    // The play area lies hidden under the entry panel while it is shown, so that nothing there
+    // takes the Tab key or is reported to screen readers; it shows as laid out once the panel
+    // has gone.
+    QFETCH(bool, visible);
+    const bool sousLAccueil = widget->parentWidget() == w.f->client && widget != w.f->Entree &&
+                              widget != w.f->Fini && widget != w.f->commence;
+    QCOMPARE(!widget->isHidden(), visible && !sousLAccueil);
+    if (sousLAccueil) {
+        w.f->Entree->hide();
+        QCOMPARE(!widget->isHidden(), visible);
+    }
     QTEST(widget->isEnabled(), "actif");
 }
 
@@ -214,7 +225,10 @@ void TestTForm1::ordreDuMenu()
     QCOMPARE(titres(w.f->MenuItem3->actions()),
              (QStringList{"Niveau précédent", "Niveau suivant", "Changer de joueur", "Affichage",
                           "Quitter"}));
-    QCOMPARE(titres(w.f->MenuItem8->actions()), (QStringList{"Fond plein écran", "Déplaçable"}));
+    // The zoom's steps follow the backdrop's two commands, one of them checked.
+    QCOMPARE(titres(w.f->MenuItem8->actions()),
+             (QStringList{"Fond plein écran", "Déplaçable", "", "Zoom 100 %", "Zoom 150 %",
+                          "Zoom 200 %", "Ajuster à l'écran"}));
     QCOMPARE(titres(w.f->MenuItem1->actions()), QStringList{"A propos ..."});
     QVERIFY(!w.f->MenuItem2->icon().isNull());
     QCOMPARE(w.f->MenuItem2->icon().availableSizes().value(0), QSize(60, 60));
@@ -223,6 +237,8 @@ void TestTForm1::ordreDuMenu()
         60);
     for (QAction* a : w.f->findChildren<QAction*>()) {
         QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+        if (a->actionGroup() || (a->isSeparator() && w.f->MenuItem8->actions().contains(a)))
+            continue;
         QVERIFY2(!a->isCheckable() && !a->isSeparator(), qPrintable(a->text()));
     }
 }
@@ -230,17 +246,22 @@ void TestTForm1::ordreDuMenu()
 void TestTForm1::ordreDeTabulation()
 {
     Fenetre w;
-    QStringList ordre;
-    QWidget* debut = w.f->ComboBox1;
-    QWidget* courant = debut;
-    do {
-        if (courant->isVisible() && courant->isEnabled() && courant->focusPolicy() & Qt::TabFocus &&
-            !courant->objectName().isEmpty())
-            ordre << courant->objectName();
-        courant = courant->nextInFocusChain();
-    } while (courant != debut);
-    QCOMPARE(ordre, (QStringList{"ComboBox1", "Memo1", "Edit2", "Button5", "Edit3", "Edit4",
-                                 "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"}));
+    const auto ordre = [&w] {
+        QStringList noms;
+        QWidget* debut = w.f->ComboBox1;
+        QWidget* courant = debut;
+        do {
+            if (courant->isVisible() && courant->isEnabled() &&
+                courant->focusPolicy() & Qt::TabFocus && !courant->objectName().isEmpty())
+                noms << courant->objectName();
+            courant = courant->nextInFocusChain();
+        } while (courant != debut);
+        return noms;
+    };
+    // The boxes under the entry panel are hidden with it shown.
+    QCOMPARE(ordre(), (QStringList{"ComboBox1", "Memo1", "Edit2", "Button5"}));
+    w.f->Entree->hide();
+    QCOMPARE(ordre(), (QStringList{"Edit3", "Edit4", "Edit5", "Edit6", "Edit7", "Edit8", "Edit9"}));
 }
 
 void TestTForm1::proposerPoseUnExercice()

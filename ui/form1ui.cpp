@@ -84,8 +84,17 @@ void police(QWidget* w, const QString& face, int pixels, quint32 texte, int styl
     f.setItalic(style & Italique);
     w->setFont(f);
     QPalette pal = w->palette();
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        pal.setColor(role, couleur(texte));
+    // A button keeps the style's own disabled text, so that "Jouer" and "Vérifier" look
+    // disabled while they are.
+    const bool bouton = qobject_cast<QAbstractButton*>(w) != nullptr;
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        if (bouton) {
+            pal.setColor(QPalette::Active, role, couleur(texte));
+            pal.setColor(QPalette::Inactive, role, couleur(texte));
+        } else {
+            pal.setColor(role, couleur(texte));
+        }
+    }
     w->setPalette(pal);
 }
 

@@ -10,9 +10,13 @@ class ImageLogo : public QLabel {
 public:
     explicit ImageLogo(QWidget* parent = nullptr);
 
+    // The window's zoom: the logo is painted for it rather than stretched.
+    void setEchelle(qreal echelle);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap m_logo; // drawn once per device pixel ratio
+    QPixmap m_logo; // drawn once per device pixel ratio and zoom
+    qreal m_echelle = 1.0;
 };

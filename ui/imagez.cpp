@@ -98,20 +98,23 @@ ImageZ::ImageZ(QWidget* parent) : QWidget(parent)
 
 void ImageZ::paintEvent(QPaintEvent* /*event*/)
 {
-    // Drawn once per device pixel ratio and then only copied: every box that changes over the
-    // picture repaints the part beneath it, several times per exercise.
+    // Drawn once per device pixel ratio and size (the window's zoom) and then only copied: every
+    // box that changes over the picture repaints the part beneath it, several times per exercise.
     struct Cache {
         qreal dpr = 0.0;
+        QSize taille;
         QImage image;
     };
     static Cache cache;
     const qreal dpr = devicePixelRatioF();
-    if (cache.image.isNull() || !qFuzzyCompare(cache.dpr, dpr)) {
-        cache.image =
-            QImage(QSize(zpicture::kLargeur, zpicture::kHauteur) * dpr, QImage::Format_RGB32);
+    if (cache.image.isNull() || !qFuzzyCompare(cache.dpr, dpr) || cache.taille != size()) {
+        cache.image = QImage(size() * dpr, QImage::Format_RGB32);
         cache.image.setDevicePixelRatio(dpr);
         cache.dpr = dpr;
+        cache.taille = size();
         QPainter dessin(&cache.image);
+        // Painted at the zoom's size, not stretched afterwards: the edges stay sharp.
+        dessin.scale(qreal(width()) / zpicture::kLargeur, qreal(height()) / zpicture::kHauteur);
         peindreZ(dessin);
     }
     QPainter p(this);

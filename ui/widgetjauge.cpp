@@ -56,6 +56,12 @@ void WidgetJauge::dessinerScore(int percent, int score)
     update();
 }
 
+void WidgetJauge::setEchelle(qreal echelle)
+{
+    m_echelle = echelle;
+    update();
+}
+
 void WidgetJauge::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -65,15 +71,15 @@ void WidgetJauge::paintEvent(QPaintEvent*)
     }
     const DessinJauge d = dessinJauge(width(), height(), m_percent);
     p.setBrush(couleur(palette::kJauge));
-    p.setPen(QPen(couleur(palette::kCadreJauge), 3));
+    p.setPen(QPen(couleur(palette::kCadreJauge), 3 * m_echelle));
     p.drawRect(rectangle(d.cadre));
     p.setBrush(couleur(palette::kBarreJauge));
-    p.setPen(QPen(couleur(palette::kBordBarreJauge), 1));
+    p.setPen(QPen(couleur(palette::kBordBarreJauge), m_echelle));
     p.drawRect(rectangle(d.barre));
     if (!m_score)
         return;
     QFont police(QStringLiteral("Arial"));
-    police.setPointSize(kPointsScore);
+    police.setPointSizeF(kPointsScore * m_echelle);
     police.setBold(true);
     p.setFont(police);
     const QString texte = QString::number(*m_score);

@@ -15,6 +15,8 @@ public:
 
     void dessinerJauge(int percent);
     void dessinerScore(int percent, int score);
+    // The window's zoom: pens and the score's font grow with it.
+    void setEchelle(qreal echelle);
 
     int percent() const { return m_percent; }
     std::optional<int> score() const { return m_score; }
@@ -26,4 +28,5 @@ private:
     int m_percent = 0;
     std::optional<int> m_score;
     bool m_dessinee = false; // plain colour until first drawn on
+    qreal m_echelle = 1.0;
 };
