@@ -1,77 +1,44 @@
-// Arbitrary player names against a real data folder: a valid record name always stays inside
-// the folder, and validity, the existence test, reading, registering and rewriting agree.
+// Arbitrary player names against the name rules, in memory: a valid name is one plain entry of
+// the data folder within the length limit, an invalid one has no record and every attempt to use
+// it fails with a short French message. The real folder is fuzz_disque's work.
 //
 // First byte even: the rest is the name in UTF-8. Odd: the rest is the name in raw UTF-16,
 // lone surrogates and NULs included, as a pasted text can hold them.
 
 #include "commun.h"
 #include "game/erreurs.h"
+#include "game/textes.h"
 #include "players/fiche.h"
-#include "players/liste.h"
+#include "players/nomfiche.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-
-#include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-std::unique_ptr<QTemporaryDir> g_racine;
-QString g_dossier; // the data folder, inside g_racine, ending with "/"
+// A folder that cannot exist (there is no process 0), as long as the game's own, so that the
+// length limit falls where it does in the game and the existence test answers from the rules.
+const QString kDossier = QStringLiteral("/proc/0/KAVRO/");
+static_assert(sizeof("/proc/0/KAVRO/") == sizeof("./Eleve/KAVRO/"));
 
-// Entries of a folder, "." and ".." and the writing folder left out; none if it is missing.
-QList<QByteArray> entrees(const QByteArray& dossier)
-{
-    QList<QByteArray> noms;
-    DIR* flux = ::opendir(dossier.constData());
-    if (flux == nullptr && errno == ENOENT)
-        return noms;
-    exiger(flux != nullptr, "listage");
-    while (const dirent* e = ::readdir(flux)) {
-        const QByteArray nom(e->d_name);
-        if (nom != "." && nom != ".." && nom != ".ecriture")
-            noms.append(nom);
-    }
-    ::closedir(flux);
-    std::sort(noms.begin(), noms.end());
-    return noms;
-}
-
-template <typename F> bool echoue(F&& f)
+template <typename F> QString messageDe(F&& f)
 {
     try {
         f();
-    } catch (const ErreurFichier& e) {
-        exiger(messageLisible(e.message()), "message d'erreur lisible");
-        return true;
+    } catch (const Erreur& e) {
+        return e.message();
     }
-    return false;
+    return {};
 }
 
-bool composanteSure(const QByteArray& c)
+// A message that quotes a name is short, and cuts it without splitting a character.
+void messageCorrect(const QString& message, const QString& nom)
 {
-    return !c.isEmpty() && c != "." && c != ".." && !c.contains('/') && !c.contains('\0');
+    exiger(messageLisible(message), "message lisible");
+    if (QStringView(nom).isValidUtf16())
+        exiger(QStringView(message).isValidUtf16(), "la citation du nom ne coupe pas un caractère");
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    g_racine = dossierDeTravail();
-    // A folder "a" next to the data folder and one inside it let a name that wrongly climbs
-    // or descends succeed, and so be seen.
-    exiger(QDir(g_racine->path()).mkpath(QStringLiteral("Eleve/KAVRO/a")), "dossier de données");
-    exiger(QDir(g_racine->path()).mkpath(QStringLiteral("Eleve/a")), "dossier voisin");
-    g_dossier = g_racine->path() + QStringLiteral("/Eleve/KAVRO/");
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
 {
@@ -83,50 +50,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
             ? QString::fromUtf8(reste)
             : QString(reinterpret_cast<const QChar*>(reste.constData()), reste.size() / 2);
 
-    const QByteArray dossierNatif = QFile::encodeName(g_dossier);
-    const QByteArray parentNatif = QFile::encodeName(g_racine->path() + QStringLiteral("/Eleve"));
-    const QList<QByteArray> avant = entrees(dossierNatif);
-    const QList<QByteArray> voisinsAvant = entrees(parentNatif);
+    const bool valide = nomValide(kDossier, nom);
+    exiger(cheminFiche(kDossier, nom) == kDossier + nom, "le chemin est le dossier et le nom");
+    const QByteArray chemin = cheminNatifFiche(kDossier, nom);
+    const QByteArray dossierNatif = QFile::encodeName(kDossier);
+    exiger(chemin.startsWith(dossierNatif), "le chemin part du dossier de données");
+    const QByteArray composante = chemin.sliced(dossierNatif.size());
+    const bool sure = !composante.isEmpty() && composante != "." && composante != ".." &&
+                      !composante.contains('/') && !composante.contains('\0') &&
+                      !nom.contains(QLatin1Char('\\')) && !nom.contains(QChar(u'\0'));
+    exiger(valide == (sure && chemin.size() <= kLongueurCheminMax),
+           "valide : une seule composante sûre, dans la limite de longueur");
 
-    const bool valide = nomValide(g_dossier, nom);
-    const QByteArray chemin = QFile::encodeName(cheminFiche(g_dossier, nom));
-    exiger(!ficheExiste(g_dossier, nom), "rien n'existe avant l'inscription");
-    exiger(echoue([&] { lireFiche(g_dossier, nom); }), "lire une fiche absente échoue");
+    const bool refuse =
+        nom.isEmpty() || nom == QLatin1String(" ") || nom == kInviteInscription || nom == kPersonne;
+    exiger(
+        inscriptionPossible(kDossier, nom) == (valide && !refuse),
+        "inscription possible : un nom valide qui n'est ni vide, ni blanc, ni l'invite, ni null");
+    exiger(!ficheExiste(kDossier, nom), "pas de fiche dans un dossier absent");
 
+    // Every use of the name fails with a message, here because the folder is missing or the
+    // name invalid; either way the message quotes the name without flooding the box.
+    messageCorrect(messageDe([&] { lireFiche(kDossier, nom); }), nom);
     if (!valide) {
-        exiger(echoue([&] { creerFiche(g_dossier, nom, QStringLiteral("1")); }),
-               "un nom invalide ne s'inscrit pas");
-        exiger(echoue([&] { reecrireFiche(g_dossier, nom, 2, {}, QStringLiteral("x")); }),
-               "un nom invalide ne s'enregistre pas");
-        exiger(!ficheExiste(g_dossier, nom), "un nom invalide n'a pas de fiche");
-    } else {
-        exiger(chemin.startsWith(dossierNatif), "le chemin part du dossier de données");
-        const QByteArray composante = chemin.sliced(dossierNatif.size());
-        exiger(composanteSure(composante), "une seule composante, dans le dossier");
-        exiger(chemin.size() <= kLongueurCheminMax, "le chemin tient dans la limite");
-
-        if (echoue([&] { creerFiche(g_dossier, nom, QStringLiteral("1")); })) {
-            // Only a name already taken by an entry of the folder can be refused here.
-            exiger(composante == ".ecriture" || composante == "a", "inscription refusée à tort");
-            exiger(!ficheExiste(g_dossier, nom), "un refus ne laisse pas de fiche");
-        } else {
-            exiger(ficheExiste(g_dossier, nom), "la fiche inscrite existe");
-            exiger(lireFiche(g_dossier, nom).niveau == 1, "la fiche inscrite se lit");
-            reecrireFiche(g_dossier, nom, 2, {QStringLiteral("Tes résultats :")},
-                          QStringLiteral("x"));
-            exiger(lireFiche(g_dossier, nom).niveau == 2, "la fiche réécrite se relit");
-            const QList<QByteArray> apres = entrees(dossierNatif);
-            exiger(apres.size() == avant.size() + 1 && apres.contains(composante),
-                   "la fiche est une entrée du dossier de données");
-            const Liste liste = listerDossier(g_dossier);
-            exiger(liste.joueurs.size() == 1, "la liste montre le joueur");
-            exiger(QFile::encodeName(liste.joueurs.first()) == composante,
-                   "la liste nomme le fichier écrit");
-            exiger(::unlink(chemin.constData()) == 0, "nettoyage");
-        }
+        messageCorrect(messageDe([&] { creerFiche(kDossier, nom, QStringLiteral("1")); }), nom);
+        messageCorrect(messageDe([&] { reecrireFiche(kDossier, nom, 2, {}, QStringLiteral("x")); }),
+                       nom);
     }
-    exiger(entrees(dossierNatif) == avant, "rien de plus dans le dossier de données");
-    exiger(entrees(parentNatif) == voisinsAvant, "rien hors du dossier de données");
-    exiger(entrees(dossierNatif + ".ecriture").isEmpty(), "pas de fichier provisoire laissé");
+    const QString conversion =
+        messageDe([&] { analyserFiche(nom, QByteArrayLiteral("*_*\r\nun\r\n")); });
+    messageCorrect(conversion, nom);
     return 0;
 }
