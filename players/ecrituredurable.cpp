@@ -270,12 +270,27 @@ int creerDirectement(const QByteArray& chemin, const QByteArray& octets)
 
 QByteArray dossierEcriture(const QByteArray& dossier)
 {
-    const QByteArray ecriture = dossier + '/' + kDossierEcriture;
-    if (const int code = creerDossierPartage(ecriture)) {
+    // The same choice as for writing a record: the shared folder when it is a real folder this
+    // account may write, else this account's own, never through a link planted in its place.
+    const QByteArray partage = dossier + '/' + kDossierEcriture;
+    const int code = creerDossierPartage(partage);
+    if (code != 0 && !refusDuDossier(code)) {
         errno = code;
         return {};
     }
-    return ecriture;
+    if (const int fd = ouvrirDossier(partage); fd >= 0) {
+        const bool inscriptible = ::faccessat(fd, ".", W_OK, AT_EACCESS) == 0;
+        ::close(fd);
+        if (inscriptible)
+            return partage;
+    } else if (!refusDuDossier(errno)) {
+        return {};
+    }
+    const int personnel = ouvrirDossierPersonnel(dossier);
+    if (personnel < 0)
+        return {};
+    ::close(personnel);
+    return dossierEcriturePersonnel(dossier);
 }
 
 int remplacerFichier(const QByteArray& chemin, const QByteArray& octets)

@@ -183,7 +183,7 @@ void TestClasse::damagedRecordThenRepaired()
 void TestClasse::twoSeatsOnePupil()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
-    auto autre = std::make_unique<Programme>();
+    auto autre = std::make_unique<Programme>(parametresDesTests());
     autre->demarrer();
     TForm1* b = &autre->form1;
 
@@ -231,7 +231,7 @@ void TestClasse::twoSeatsWithoutSharedLocks()
 {
     // A file server that does not share locks: both seats load Ana, and both games stay.
     Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
-    Programme autre;
+    Programme autre(parametresDesTests());
     autre.demarrer();
     w.choisir(QStringLiteral("Ana"));
     QVERIFY(QFile::remove(Verrou::chemin(kDossierEleves, QStringLiteral("Ana"))));

@@ -111,7 +111,7 @@ public:
     bool reparer() override
     {
         return QDir(QStringLiteral("Eleve/KAVRO/Ana")).removeRecursively() &&
-               ecrire(QStringLiteral("Eleve/KAVRO/Ana"), kAncien);
+               ecrireOctets(QStringLiteral("Eleve/KAVRO/Ana"), kAncien);
     }
 };
 

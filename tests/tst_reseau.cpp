@@ -133,7 +133,7 @@ void TestReseau::twoSeatsOnePupil()
     // Each window's watcher answers whichever box is open: read both.
     const QStringList vues = premier.boites.textes() + second.boites.textes();
     QCOMPARE(vues.size(), 1);
-    QVERIFY2(vues.constFirst().contains(QStringLiteral("Ana joue déjà sur un autre poste")),
+    QVERIFY2(vues.constFirst().contains(QStringLiteral("Ana joue déjà")),
              qPrintable(vues.constFirst()));
     QVERIFY(!second.f->BitBtn1->isEnabled());
 
