@@ -141,8 +141,21 @@ void TestReseau::twoSeatsOnePupil()
     premier.finirPartie();
     QTest::mouseClick(premier.f->BitBtn3, Qt::LeftButton); // "Autre joueur"
     premier.choisir(QStringLiteral("Bob"));
+    // A FUSE client such as smbnetfs may go on showing a removed file for a while: the lock
+    // Ana's seat let go must be gone for the other seat too before that seat asks for it.
+    const auto verrousRestants = [this] {
+        QStringList restants;
+        for (const QString& ecriture :
+             QDir(m_dossier).entryList({QStringLiteral(".ecriture*")}, QDir::Dirs | QDir::Hidden))
+            restants += QDir(m_dossier + ecriture + QStringLiteral("/verrous"))
+                            .entryList(QDir::Files | QDir::Hidden);
+        return restants;
+    };
+    // Bob's lock stays: one lock, and not Ana's, is left.
+    QTRY_COMPARE_WITH_TIMEOUT(verrousRestants().size(), 1, 30000);
     second.choisir(QStringLiteral("Ana"));
-    QVERIFY(second.f->BitBtn1->isEnabled());
+    QVERIFY2(second.f->BitBtn1->isEnabled(),
+             qPrintable((premier.boites.textes() + second.boites.textes()).join(u'|')));
     QTest::mouseClick(second.f->BitBtn1, Qt::LeftButton);
     QTest::mouseClick(second.f->commence, Qt::LeftButton);
     second.marquer(2);
