@@ -18,16 +18,6 @@
 
 namespace {
 
-const QByteArray kEntete = "Tes r\xc3\xa9sultats :";
-
-QByteArray fiche(int niveau, const QList<QByteArray>& suite = {kEntete})
-{
-    QByteArray b = "*_*\r\n" + QByteArray::number(niveau) + "\r\n";
-    for (const QByteArray& l : suite)
-        b += l + "\r\n";
-    return b;
-}
-
 QByteArray ligne(int niveau, int min, int max, int points)
 {
     return ligneDesTests(niveau, min, max, points).toUtf8();

@@ -1,4 +1,5 @@
 #include "fenetre.h"
+#include "octets.h"
 
 #include <QListWidget>
 #include <QRegularExpression>
@@ -30,16 +31,6 @@ private slots:
 };
 
 namespace {
-
-const QByteArray kEntete = "Tes r\xc3\xa9sultats :";
-
-QByteArray fiche(int niveau, const QList<QByteArray>& suite = {kEntete})
-{
-    QByteArray b = "*_*\r\n" + QByteArray::number(niveau) + "\r\n";
-    for (const QByteArray& l : suite)
-        b += l + "\r\n";
-    return b;
-}
 
 QStringList lignes(const QByteArray& contenu)
 {

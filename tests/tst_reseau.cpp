@@ -4,6 +4,7 @@
 #include "enfant.h"
 #include "fenetre.h"
 #include "game/erreurs.h"
+#include "octets.h"
 #include "players/fiche.h"
 #include "players/menage.h"
 
@@ -16,8 +17,6 @@
 namespace {
 
 const QString kFin = QStringLiteral("C'est fini pour cette fois.");
-const QByteArray kEntete = "Tes r\xc3\xa9sultats :";
-
 QByteArray lire(const QString& chemin)
 {
     QFile f(chemin);
@@ -28,14 +27,6 @@ bool ecrire(const QString& chemin, const QByteArray& octets)
 {
     QFile f(chemin);
     return f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size();
-}
-
-QByteArray fiche(int niveau, const QList<QByteArray>& suite)
-{
-    QByteArray b = "*_*\r\n" + QByteArray::number(niveau) + "\r\n";
-    for (const QByteArray& l : suite)
-        b += l + "\r\n";
-    return b;
 }
 
 QByteArray ligne(int niveau, int min, int max, int points)
