@@ -1,17 +1,26 @@
 // The file road, through a real data folder in RAM: reading a record from its file, registering,
-// rewriting through the durable writer, and the roster. Slower than the targets that work in
-// memory, so it runs apart.
+// rewriting through the durable writer, recording a game (backups, a teacher's edit meanwhile),
+// the seat locks and the roster. Slower than the targets that work in memory, so it runs apart.
 //
-// First byte even: the rest is the content of Ana's record file, whose permission bits come from
-// the first byte. Odd: the rest is a player's name, in UTF-8 when the first byte's second bit is
-// clear, else in raw UTF-16 with lone surrogates and NULs, as a pasted text can hold them.
+// The first byte's two low bits choose the road:
+//   0: the rest is the content of Ana's record file, its permission bits from the first byte;
+//   2: a game recorded into Ana's record: the second byte gives the level, promotion, typed
+//      history and a read-only file; the rest is the file as loaded, then, after the first
+//      "\n=\n" if any, the file as a teacher left it meanwhile;
+//   1, 3: the rest is a player's name, in UTF-8 (1) or in raw UTF-16 with lone surrogates and
+//      NULs (3), as a pasted text can hold them.
 
 #include "commun.h"
 #include "game/erreurs.h"
 #include "players/ecrituredurable.h"
 #include "players/fiche.h"
 #include "players/liste.h"
+#include "players/sauvegarde.h"
+#include "players/verrou.h"
 
+#include <QCoreApplication>
+
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,7 +44,8 @@ QByteArray g_parentNatif;
 const QString kNom = QStringLiteral("Ana");
 const QString kLigne = QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 7 point(s).");
 
-// Entries of a folder, "." and ".." and the writing folder left out; none if it is missing.
+// Entries of a folder, "." and ".." and the hidden folders of the game left out; none if it is
+// missing.
 QList<QByteArray> entrees(const QByteArray& dossier)
 {
     QList<QByteArray> noms;
@@ -45,7 +55,7 @@ QList<QByteArray> entrees(const QByteArray& dossier)
     exiger(flux != nullptr, "listage");
     while (const dirent* e = ::readdir(flux)) {
         const QByteArray nom(e->d_name);
-        if (nom != "." && nom != ".." && nom != kDossierEcriture)
+        if (nom != "." && nom != ".." && nom != kDossierEcriture && nom != kDossierSauvegardes)
             noms.append(nom);
     }
     ::closedir(flux);
@@ -76,19 +86,22 @@ bool composanteSure(const QByteArray& c)
     return !c.isEmpty() && c != "." && c != ".." && !c.contains('/') && !c.contains('\0');
 }
 
+void ecrireFichier(const QByteArray& chemin, const QByteArray& contenu, mode_t mode)
+{
+    const int fd = ::open(chemin.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    exiger(fd >= 0, "écriture du fichier");
+    Descripteur fichier(fd);
+    exiger(::write(fd, contenu.constData(), contenu.size()) == contenu.size(),
+           "écriture du fichier");
+    exiger(::fchmod(fd, mode) == 0, "droits du fichier");
+}
+
 // Ana's record holds `contenu`: its file reads as the same bytes do in memory, cannot be
 // registered over, and rewriting it keeps its history, its level and its permission bits.
 void routeFiche(const QByteArray& contenu, mode_t mode)
 {
     const QByteArray chemin = cheminNatifFiche(g_dossier, kNom);
-    {
-        const int fd = ::open(chemin.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        exiger(fd >= 0, "écriture du fichier");
-        Descripteur fichier(fd);
-        exiger(::write(fd, contenu.constData(), contenu.size()) == contenu.size(),
-               "écriture du fichier");
-        exiger(::fchmod(fd, mode) == 0, "droits du fichier");
-    }
+    ecrireFichier(chemin, contenu, mode);
 
     std::optional<Fiche> enMemoire;
     QString erreur;
@@ -128,6 +141,96 @@ void routeFiche(const QByteArray& contenu, mode_t mode)
     const Liste liste = listerDossier(g_dossier);
     exiger(liste.joueurs == QStringList{kNom}, "la liste montre la seule fiche");
     exiger(::unlink(chemin.constData()) == 0, "nettoyage");
+}
+
+// A game recorded into Ana's record, loaded as `charge` and found on disk as `actuel`. The file
+// wins when it changed; the version replaced is the newest backup; the history not typed goes
+// back byte for byte; a file that does not read, or is read-only, records nothing and stays.
+void routePartie(const QByteArray& charge, const QByteArray& actuel, uint8_t choix)
+{
+    const QByteArray chemin = cheminNatifFiche(g_dossier, kNom);
+    ecrireFichier(chemin, charge, 0600);
+    std::optional<Fiche> chargee;
+    try {
+        chargee = lireFiche(g_dossier, kNom);
+    } catch (const ErreurConversion&) {
+    }
+    exiger(::unlink(chemin.constData()) == 0, "nettoyage");
+    if (!chargee)
+        return; // a record that does not load is never played
+    const bool lectureSeule = choix & 0x40;
+    ecrireFichier(chemin, actuel, lectureSeule ? 0400 : 0600);
+
+    const int niveau = 1 + (choix & 7);
+    const bool promotion = choix & 8;
+    const bool tape = choix & 0x10;
+    QStringList saisi = chargee->historique;
+    if (choix & 0x20)
+        saisi.prepend(QStringLiteral("Une ligne tapée\u00A0dans la boîte"));
+    else if (!saisi.isEmpty())
+        saisi.removeLast();
+    const QDateTime quand(QDate(2009, 3, 5), QTime(10, 35));
+
+    std::optional<Fiche> disque;
+    try {
+        disque = analyserFiche(kNom, actuel);
+    } catch (const ErreurConversion&) {
+    }
+    const bool relue = actuel != charge;
+    std::optional<Enregistrement> fait;
+    try {
+        fait = enregistrerPartie(g_dossier, kNom, *chargee, niveau, promotion,
+                                 tape ? &saisi : nullptr, kLigne, quand);
+    } catch (const Erreur& e) {
+        exiger(messageLisible(e.message()), "message d'erreur lisible");
+    }
+    exiger(fait.has_value() == (disque.has_value() && !lectureSeule),
+           "seul un fichier lisible et modifiable enregistre la partie");
+    const QStringList sauves = sauvegardes(g_dossier, kNom);
+    if (!fait) {
+        exiger(lireOctets(chemin) == actuel, "un échec laisse la fiche intacte");
+        exiger(sauves.isEmpty(), "un échec ne fait pas de sauvegarde");
+    } else {
+        exiger(fait->relue == relue, "le changement sur le disque est vu");
+        const QByteArray ecrit = lireOctets(chemin);
+        exiger(fait->fiche.octets == ecrit, "la fiche rendue est celle écrite");
+        const Fiche relu = lireFiche(g_dossier, kNom);
+        const int niveauAttendu =
+            !relue ? niveau : (promotion ? std::max(disque->niveau, niveau) : disque->niveau);
+        exiger(relu.niveau == niveauAttendu && fait->fiche.niveau == niveauAttendu,
+               "le niveau enregistré");
+        const QStringList avant = relue ? disque->historique : tape ? saisi : chargee->historique;
+        exiger(relu.historique == avant + QStringList{kLigne}, "l'historique enregistré");
+        if (!relue && !tape)
+            exiger(ecrit.endsWith(chargee->historiqueBrut + kLigne.toUtf8() + "\r\n"),
+                   "l'historique repart octet pour octet");
+        exiger(sauves.size() == 1 &&
+                   lireOctets(QFile::encodeName(dossierSauvegardes(g_dossier, kNom) +
+                                                sauves.first())) == actuel,
+               "la version remplacée est sauvegardée");
+    }
+    exiger(::unlink(chemin.constData()) == 0, "nettoyage");
+    exiger(QDir(dossierSauvegardes(g_dossier, kNom)).removeRecursively(), "nettoyage");
+}
+
+// A seat holds a valid name alone until it lets go, and leaves nothing behind.
+void routeVerrou(const QString& nom)
+{
+    Verrou premier;
+    premier.prendre(g_dossier, nom);
+    exiger(premier.tient(nom), "le verrou est pris");
+    Verrou second;
+    bool occupe = false;
+    try {
+        second.prendre(g_dossier, nom);
+    } catch (const ErreurOccupe& e) {
+        occupe = messageLisible(e.message());
+    }
+    exiger(occupe && !second.tient(nom), "un seul poste tient un élève");
+    premier.liberer();
+    exiger(!QFile::exists(Verrou::chemin(g_dossier, nom)), "le verrou libéré disparaît");
+    second.prendre(g_dossier, nom);
+    exiger(second.tient(nom), "le verrou libéré se reprend");
 }
 
 // A valid name resolves to one entry inside the data folder and nothing ever lands elsewhere;
@@ -178,6 +281,7 @@ void routeNom(const QString& nom)
                    "la liste nomme le fichier écrit");
             exiger(ficheExiste(g_dossier, liste.joueurs.first()),
                    "le nom de la liste ouvre la fiche");
+            routeVerrou(nom);
             exiger(::unlink(chemin.constData()) == 0, "nettoyage");
         }
     }
@@ -189,6 +293,11 @@ void routeNom(const QString& nom)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    // The seat locks keep their hold alive with a timer, which wants an application.
+    static int argc = 1;
+    static char nomProgramme[] = "fuzz_disque";
+    static char* argv[] = {nomProgramme, nullptr};
+    static QCoreApplication application(argc, argv);
     g_racine = dossierDeTravail();
     // A folder "a" next to the data folder and one inside it let a name that wrongly climbs
     // or descends succeed, and so be seen.
@@ -205,15 +314,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     if (taille == 0)
         return 0;
     const QByteArray reste = octets(donnees + 1, taille - 1);
-    if (donnees[0] % 2 == 0) {
+    if (donnees[0] % 4 == 0) {
         // Owner may always read and write: a pupil's record the game can open.
-        routeFiche(reste, 0600 | ((donnees[0] >> 1) & 077));
+        routeFiche(reste, 0600 | ((donnees[0] >> 2) & 077));
+    } else if (donnees[0] % 4 == 2) {
+        if (reste.isEmpty())
+            return 0;
+        const QByteArray fichiers = reste.sliced(1);
+        const qsizetype coupure = fichiers.indexOf("\n=\n");
+        if (coupure < 0)
+            routePartie(fichiers, fichiers, static_cast<uint8_t>(reste[0]));
+        else
+            routePartie(fichiers.first(coupure), fichiers.sliced(coupure + 3),
+                        static_cast<uint8_t>(reste[0]));
     } else if (donnees[0] & 2) {
         routeNom(QString(reinterpret_cast<const QChar*>(reste.constData()), reste.size() / 2));
     } else {
         routeNom(QString::fromUtf8(reste));
     }
-    exiger(entrees(g_dossierNatif + '/' + kDossierEcriture).isEmpty(),
-           "pas de fichier provisoire laissé");
+    const QByteArray ecriture = g_dossierNatif + '/' + kDossierEcriture;
+    exiger(entrees(ecriture).isEmpty() || (entrees(ecriture) == QList<QByteArray>{"verrous"} &&
+                                           entrees(ecriture + "/verrous").isEmpty()),
+           "pas de fichier provisoire ni de verrou laissé");
     return 0;
 }
