@@ -18,6 +18,7 @@
 #include "ui/couverture.h"
 #include "ui/imagez.h"
 #include "ui/reglages.h"
+#include "ui/resultats.h"
 #include "ui/widgetjauge.h"
 #include "ui/zoom.h"
 
@@ -785,7 +786,7 @@ void TForm1::chargerJoueur(const QString& nom)
 
 void TForm1::montrerHistorique(const QStringList& historique)
 {
-    Memo1->setPlainText(historique.join(QLatin1Char('\n')));
+    Memo1->setPlainText(texteResultats(historique));
     Memo1->document()->setModified(false);
 }
 

@@ -7,6 +7,7 @@
 #include "players/fiche.h"
 #include "players/sauvegarde.h"
 #include "players/verrou.h"
+#include "ui/resultats.h"
 
 #include <QSysInfo>
 #include <QTextBlock>
@@ -91,6 +92,8 @@ private slots:
     void typedHistoryMatchesTheFile_data();
     void typedHistoryMatchesTheFile();
     void retypedLookAlikeKeepsTheBoxExact();
+    void longHistoriqueDansLaBoite();
+    void longHistoriqueDessineCommeLigneALigne();
     void windows1252Record();
     void readOnlyRecord();
     void dataFolderCannotBeCreated_data();
@@ -414,6 +417,72 @@ void TestClasse::retypedLookAlikeKeepsTheBoxExact()
     partie(w.f, *w.etat, 1);
     QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(1, {kEntete, "a b", ligne(1, 20, 59, 1)}));
     QCOMPARE(w.f->Memo1->document()->toRawText(), rechargement(QStringLiteral("Ana")));
+}
+
+// Lines that a box could split or join differently, among enough others to go in by blocks.
+QList<QByteArray> longHistorique()
+{
+    QList<QByteArray> lignes{kEntete};
+    for (int i = 0; lignes.size() < 2 * kLignesUneParBloc; ++i)
+        lignes.append(ligne(1 + i % 8, 20, 59, i % 11));
+    lignes[7] = "a\xe2\x80\xa8" "b";       // line separator
+    lignes[29] = "c\xe2\x80\xa9" "d";      // paragraph separator
+    lignes[30] = "";                    // an empty line at the end of a block
+    lignes[31] = "e\xc2\xa0" "f";          // no-break space
+    lignes[512] = QByteArray(300, 'x'); // wraps over several lines of the box
+    lignes.append("");                  // the last line empty
+    return lignes;
+}
+
+void TestClasse::longHistoriqueDansLaBoite()
+{
+    const QList<QByteArray> lignes = longHistorique();
+    Fenetre w({{QStringLiteral("Ana"), fiche(1, lignes)}});
+    w.choisir(QStringLiteral("Ana"));
+    QCOMPARE(w.f->Memo1->toPlainText(),
+             texteAffiche(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique));
+    QVERIFY(w.f->Memo1->document()->blockCount() < lignes.size() / 4);
+    // Looked at, not edited: every line goes back byte for byte, and the box stays the file.
+    w.f->Memo1->setFocus();
+    partie(w.f, *w.etat, 1);
+    const QByteArray attendu = fiche(1, lignes + QList<QByteArray>{ligne(1, 20, 59, 1)});
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), attendu);
+    QCOMPARE(w.f->Memo1->toPlainText(),
+             texteAffiche(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique));
+    // A line typed into the long box is written as typed, the others as the box gives them.
+    const QString texte = w.f->Memo1->toPlainText();
+    qsizetype debut = 0;
+    for (int i = 0; i < 100; ++i)
+        debut = texte.indexOf(QLatin1Char('\n'), debut) + 1;
+    QTextCursor curseur(w.f->Memo1->document());
+    curseur.setPosition(int(debut)); // the start of the box's 101st line
+    w.f->Memo1->setTextCursor(curseur);
+    w.f->Memo1->insertPlainText(QStringLiteral("tapé "));
+    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(2);
+    w.finirPartie();
+    const QStringList ecrit = lireFiche(kDossierEleves, QStringLiteral("Ana")).historique;
+    QCOMPARE(ecrit.size(), lignes.size() + 4); // the separators of lines 7 and 29 split them
+    QVERIFY(ecrit.at(100).startsWith(QStringLiteral("tapé ")));
+    QCOMPARE(ecrit.at(33), QStringLiteral("e f"));
+    QCOMPARE(ecrit.last(), ligneDesTests(1, 20, 59, 2));
+    QCOMPARE(w.f->Memo1->toPlainText(), texteAffiche(ecrit));
+}
+
+void TestClasse::longHistoriqueDessineCommeLigneALigne()
+{
+    // Lines held apart by line separators look exactly like one block per line.
+    QStringList historique;
+    for (const QByteArray& l : longHistorique())
+        historique.append(QString::fromUtf8(l));
+    Fenetre w;
+    QPlainTextEdit* const memo = w.f->Memo1;
+    memo->setPlainText(historique.join(QLatin1Char('\n')));
+    const QImage ligneALigne = memo->grab().toImage();
+    memo->setPlainText(texteResultats(historique, 0));
+    QVERIFY(memo->document()->blockCount() < historique.size() / 4);
+    QCOMPARE(memo->grab().toImage(), ligneALigne);
 }
 
 void TestClasse::windows1252Record()
