@@ -19,18 +19,16 @@ int main(int argc, char* argv[])
     }
     const QString dossier = QString::fromLocal8Bit(argv[1]);
     const QString nom = QString::fromLocal8Bit(argv[2]);
-    const QIcon icone = iconeApplication();
     for (int i = 3; i < argc; ++i) {
-        const int taille = QByteArray(argv[i]).toInt();
-        const QSize cote(taille, taille);
-        // A size the icon is not drawn at would be a blurred copy of another one.
-        if (!icone.availableSizes().contains(cote)) {
-            erreur << "l'icône n'est pas dessinée en " << taille << " pixels\n";
+        bool ok = false;
+        const int taille = QByteArray(argv[i]).toInt(&ok);
+        if (!ok || taille < 16 || taille > 1024) {
+            erreur << "taille d'icône refusée : " << argv[i] << '\n';
             return 1;
         }
         const QString sousDossier = QStringLiteral("%1/%2x%2/apps").arg(dossier).arg(taille);
         const QString fichier = sousDossier + QLatin1Char('/') + nom + QStringLiteral(".png");
-        if (!QDir().mkpath(sousDossier) || !icone.pixmap(cote, 1.0).save(fichier, "PNG")) {
+        if (!QDir().mkpath(sousDossier) || !imageIcone(taille).save(fichier, "PNG")) {
             erreur << "impossible d'écrire " << fichier << '\n';
             return 1;
         }

@@ -227,21 +227,27 @@ void TestImageZ::imageAProposTeintes()
 void TestImageZ::iconeDessineeAChaqueTaille_data()
 {
     QTest::addColumn<int>("taille");
-    for (const int taille : {16, 22, 24, 32, 48, 64, 128, 256})
-        QTest::addRow("%d", taille) << taille;
+    QTest::addColumn<bool>("fenetre"); // handed to X with the window, or only in the theme
+    for (const int taille : {16, 22, 24, 32, 48, 64, 128})
+        QTest::addRow("%d", taille) << taille << true;
+    QTest::newRow("256, theme only") << 256 << false;
 }
 
 void TestImageZ::iconeDessineeAChaqueTaille()
 {
     QFETCH(int, taille);
+    QFETCH(bool, fenetre);
 
     const QIcon icone = iconeApplication();
-    QVERIFY(icone.availableSizes().contains(QSize(taille, taille)));
-    const QImage image = icone.pixmap(QSize(taille, taille), 1.0).toImage();
+    QCOMPARE(icone.availableSizes().contains(QSize(taille, taille)), fenetre);
+    const QImage image = imageIcone(taille);
     QCOMPARE(image.size(), QSize(taille, taille));
     QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
     QCOMPARE(image.pixelColor(taille - 1, taille - 1).alpha(), 0);
     QCOMPARE(image.pixelColor(taille / 2, taille / 2).alpha(), 255);
+    // Each size of the window's icon is drawn for it, not scaled from another.
+    for (const QSize& cote : icone.availableSizes())
+        QCOMPARE(icone.pixmap(cote, 1.0).toImage(), imageIcone(cote.width()));
 }
 
 QTEST_MAIN(TestImageZ)

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kTailleLogo = 126;
 constexpr int kTailleAPropos = 60;
-constexpr std::array kTaillesIcone{16, 22, 24, 32, 48, 64, 128, 256};
+constexpr std::array kTaillesIcone{16, 22, 24, 32, 48, 64, 128};
 
 // Below this size the digits would only be a smudge.
 constexpr int kTailleDetaillee = 48;
@@ -150,19 +150,23 @@ QPixmap imageAPropos(qreal dpr)
     return pix;
 }
 
+QImage imageIcone(int taille)
+{
+    QImage image(taille, taille, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    peindreLogo(p, taille, true);
+    p.end();
+    image.convertTo(QImage::Format_ARGB32);
+    return image;
+}
+
 QIcon iconeApplication()
 {
     QIcon icone;
-    for (const int taille : kTaillesIcone) {
-        QImage image(taille, taille, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        peindreLogo(p, taille, true);
-        p.end();
-        // Kept in the straight-alpha form that the X window system takes, so that the window
-        // can hand every size over without converting them again, once for each time it does.
-        image.convertTo(QImage::Format_ARGB32);
-        icone.addPixmap(QPixmap::fromImage(std::move(image), Qt::NoFormatConversion));
-    }
+    // Kept in the straight-alpha form, so that the window can hand every size over without
+    // converting them again, once for each time it does.
+    for (const int taille : kTaillesIcone)
+        icone.addPixmap(QPixmap::fromImage(imageIcone(taille), Qt::NoFormatConversion));
     return icone;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 // The game's small pictures, painted in code. Pixmaps take the device pixel ratio of the screen
@@ -14,5 +15,11 @@ QPixmap logo(qreal dpr = 1.0);
 // 60 × 60 with transparency: a teal "i" on a magenta disc.
 QPixmap imageAPropos(qreal dpr = 1.0);
 
-// The logo with rounded corners, drawn separately at each usual icon size.
+// The logo with rounded corners at `taille` pixels, in the straight-alpha form that the X window
+// system takes.
+QImage imageIcone(int taille);
+
+// The window's icon: imageIcone at each size that taskbars and window switchers draw, 16 to
+// 128 pixels. Every size is handed to X and kept by it for as long as the window lives, so the
+// launchers' larger sizes are left to the theme icons installed with the game.
 QIcon iconeApplication();
