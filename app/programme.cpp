@@ -2,6 +2,7 @@
 
 #include "ui/images.h"
 #include "ui/reglages.h"
+#include "ui/style.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -39,7 +40,7 @@ protected:
 
 void preparerApplication()
 {
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new StyleJeu);
     // Lets the desktop match the window with its menu entry and icon.
     QGuiApplication::setDesktopFileName(QString::fromUtf8(reglages::kIdentifiantBureau));
 }

@@ -1,6 +1,7 @@
 // The real main window, offscreen: one whole exercise, a record loaded into the memo and
 // rewritten after a game, the roster rebuilt, and the window built and first painted. Each
 // step is followed by the painting it causes, as on a screen.
+#include "app/programme.h"
 #include "app/tform1.h"
 #include "app/tform2.h"
 #include "donnees.h"
@@ -214,7 +215,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    preparerApplication();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

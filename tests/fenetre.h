@@ -141,6 +141,9 @@ struct Fenetre {
     explicit Fenetre(const QList<std::pair<QString, QByteArray>>& fiches = {},
                      const Parametres& parametres = parametresDesTests())
     {
+        // The application as main sets it up, once.
+        static const bool prete = (preparerApplication(), true);
+        Q_UNUSED(prete);
         QDir::setCurrent(dossier.path());
         if (!fiches.isEmpty()) {
             QDir().mkpath(QStringLiteral("Eleve/KAVRO"));

@@ -1,9 +1,13 @@
 #include "ui/couleurs.h"
 #include "ui/images.h"
 #include "ui/imagez.h"
+#include "ui/style.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QtTest>
 
 namespace {
@@ -70,6 +74,8 @@ private slots:
     void imageAProposTeintes();
     void iconeDessineeAChaqueTaille_data();
     void iconeDessineeAChaqueTaille();
+    void casesDessineesCommeParFusion_data();
+    void casesDessineesCommeParFusion();
 };
 
 void TestImageZ::couleursDeLImage_data()
@@ -251,4 +257,69 @@ void TestImageZ::iconeDessineeAChaqueTaille()
 }
 
 QTEST_MAIN(TestImageZ)
+// The largest difference between two images of one size, over every pixel and channel.
+int ecartMaximal(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 256;
+    int ecart = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            ecart = std::max({ecart, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return ecart;
+}
+
+void TestImageZ::casesDessineesCommeParFusion_data()
+{
+    QTest::addColumn<QSize>("taille");
+    QTest::addColumn<bool>("focus");
+    QTest::addColumn<QColor>("fond");
+    QTest::addColumn<qreal>("dpr");
+    QTest::newRow("answer box") << QSize(70, 44) << false << QColor(Qt::white) << 1.0;
+    QTest::newRow("answer box, focused") << QSize(70, 44) << true << QColor(Qt::white) << 1.0;
+    QTest::newRow("wrong answer, red") << QSize(70, 44) << true << QColor(Qt::red) << 1.0;
+    QTest::newRow("jump box, zoomed") << QSize(57, 33) << false << QColor(0xFCDAFB) << 2.0;
+}
+
+void TestImageZ::casesDessineesCommeParFusion()
+{
+    QFETCH(QSize, taille);
+    QFETCH(bool, focus);
+    QFETCH(QColor, fond);
+    QFETCH(qreal, dpr);
+
+    // Drawn twice through the copies, once by Fusion itself: the same look every time. One
+    // style for every row, so that a copy of another row's look would show.
+    static StyleJeu jeu;
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    const auto dessiner = [&](QStyle* style) {
+        QLineEdit boite(QStringLiteral("57"));
+        boite.setStyle(style);
+        QPalette palette = boite.palette();
+        palette.setColor(QPalette::Base, fond);
+        boite.setPalette(palette);
+        boite.resize(taille);
+        QImage image(taille * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QStyleOptionFrame option;
+        option.initFrom(&boite);
+        option.rect = QRect(QPoint(1, 1), taille - QSize(2, 2)); // not at the painter's origin
+        option.lineWidth = 1;
+        if (focus)
+            option.state |= QStyle::State_HasFocus;
+        QPainter p(&image);
+        style->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &p, &boite);
+        return image;
+    };
+    const QImage attendu = dessiner(fusion.get());
+    // Copied over the box, the frame's soft edges may round a step or two apart: never more.
+    QVERIFY(ecartMaximal(dessiner(&jeu), attendu) <= 2);
+    QVERIFY(ecartMaximal(dessiner(&jeu), attendu) <= 2);
+}
+
 #include "tst_imagez.moc"

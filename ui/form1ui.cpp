@@ -7,6 +7,7 @@
 #include "ui/images.h"
 #include "ui/imagez.h"
 #include "ui/reglages.h"
+#include "ui/style.h"
 #include "ui/widgetjauge.h"
 
 #include <QApplication>
@@ -56,9 +57,10 @@ private:
 // Menu icons are small by default; the "A propos ..." picture is shown at its own size.
 class TailleIcone : public QProxyStyle {
 public:
-    // Over the application's own style, made by name: with no base, the proxy would build the
+    // Over the game's base style, made by name: with no base, the proxy would build the
     // desktop's style afresh, looking through the style plugins first.
-    explicit TailleIcone(int taille) : QProxyStyle(QApplication::style()->name()), m_taille(taille)
+    explicit TailleIcone(int taille)
+        : QProxyStyle(QString::fromLatin1(kStyleDeBase)), m_taille(taille)
     {
     }
     int pixelMetric(PixelMetric metrique, const QStyleOption* option,

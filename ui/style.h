@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QProxyStyle>
+
+// The style the game is drawn in, on every desktop.
+inline constexpr char kStyleDeBase[] = "Fusion";
+
+// The game's look: Fusion, whose box frames are drawn once for each look and then copied.
+// Fusion strokes every frame as antialiased rounded rectangles, a fifth of a millisecond a box,
+// and an exercise repaints eight or nine boxes; a copy costs a hundredth of that.
+//
+//   QApplication::setStyle(new StyleJeu);
+class StyleJeu : public QProxyStyle {
+public:
+    StyleJeu();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+
+private:
+    // The drawn frames, by what a frame depends on: size, pixel ratio, state and colours.
+    mutable QHash<QByteArray, QImage> m_cadres;
+};
