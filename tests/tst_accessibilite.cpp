@@ -67,16 +67,16 @@ class TestAccessibilite : public QObject {
 private slots:
     void init();
 
-    void coveredBoxesNeitherShowingNorFocused();
-    void tabUnderTheEndPanelSkipsTheCoveredBoxes();
-    void givenNumbersReadOnly();
-    void registrationSaidOnScreenAndAloud();
-    void registrationRefusedSaysNothing();
-    void playAnnounced_data();
-    void playAnnounced();
-    void endOfGameAnnounced();
-    void disabledButtonsLookDisabled_data();
-    void disabledButtonsLookDisabled();
+    void casesCouvertesNiMontreesNiAtteintes();
+    void tabSousLePanneauDeFinSauteLesCasesCouvertes();
+    void nombresDonnesEnLectureSeule();
+    void inscriptionDiteALEcranEtAVoixHaute();
+    void inscriptionRefuseeNeDitRien();
+    void jeuAnnonce_data();
+    void jeuAnnonce();
+    void finDePartieAnnoncee();
+    void boutonsInactifsLeParaissent_data();
+    void boutonsInactifsLeParaissent();
 };
 
 void TestAccessibilite::init()
@@ -84,7 +84,7 @@ void TestAccessibilite::init()
     g_annonces.clear();
 }
 
-void TestAccessibilite::coveredBoxesNeitherShowingNorFocused()
+void TestAccessibilite::casesCouvertesNiMontreesNiAtteintes()
 {
     Fenetre w;
     w.f->activateWindow();
@@ -112,7 +112,7 @@ void TestAccessibilite::coveredBoxesNeitherShowingNorFocused()
         QVERIFY2(etat(b).invisible, qPrintable(b->objectName()));
 }
 
-void TestAccessibilite::tabUnderTheEndPanelSkipsTheCoveredBoxes()
+void TestAccessibilite::tabSousLePanneauDeFinSauteLesCasesCouvertes()
 {
     Fenetre w;
     w.f->activateWindow();
@@ -133,7 +133,7 @@ void TestAccessibilite::tabUnderTheEndPanelSkipsTheCoveredBoxes()
     QCOMPARE(passages.noms, QStringList());
 }
 
-void TestAccessibilite::givenNumbersReadOnly()
+void TestAccessibilite::nombresDonnesEnLectureSeule()
 {
     Fenetre w;
     w.commencer(QStringLiteral("ZOE"));
@@ -143,7 +143,7 @@ void TestAccessibilite::givenNumbersReadOnly()
         QVERIFY2(!etat(b).readOnly && etat(b).editable, qPrintable(b->objectName()));
 }
 
-void TestAccessibilite::registrationSaidOnScreenAndAloud()
+void TestAccessibilite::inscriptionDiteALEcranEtAVoixHaute()
 {
     Fenetre w;
     suivreAnnonces(w);
@@ -168,7 +168,7 @@ void TestAccessibilite::registrationSaidOnScreenAndAloud()
     QVERIFY(!w.f->messageInscription->isVisible());
 }
 
-void TestAccessibilite::registrationRefusedSaysNothing()
+void TestAccessibilite::inscriptionRefuseeNeDitRien()
 {
     Fenetre w({{QStringLiteral("ZOE"), "*_*\r\n1\r\nTes résultats :\r\n"}});
     suivreAnnonces(w);
@@ -181,7 +181,7 @@ void TestAccessibilite::registrationRefusedSaysNothing()
     QVERIFY(!w.f->messageInscription->isVisible());
 }
 
-void TestAccessibilite::playAnnounced_data()
+void TestAccessibilite::jeuAnnonce_data()
 {
     QTest::addColumn<QList<int>>("ecarts"); // added to the right dizaines, jumps, then total
     QTest::addColumn<QString>("attendu");
@@ -197,7 +197,7 @@ void TestAccessibilite::playAnnounced_data()
         << QStringLiteral("Faux : le premier saut, le troisième saut, la réponse.");
 }
 
-void TestAccessibilite::playAnnounced()
+void TestAccessibilite::jeuAnnonce()
 {
     QFETCH(QList<int>, ecarts);
     Fenetre w;
@@ -229,7 +229,7 @@ void TestAccessibilite::playAnnounced()
     }
 }
 
-void TestAccessibilite::endOfGameAnnounced()
+void TestAccessibilite::finDePartieAnnoncee()
 {
     Fenetre w;
     suivreAnnonces(w);
@@ -243,14 +243,14 @@ void TestAccessibilite::endOfGameAnnounced()
     QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("C'est fini pour cette fois.")});
 }
 
-void TestAccessibilite::disabledButtonsLookDisabled_data()
+void TestAccessibilite::boutonsInactifsLeParaissent_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::newRow("Jouer") << QStringLiteral("BitBtn1");
     QTest::newRow("Vérifier") << QStringLiteral("BitBtn5");
 }
 
-void TestAccessibilite::disabledButtonsLookDisabled()
+void TestAccessibilite::boutonsInactifsLeParaissent()
 {
     QFETCH(QString, nom);
     Fenetre w;

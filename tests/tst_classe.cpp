@@ -79,41 +79,41 @@ int nombreDeBlocs(const QString& nom)
 class TestClasse : public QObject {
     Q_OBJECT
 private slots:
-    void playedOnlyByALoadedPupil_data();
-    void playedOnlyByALoadedPupil();
-    void damagedRecordThenRepaired();
-    void twoSeatsOnePupil();
-    void twoSeatsWithoutSharedLocks();
-    void teacherEditsTheRecord_data();
-    void teacherEditsTheRecord();
-    void teacherDeletesTheRecord();
-    void historyWrittenBackAsRead_data();
-    void historyWrittenBackAsRead();
-    void typedHistoryMatchesTheFile_data();
-    void typedHistoryMatchesTheFile();
-    void retypedLookAlikeKeepsTheBoxExact();
-    void longHistoriqueDansLaBoite();
-    void longHistoriqueDessineCommeLigneALigne();
+    void seulUnEleveChargeJoue_data();
+    void seulUnEleveChargeJoue();
+    void ficheAbimeePuisReparee();
+    void deuxPostesUnEleve();
+    void deuxPostesSansVerrousPartages();
+    void maitresseModifieLaFiche_data();
+    void maitresseModifieLaFiche();
+    void maitresseEffaceLaFiche();
+    void historiqueReecritCommeLu_data();
+    void historiqueReecritCommeLu();
+    void historiqueTapeCommeLeFichier_data();
+    void historiqueTapeCommeLeFichier();
+    void sosieRetapeGardeLaBoiteExacte();
+    void historiqueLongDansLaBoite();
+    void historiqueLongDessineCommeLigneALigne();
     void windows1252Record();
-    void readOnlyRecord();
-    void dataFolderCannotBeCreated_data();
-    void dataFolderCannotBeCreated();
-    void failedRecordingFromTheMenuLeavesAGame_data();
-    void failedRecordingFromTheMenuLeavesAGame();
-    void registrationRefusalsSayWhy_data();
-    void registrationRefusalsSayWhy();
-    void namesStoredInNfc();
-    void backupsOfTheLastTenVersions();
+    void ficheEnLectureSeule();
+    void dossierDeDonneesImpossibleACreer_data();
+    void dossierDeDonneesImpossibleACreer();
+    void enregistrementRateDuMenuGardeLaPartie_data();
+    void enregistrementRateDuMenuGardeLaPartie();
+    void refusDInscriptionDisentPourquoi_data();
+    void refusDInscriptionDisentPourquoi();
+    void nomsGardesEnNfc();
+    void sauvegardesDesDixDernieresVersions();
 };
 
-void TestClasse::playedOnlyByALoadedPupil_data()
+void TestClasse::seulUnEleveChargeJoue_data()
 {
     QTest::addColumn<bool>("autreJoueur"); // "Autre joueur" rather than "Changer de joueur"
     QTest::newRow("Changer de joueur") << false;
     QTest::newRow("Autre joueur") << true;
 }
 
-void TestClasse::playedOnlyByALoadedPupil()
+void TestClasse::seulUnEleveChargeJoue()
 {
     QFETCH(bool, autreJoueur);
     Fenetre w({{QStringLiteral("Bob"), fiche(6)}});
@@ -146,7 +146,7 @@ void TestClasse::playedOnlyByALoadedPupil()
     QCOMPARE(Fenetre::lire(QStringLiteral("Bob")), fiche(6, {kEntete, ligne(6, 40, 159, 3)}));
 }
 
-void TestClasse::damagedRecordThenRepaired()
+void TestClasse::ficheAbimeePuisReparee()
 {
     Fenetre w({{QStringLiteral("Bob"), fiche(6)}, {QStringLiteral("Eve"), "*_*\r\nsix\r\n"}});
     w.choisir(QStringLiteral("Bob"));
@@ -173,7 +173,7 @@ void TestClasse::damagedRecordThenRepaired()
     QCOMPARE(Fenetre::lire(QStringLiteral("Eve")), fiche(2, {kEntete, ligne(2, 40, 99, 1)}));
 }
 
-void TestClasse::twoSeatsOnePupil()
+void TestClasse::deuxPostesUnEleve()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
     auto autre = std::make_unique<Programme>(parametresDesTests());
@@ -220,7 +220,7 @@ void TestClasse::twoSeatsOnePupil()
     QVERIFY(w.f->BitBtn1->isEnabled());
 }
 
-void TestClasse::twoSeatsWithoutSharedLocks()
+void TestClasse::deuxPostesSansVerrousPartages()
 {
     // A file server that does not share locks: both seats load Ana, and both games stay.
     Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
@@ -242,7 +242,7 @@ void TestClasse::twoSeatsWithoutSharedLocks()
     QCOMPARE(w.etat->niveau, 4);
 }
 
-void TestClasse::teacherEditsTheRecord_data()
+void TestClasse::maitresseModifieLaFiche_data()
 {
     QTest::addColumn<int>("charge");      // the level loaded
     QTest::addColumn<int>("maitre");      // the level the teacher writes meanwhile
@@ -258,7 +258,7 @@ void TestClasse::teacherEditsTheRecord_data()
         << 3 << 5 << 10 << 5 << "Bravo !\nTu passes au niveau 5.";
 }
 
-void TestClasse::teacherEditsTheRecord()
+void TestClasse::maitresseModifieLaFiche()
 {
     QFETCH(int, charge);
     QFETCH(int, maitre);
@@ -295,7 +295,7 @@ void TestClasse::teacherEditsTheRecord()
              edite);
 }
 
-void TestClasse::teacherDeletesTheRecord()
+void TestClasse::maitresseEffaceLaFiche()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(2)}});
     w.choisir(QStringLiteral("Ana"));
@@ -320,7 +320,7 @@ void TestClasse::teacherDeletesTheRecord()
     QVERIFY(!QFileInfo::exists(Fenetre::chemin(QStringLiteral("Ana"))));
 }
 
-void TestClasse::historyWrittenBackAsRead_data()
+void TestClasse::historiqueReecritCommeLu_data()
 {
     QTest::addColumn<QByteArray>("historique"); // lines 3 to n as the file holds them
     QTest::addColumn<QByteArray>("ecrit");      // what comes back before the new line
@@ -341,7 +341,7 @@ void TestClasse::historyWrittenBackAsRead_data()
         << QByteArray("\xef\xbb\xbfx\r\n") << QByteArray("\xef\xbb\xbfx\r\n");
 }
 
-void TestClasse::historyWrittenBackAsRead()
+void TestClasse::historiqueReecritCommeLu()
 {
     QFETCH(QByteArray, historique);
     QFETCH(QByteArray, ecrit);
@@ -363,7 +363,7 @@ void TestClasse::historyWrittenBackAsRead()
     QCOMPARE(w.f->Memo1->document()->toRawText(), rechargement(QStringLiteral("Ana")));
 }
 
-void TestClasse::typedHistoryMatchesTheFile_data()
+void TestClasse::historiqueTapeCommeLeFichier_data()
 {
     QTest::addColumn<QString>("tape");
     QTest::addColumn<QStringList>("lignes"); // the history written, after the header
@@ -374,7 +374,7 @@ void TestClasse::typedHistoryMatchesTheFile_data()
     QTest::newRow("typed then taken back") << QString() << QStringList();
 }
 
-void TestClasse::typedHistoryMatchesTheFile()
+void TestClasse::historiqueTapeCommeLeFichier()
 {
     QFETCH(QString, tape);
     QFETCH(QStringList, lignes);
@@ -404,7 +404,7 @@ void TestClasse::typedHistoryMatchesTheFile()
     QCOMPARE(w.f->Memo1->document()->blockCount(), nombreDeBlocs(QStringLiteral("Ana")));
 }
 
-void TestClasse::retypedLookAlikeKeepsTheBoxExact()
+void TestClasse::sosieRetapeGardeLaBoiteExacte()
 {
     // The pupil puts a no-break space over a space: the text the box gives back is the same,
     // so the line goes back to the file as it was, and the box must show that line too.
@@ -425,16 +425,19 @@ QList<QByteArray> longHistorique()
     QList<QByteArray> lignes{kEntete};
     for (int i = 0; lignes.size() < 2 * kLignesUneParBloc; ++i)
         lignes.append(ligne(1 + i % 8, 20, 59, i % 11));
-    lignes[7] = "a\xe2\x80\xa8" "b";       // line separator
-    lignes[29] = "c\xe2\x80\xa9" "d";      // paragraph separator
-    lignes[30] = "";                    // an empty line at the end of a block
-    lignes[31] = "e\xc2\xa0" "f";          // no-break space
+    lignes[7] = "a\xe2\x80\xa8"
+                "b"; // line separator
+    lignes[29] = "c\xe2\x80\xa9"
+                 "d"; // paragraph separator
+    lignes[30] = "";  // an empty line at the end of a block
+    lignes[31] = "e\xc2\xa0"
+                 "f";                   // no-break space
     lignes[512] = QByteArray(300, 'x'); // wraps over several lines of the box
     lignes.append("");                  // the last line empty
     return lignes;
 }
 
-void TestClasse::longHistoriqueDansLaBoite()
+void TestClasse::historiqueLongDansLaBoite()
 {
     const QList<QByteArray> lignes = longHistorique();
     Fenetre w({{QStringLiteral("Ana"), fiche(1, lignes)}});
@@ -470,7 +473,7 @@ void TestClasse::longHistoriqueDansLaBoite()
     QCOMPARE(w.f->Memo1->toPlainText(), texteAffiche(ecrit));
 }
 
-void TestClasse::longHistoriqueDessineCommeLigneALigne()
+void TestClasse::historiqueLongDessineCommeLigneALigne()
 {
     // Lines held apart by line separators look exactly like one block per line.
     QStringList historique;
@@ -502,7 +505,7 @@ void TestClasse::windows1252Record()
                        "c\xc5\x93ur \xe2\x82\xac", ligne(2, 40, 99, 1)}));
 }
 
-void TestClasse::readOnlyRecord()
+void TestClasse::ficheEnLectureSeule()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(2)}});
     const QString chemin = Fenetre::chemin(QStringLiteral("Ana"));
@@ -523,7 +526,7 @@ void TestClasse::readOnlyRecord()
     QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(2, {kEntete, ligne(2, 40, 99, 3)}));
 }
 
-void TestClasse::dataFolderCannotBeCreated_data()
+void TestClasse::dossierDeDonneesImpossibleACreer_data()
 {
     QTest::addColumn<QString>("obstacle");
     QTest::addColumn<QString>("raison");
@@ -533,7 +536,7 @@ void TestClasse::dataFolderCannotBeCreated_data()
                                               << "disque en lecture seule";
 }
 
-void TestClasse::dataFolderCannotBeCreated()
+void TestClasse::dossierDeDonneesImpossibleACreer()
 {
     QFETCH(QString, obstacle);
     QFETCH(QString, raison);
@@ -572,7 +575,7 @@ void TestClasse::dataFolderCannotBeCreated()
         ::umount2(QFile::encodeName(racine.path()).constData(), MNT_DETACH);
 }
 
-void TestClasse::failedRecordingFromTheMenuLeavesAGame_data()
+void TestClasse::enregistrementRateDuMenuGardeLaPartie_data()
 {
     QTest::addColumn<QString>("commande");
     QTest::newRow("Niveau suivant") << "suivant";
@@ -580,7 +583,7 @@ void TestClasse::failedRecordingFromTheMenuLeavesAGame_data()
     QTest::newRow("Changer de joueur") << "changer";
 }
 
-void TestClasse::failedRecordingFromTheMenuLeavesAGame()
+void TestClasse::enregistrementRateDuMenuGardeLaPartie()
 {
     QFETCH(QString, commande);
     Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
@@ -613,7 +616,7 @@ void TestClasse::failedRecordingFromTheMenuLeavesAGame()
     QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(3, {kEntete, ligne(3, 20, 109, 3)}));
 }
 
-void TestClasse::registrationRefusalsSayWhy_data()
+void TestClasse::refusDInscriptionDisentPourquoi_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<QString>("message");
@@ -642,7 +645,7 @@ void TestClasse::registrationRefusalsSayWhy_data()
                           "en compte deux). Choisis un nom plus court.");
 }
 
-void TestClasse::registrationRefusalsSayWhy()
+void TestClasse::refusDInscriptionDisentPourquoi()
 {
     QFETCH(QString, nom);
     QFETCH(QString, message);
@@ -654,7 +657,7 @@ void TestClasse::registrationRefusalsSayWhy()
     QCOMPARE(w.f->ComboBox1->count(), 2);
 }
 
-void TestClasse::namesStoredInNfc()
+void TestClasse::nomsGardesEnNfc()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
     w.inscrire(QStringLiteral("Zoe\u0301"));
@@ -674,7 +677,7 @@ void TestClasse::namesStoredInNfc()
     QCOMPARE(w.etat->niveau, 2);
 }
 
-void TestClasse::backupsOfTheLastTenVersions()
+void TestClasse::sauvegardesDesDixDernieresVersions()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
     w.choisir(QStringLiteral("Ana"));

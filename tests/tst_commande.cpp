@@ -15,13 +15,13 @@
 class TestCommande : public QObject {
     Q_OBJECT
 private slots:
-    void folderOfRecords_data();
-    void folderOfRecords();
-    void commandLine_data();
-    void commandLine();
-    void answersOnTheTerminalOnly_data();
-    void answersOnTheTerminalOnly();
-    void classReportReadsTheSetting();
+    void dossierDesFiches_data();
+    void dossierDesFiches();
+    void ligneDeCommande_data();
+    void ligneDeCommande();
+    void reponsesSurLeTerminalSeulement_data();
+    void reponsesSurLeTerminalSeulement();
+    void bilanLitLeReglage();
 };
 
 namespace {
@@ -37,7 +37,7 @@ void ecrireReglage(const QString& racine, const QByteArray& contenu)
 
 } // namespace
 
-void TestCommande::folderOfRecords_data()
+void TestCommande::dossierDesFiches_data()
 {
     QTest::addColumn<QByteArray>("reglage"); // the settings file, or nothing
     QTest::addColumn<QStringList>("arguments");
@@ -70,7 +70,7 @@ void TestCommande::folderOfRecords_data()
         << "/srv/CM1/";
 }
 
-void TestCommande::folderOfRecords()
+void TestCommande::dossierDesFiches()
 {
     QFETCH(QByteArray, reglage);
     QFETCH(QStringList, arguments);
@@ -92,7 +92,7 @@ void TestCommande::folderOfRecords()
     QCOMPARE(erreurs, QString());
 }
 
-void TestCommande::commandLine_data()
+void TestCommande::ligneDeCommande_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("jouer");
@@ -115,7 +115,7 @@ void TestCommande::commandLine_data()
                                     << "complements : argument inattendu : Ana";
 }
 
-void TestCommande::commandLine()
+void TestCommande::ligneDeCommande()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, jouer);
@@ -137,7 +137,7 @@ void TestCommande::commandLine()
     }
 }
 
-void TestCommande::answersOnTheTerminalOnly_data()
+void TestCommande::reponsesSurLeTerminalSeulement_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("code");
@@ -161,7 +161,7 @@ void TestCommande::answersOnTheTerminalOnly_data()
 
 // The built program, with no display at all: it would abort if it tried to open a window, and it
 // must not create the folder of records either.
-void TestCommande::answersOnTheTerminalOnly()
+void TestCommande::reponsesSurLeTerminalSeulement()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, code);
@@ -194,7 +194,7 @@ void TestCommande::answersOnTheTerminalOnly()
 }
 
 // With no folder on its command line, the class report reads the one the setting names.
-void TestCommande::classReportReadsTheSetting()
+void TestCommande::bilanLitLeReglage()
 {
     QTemporaryDir systeme, classe, sorties;
     QVERIFY(systeme.isValid() && classe.isValid() && sorties.isValid());

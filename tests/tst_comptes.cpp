@@ -57,8 +57,8 @@ class TestComptes : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void twoAccountsRecordIntoOneFolder_data();
-    void twoAccountsRecordIntoOneFolder();
+    void deuxComptesDansUnDossier_data();
+    void deuxComptesDansUnDossier();
 
 private:
     // Runs a seat as `compte`, in the class group or with no group at all.
@@ -112,7 +112,7 @@ QStringList TestComptes::jouer(uid_t compte, bool groupe, const QString& nom, in
     return vues;
 }
 
-void TestComptes::twoAccountsRecordIntoOneFolder_data()
+void TestComptes::deuxComptesDansUnDossier_data()
 {
     QTest::addColumn<QString>("cas");
     QTest::addColumn<bool>("groupe"); // the seats share the class group
@@ -122,7 +122,7 @@ void TestComptes::twoAccountsRecordIntoOneFolder_data()
     QTest::newRow("writing folder replaced by a link") << "lien" << false;
 }
 
-void TestComptes::twoAccountsRecordIntoOneFolder()
+void TestComptes::deuxComptesDansUnDossier()
 {
     QFETCH(QString, cas);
     QFETCH(bool, groupe);

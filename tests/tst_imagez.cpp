@@ -236,7 +236,7 @@ void TestImageZ::iconeDessineeAChaqueTaille_data()
     QTest::addColumn<bool>("fenetre"); // handed to X with the window, or only in the theme
     for (const int taille : {16, 22, 24, 32, 48, 64, 128})
         QTest::addRow("%d", taille) << taille << true;
-    QTest::newRow("256, theme only") << 256 << false;
+    QTest::newRow("256, thème seulement") << 256 << false;
 }
 
 void TestImageZ::iconeDessineeAChaqueTaille()
@@ -279,10 +279,11 @@ void TestImageZ::casesDessineesCommeParFusion_data()
     QTest::addColumn<bool>("focus");
     QTest::addColumn<QColor>("fond");
     QTest::addColumn<qreal>("dpr");
-    QTest::newRow("answer box") << QSize(70, 44) << false << QColor(Qt::white) << 1.0;
-    QTest::newRow("answer box, focused") << QSize(70, 44) << true << QColor(Qt::white) << 1.0;
-    QTest::newRow("wrong answer, red") << QSize(70, 44) << true << QColor(Qt::red) << 1.0;
-    QTest::newRow("jump box, zoomed") << QSize(57, 33) << false << QColor(0xFCDAFB) << 2.0;
+    QTest::newRow("case réponse") << QSize(70, 44) << false << QColor(Qt::white) << 1.0;
+    QTest::newRow("case réponse, avec le focus")
+        << QSize(70, 44) << true << QColor(Qt::white) << 1.0;
+    QTest::newRow("réponse fausse, en rouge") << QSize(70, 44) << true << QColor(Qt::red) << 1.0;
+    QTest::newRow("case de saut, zoom double") << QSize(57, 33) << false << QColor(0xFCDAFB) << 2.0;
 }
 
 void TestImageZ::casesDessineesCommeParFusion()

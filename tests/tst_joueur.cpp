@@ -50,19 +50,19 @@ bool vieillir(const QString& chemin, std::chrono::seconds age)
 class TestJoueur : public QObject {
     Q_OBJECT
 private slots:
-    void lockLeftBehind_data();
-    void lockLeftBehind();
-    void lockOfAnotherSeatHere();
+    void verrouAbandonne_data();
+    void verrouAbandonne();
+    void verrouDUnAutrePosteIci();
     void windows1252_data();
     void windows1252();
     void classReportReadsWindows1252();
-    void backupsKeepTenDistinctVersions();
-    void failedBackupDoesNotStopTheGame();
-    void everyWriteFailureInFrench_data();
-    void everyWriteFailureInFrench();
+    void sauvegardesGardentDixVersionsDistinctes();
+    void sauvegardeRateeNArretePasLeJeu();
+    void chaqueEchecDEcritureEnFrancais_data();
+    void chaqueEchecDEcritureEnFrancais();
 };
 
-void TestJoueur::lockLeftBehind_data()
+void TestJoueur::verrouAbandonne_data()
 {
     QTest::addColumn<bool>("ici");    // left by a seat of this machine
     QTest::addColumn<bool>("vivant"); // whose process still runs
@@ -76,7 +76,7 @@ void TestJoueur::lockLeftBehind_data()
     QTest::newRow("other machine, 6 minutes") << false << true << 360 << QString();
 }
 
-void TestJoueur::lockLeftBehind()
+void TestJoueur::verrouAbandonne()
 {
     QFETCH(bool, ici);
     QFETCH(bool, vivant);
@@ -112,7 +112,7 @@ void TestJoueur::lockLeftBehind()
     }
 }
 
-void TestJoueur::lockOfAnotherSeatHere()
+void TestJoueur::verrouDUnAutrePosteIci()
 {
     QTemporaryDir racine;
     const QString dossier = racine.path() + QLatin1Char('/');
@@ -184,7 +184,7 @@ void TestJoueur::classReportReadsWindows1252()
     QCOMPARE(classe.eleves[0].parties[0].ligne.points, 7);
 }
 
-void TestJoueur::backupsKeepTenDistinctVersions()
+void TestJoueur::sauvegardesGardentDixVersionsDistinctes()
 {
     QTemporaryDir racine;
     const QString dossier = racine.path() + QLatin1Char('/');
@@ -207,7 +207,7 @@ void TestJoueur::backupsKeepTenDistinctVersions()
              (QStringList{"2026-12-15_10-00-30-000", "2026-12-15_10-00-30-000_2"}));
 }
 
-void TestJoueur::failedBackupDoesNotStopTheGame()
+void TestJoueur::sauvegardeRateeNArretePasLeJeu()
 {
     QTemporaryDir racine;
     const QString dossier = racine.path() + QLatin1Char('/');
@@ -219,7 +219,7 @@ void TestJoueur::failedBackupDoesNotStopTheGame()
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche + "fin\r\n");
 }
 
-void TestJoueur::everyWriteFailureInFrench_data()
+void TestJoueur::chaqueEchecDEcritureEnFrancais_data()
 {
     QTest::addColumn<int>("code");
     // What open, write, fsync, close, link, rename and mkdir can answer, network shares and
@@ -238,7 +238,7 @@ void TestJoueur::everyWriteFailureInFrench_data()
         QTest::newRow(qPrintable(QString::fromLatin1(strerrorname_np(code)))) << code;
 }
 
-void TestJoueur::everyWriteFailureInFrench()
+void TestJoueur::chaqueEchecDEcritureEnFrancais()
 {
     QFETCH(int, code);
     const QString texte = raisonSysteme(code);

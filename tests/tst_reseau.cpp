@@ -41,11 +41,11 @@ class TestReseau : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void registerPlayRecordReload();
-    void twoSeatsOnePupil();
-    void teacherEditsTheRecord();
-    void teacherDeletesTheRecord();
-    void killedDuringRewrites();
+    void inscrireJouerEnregistrerRecharger();
+    void deuxPostesUnEleve();
+    void maitresseModifieLaFiche();
+    void maitresseEffaceLaFiche();
+    void tueePendantLesReecritures();
 
 private:
     Parametres parametres() const
@@ -83,7 +83,7 @@ void TestReseau::init()
 }
 
 // Register, load, play a promoting game, record, play again, close, start again and reload.
-void TestReseau::registerPlayRecordReload()
+void TestReseau::inscrireJouerEnregistrerRecharger()
 {
     {
         Fenetre w({}, parametres());
@@ -113,7 +113,7 @@ void TestReseau::registerPlayRecordReload()
 }
 
 // Two seats over one folder load the same pupil: the second is told, and no game is lost.
-void TestReseau::twoSeatsOnePupil()
+void TestReseau::deuxPostesUnEleve()
 {
     Fenetre premier({}, parametres());
     Fenetre second({}, parametres());
@@ -157,7 +157,7 @@ void TestReseau::twoSeatsOnePupil()
 
 // The teacher changes the level and adds a note while Ana plays: both stay, and the game is
 // added after them.
-void TestReseau::teacherEditsTheRecord()
+void TestReseau::maitresseModifieLaFiche()
 {
     Fenetre w({}, parametres());
     w.commencer(QStringLiteral("Ana"));
@@ -170,7 +170,7 @@ void TestReseau::teacherEditsTheRecord()
 }
 
 // A record the teacher deleted is not made again: the game waits, with a message.
-void TestReseau::teacherDeletesTheRecord()
+void TestReseau::maitresseEffaceLaFiche()
 {
     Fenetre w({}, parametres());
     w.commencer(QStringLiteral("Ana"));
@@ -186,7 +186,7 @@ void TestReseau::teacherDeletesTheRecord()
 
 // A seat killed at any moment of a rewrite leaves the old record or the new one, never a cut
 // one, and nothing that the roster would list.
-void TestReseau::killedDuringRewrites()
+void TestReseau::tueePendantLesReecritures()
 {
     constexpr int kCoupures = 30;
     QVERIFY(creerDossier(m_dossier));

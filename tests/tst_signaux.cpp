@@ -12,11 +12,11 @@
 class TestSignaux : public QObject {
     Q_OBJECT
 private slots:
-    void endingSignalClosesTheProgram_data();
-    void endingSignalClosesTheProgram();
-    void endingSignalRecordsTheGame_data();
-    void endingSignalRecordsTheGame();
-    void fileSizeLimitIsAFailedWrite();
+    void signalDeFinFermeLeProgramme_data();
+    void signalDeFinFermeLeProgramme();
+    void signalDeFinEnregistreLaPartie_data();
+    void signalDeFinEnregistreLaPartie();
+    void limiteDeTailleEstUneEcritureRatee();
 };
 
 namespace {
@@ -44,7 +44,7 @@ bool a(quint64 masque, int signal)
 
 } // namespace
 
-void TestSignaux::endingSignalClosesTheProgram_data()
+void TestSignaux::signalDeFinFermeLeProgramme_data()
 {
     QTest::addColumn<int>("signal");
     QTest::newRow("logout or shutdown: SIGTERM") << int(SIGTERM);
@@ -53,7 +53,7 @@ void TestSignaux::endingSignalClosesTheProgram_data()
 
 // The built program on a folder named on its command line: the signal ends it as a close of
 // its window does, with code 0, and the pupil's record stays as it was.
-void TestSignaux::endingSignalClosesTheProgram()
+void TestSignaux::signalDeFinFermeLeProgramme()
 {
     QFETCH(int, signal);
     QTemporaryDir racine;
@@ -83,7 +83,7 @@ void TestSignaux::endingSignalClosesTheProgram()
              QStringList{QStringLiteral("classe")});
 }
 
-void TestSignaux::endingSignalRecordsTheGame_data()
+void TestSignaux::signalDeFinEnregistreLaPartie_data()
 {
     QTest::addColumn<int>("signal");
     QTest::newRow("SIGTERM") << int(SIGTERM);
@@ -91,7 +91,7 @@ void TestSignaux::endingSignalRecordsTheGame_data()
 }
 
 // The game in progress when the signal comes is recorded before the program ends.
-void TestSignaux::endingSignalRecordsTheGame()
+void TestSignaux::signalDeFinEnregistreLaPartie()
 {
     QFETCH(int, signal);
     Fenetre w;
@@ -116,7 +116,7 @@ void TestSignaux::endingSignalRecordsTheGame()
 
 // In a child whose file-size limit the rewrite crosses: with the program's own start-up
 // setting, the write fails with its message, and the child lives to say so.
-void TestSignaux::fileSizeLimitIsAFailedWrite()
+void TestSignaux::limiteDeTailleEstUneEcritureRatee()
 {
     QTemporaryDir racine;
     QVERIFY(racine.isValid());

@@ -32,18 +32,18 @@ class TestZoom : public QObject {
 private slots:
     void init();
 
-    void startingStep_data();
-    void startingStep();
-    void placeOnScreen_data();
-    void placeOnScreen();
+    void palierDeDepart_data();
+    void palierDeDepart();
+    void placeALEcran_data();
+    void placeALEcran();
 
-    void everythingScalesAlike_data();
-    void everythingScalesAlike();
-    void zPictureSharpAtEveryStep_data();
-    void zPictureSharpAtEveryStep();
-    void stepRememberedForTheNextRun();
-    void fitChosenByItselfWhenTooSmall();
-    void zoomKeepsTheWindowInsideTheWorkArea();
+    void toutGranditPareil_data();
+    void toutGranditPareil();
+    void imageZNetteAChaquePalier_data();
+    void imageZNetteAChaquePalier();
+    void palierGardePourLaProchaineFois();
+    void ajustementChoisiSeulQuandTropPetit();
+    void zoomGardeLaFenetreDansLEspaceDeTravail();
 
 private:
     std::unique_ptr<QTemporaryDir> m_reglages;
@@ -57,7 +57,7 @@ void TestZoom::init()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_reglages->path());
 }
 
-void TestZoom::startingStep_data()
+void TestZoom::palierDeDepart_data()
 {
     QTest::addColumn<int>("enregistre"); // -1: nothing saved
     QTest::addColumn<QSize>("travail");
@@ -74,7 +74,7 @@ void TestZoom::startingStep_data()
     QTest::newRow("ajuster") << ajuste << QSize(1280, 994) << ajuste;
 }
 
-void TestZoom::startingStep()
+void TestZoom::palierDeDepart()
 {
     QFETCH(int, enregistre);
     QFETCH(QSize, travail);
@@ -88,7 +88,7 @@ void TestZoom::startingStep()
     QVERIFY(fois(kBase.height(), f) <= travail.height());
 }
 
-void TestZoom::placeOnScreen_data()
+void TestZoom::placeALEcran_data()
 {
     QTest::addColumn<QRect>("ecran");
     QTest::addColumn<QRect>("travail");
@@ -108,7 +108,7 @@ void TestZoom::placeOnScreen_data()
         << QRect(0, 0, 640, 480) << QRect(0, 20, 640, 460) << kBase << QPoint(0, 20);
 }
 
-void TestZoom::placeOnScreen()
+void TestZoom::placeALEcran()
 {
     QFETCH(QRect, ecran);
     QFETCH(QRect, travail);
@@ -116,7 +116,7 @@ void TestZoom::placeOnScreen()
     QTEST(placeFenetre(ecran, travail, taille), "attendu");
 }
 
-void TestZoom::everythingScalesAlike_data()
+void TestZoom::toutGranditPareil_data()
 {
     QTest::addColumn<int>("pas");
     QTest::addColumn<qreal>("facteur");
@@ -125,7 +125,7 @@ void TestZoom::everythingScalesAlike_data()
     QTest::newRow("100 % après 200 %") << int(PasZoom::Cent) << 1.0;
 }
 
-void TestZoom::everythingScalesAlike()
+void TestZoom::toutGranditPareil()
 {
     QFETCH(int, pas);
     QFETCH(qreal, facteur);
@@ -158,7 +158,7 @@ void TestZoom::everythingScalesAlike()
     QVERIFY(w.f->zoom->action(static_cast<PasZoom>(pas))->isChecked());
 }
 
-void TestZoom::zPictureSharpAtEveryStep_data()
+void TestZoom::imageZNetteAChaquePalier_data()
 {
     QTest::addColumn<int>("pas");
     QTest::addColumn<qreal>("facteur");
@@ -167,7 +167,7 @@ void TestZoom::zPictureSharpAtEveryStep_data()
     QTest::newRow("200 %") << int(PasZoom::Deux) << 2.0;
 }
 
-void TestZoom::zPictureSharpAtEveryStep()
+void TestZoom::imageZNetteAChaquePalier()
 {
     QFETCH(int, pas);
     QFETCH(qreal, facteur);
@@ -198,7 +198,7 @@ void TestZoom::zPictureSharpAtEveryStep()
     QCOMPARE(image.pixel(fois(181, facteur) - 2, y), couleur(palette::kFondZ).rgb());
 }
 
-void TestZoom::stepRememberedForTheNextRun()
+void TestZoom::palierGardePourLaProchaineFois()
 {
     {
         Fenetre w;
@@ -216,7 +216,7 @@ void TestZoom::stepRememberedForTheNextRun()
     QCOMPARE(encore.f->Edit1->font().pixelSize(), 80);
 }
 
-void TestZoom::fitChosenByItselfWhenTooSmall()
+void TestZoom::ajustementChoisiSeulQuandTropPetit()
 {
     // 200 % saved on this 1920 × 1080 screen: 1558 × 1336 would not fit, the fitting step is
     // taken, and is not saved over the teacher's choice.
@@ -237,7 +237,7 @@ void TestZoom::fitChosenByItselfWhenTooSmall()
              QStringLiteral("200"));
 }
 
-void TestZoom::zoomKeepsTheWindowInsideTheWorkArea()
+void TestZoom::zoomGardeLaFenetreDansLEspaceDeTravail()
 {
     Fenetre w;
     const QRect travail = w.f->screen()->availableGeometry();
