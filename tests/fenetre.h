@@ -74,6 +74,14 @@ inline void taper(QWidget* cible, const QString& texte)
     }
 }
 
+// The pupil types a name into the roster box of a window, as if letter by letter at the end.
+inline void choisirDans(TForm1* f, const QString& nom)
+{
+    f->ComboBox1->lineEdit()->clear();
+    f->ComboBox1->lineEdit()->setFocus();
+    taper(f->ComboBox1->lineEdit(), nom);
+}
+
 // Answers every modal box that opens, noting what it said. With `echap`, answers with the
 // Escape key, as a pupil at the keyboard does, and notes whether that closed the box.
 class Boites : public QObject {
@@ -189,12 +197,7 @@ struct Fenetre {
     static QByteArray lire(const QString& nom) { return lireOctets(chemin(nom)); }
 
     // The pupil types a name into the roster box, as if letter by letter at the end.
-    void choisir(const QString& nom)
-    {
-        f->ComboBox1->lineEdit()->clear();
-        f->ComboBox1->lineEdit()->setFocus();
-        taper(f->ComboBox1->lineEdit(), nom);
-    }
+    void choisir(const QString& nom) { choisirDans(f, nom); }
 
     void inscrire(const QString& nom)
     {

@@ -24,14 +24,6 @@ QByteArray ligne(int niveau, int min, int max, int points)
     return ligneDesTests(niveau, min, max, points).toUtf8();
 }
 
-// The pupil types a name into the roster box of one seat.
-void choisir(TForm1* f, const QString& nom)
-{
-    f->ComboBox1->lineEdit()->clear();
-    f->ComboBox1->lineEdit()->setFocus();
-    taper(f->ComboBox1->lineEdit(), nom);
-}
-
 // Picks a name from the roster's list, as with the mouse.
 void prendre(TForm1* f, const QString& nom)
 {
@@ -185,7 +177,7 @@ void TestClasse::deuxPostesUnEleve()
     QVERIFY(QFile::exists(Verrou::chemin(kDossierEleves, QStringLiteral("Ana"))));
 
     // The second seat is told who holds Ana, and loads nothing.
-    choisir(b, QStringLiteral("Ana"));
+    choisirDans(b, QStringLiteral("Ana"));
     QCOMPARE(w.boites.textes(),
              QStringList{QStringLiteral("Ana joue déjà dans une autre fenêtre du jeu, sur ce "
                                         "poste (%1).")
@@ -228,7 +220,7 @@ void TestClasse::deuxPostesSansVerrousPartages()
     autre.demarrer();
     w.choisir(QStringLiteral("Ana"));
     QVERIFY(QFile::remove(Verrou::chemin(kDossierEleves, QStringLiteral("Ana"))));
-    choisir(&autre.form1, QStringLiteral("Ana"));
+    choisirDans(&autre.form1, QStringLiteral("Ana"));
     QVERIFY(autre.form1.BitBtn1->isEnabled());
 
     partie(&autre.form1, autre.etat, 10);

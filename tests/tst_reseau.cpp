@@ -17,18 +17,6 @@
 namespace {
 
 const QString kFin = QStringLiteral("C'est fini pour cette fois.");
-QByteArray lire(const QString& chemin)
-{
-    QFile f(chemin);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
-}
-
-bool ecrire(const QString& chemin, const QByteArray& octets)
-{
-    QFile f(chemin);
-    return f.open(QIODevice::WriteOnly) && f.write(octets) == octets.size();
-}
-
 QByteArray ligne(int niveau, int min, int max, int points)
 {
     return ligneDesTests(niveau, min, max, points).toUtf8();
@@ -89,10 +77,11 @@ void TestReseau::inscrireJouerEnregistrerRecharger()
         Fenetre w({}, parametres());
         QVERIFY(QFileInfo(m_dossier).isDir());
         w.commencer(QStringLiteral("Ana"));
-        QCOMPARE(lire(chemin(QStringLiteral("Ana"))), fiche(1, {kEntete}));
+        QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))), fiche(1, {kEntete}));
         w.marquer(11);
         w.finirPartie();
-        QCOMPARE(lire(chemin(QStringLiteral("Ana"))), fiche(2, {kEntete, ligne(1, 20, 59, 11)}));
+        QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))),
+                 fiche(2, {kEntete, ligne(1, 20, 59, 11)}));
         QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton); // "Continuer"
         QTest::mouseClick(w.f->commence, Qt::LeftButton);
         w.marquer(2);
@@ -100,7 +89,7 @@ void TestReseau::inscrireJouerEnregistrerRecharger()
         QCOMPARE(w.boites.textes(), QStringList{kFin});
     }
     const QByteArray attendu = fiche(2, {kEntete, ligne(1, 20, 59, 11), ligne(2, 40, 99, 2)});
-    QCOMPARE(lire(chemin(QStringLiteral("Ana"))), attendu);
+    QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))), attendu);
 
     Fenetre w({}, parametres());
     QCOMPARE(listerDossier(m_dossier).joueurs, QStringList{QStringLiteral("Ana")});
@@ -151,7 +140,7 @@ void TestReseau::deuxPostesUnEleve()
     QTest::mouseClick(second.f->commence, Qt::LeftButton);
     second.marquer(2);
     second.finirPartie();
-    QCOMPARE(lire(chemin(QStringLiteral("Ana"))),
+    QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))),
              fiche(1, {kEntete, ligne(1, 20, 59, 3), ligne(1, 20, 59, 2)}));
 }
 
@@ -163,10 +152,11 @@ void TestReseau::maitresseModifieLaFiche()
     w.commencer(QStringLiteral("Ana"));
     w.marquer(3);
     const QByteArray note = "Note de la ma\xc3\xaetresse : revoir les dizaines.";
-    QVERIFY(ecrire(chemin(QStringLiteral("Ana")), fiche(4, {kEntete, note})));
+    QVERIFY(ecrireOctets(chemin(QStringLiteral("Ana")), fiche(4, {kEntete, note})));
     w.finirPartie();
     QCOMPARE(w.boites.textes(), QStringList{kFin});
-    QCOMPARE(lire(chemin(QStringLiteral("Ana"))), fiche(4, {kEntete, note, ligne(1, 20, 59, 3)}));
+    QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))),
+             fiche(4, {kEntete, note, ligne(1, 20, 59, 3)}));
 }
 
 // A record the teacher deleted is not made again: the game waits, with a message.
@@ -180,7 +170,7 @@ void TestReseau::maitresseEffaceLaFiche()
     QCOMPARE(w.boites.textes().size(), 2);
     QCOMPARE(w.boites.textes().constFirst(), kFin);
     QVERIFY(w.boites.textes().constLast().contains(QStringLiteral("Ana")));
-    QCOMPARE(lire(chemin(QStringLiteral("Ana"))), QByteArray("<absent>"));
+    QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))), QByteArray("<illisible>"));
     QCOMPARE(w.etat->points, 3);
 }
 
@@ -229,7 +219,7 @@ void TestReseau::tueePendantLesReecritures()
         QVERIFY2(WIFSIGNALED(statut), "l'enfant s'est arrêté seul : une réécriture a échoué");
         const Fiche lue = lireFiche(m_dossier, nom);
         QVERIFY(lue.niveau >= derniere);
-        QCOMPARE(lire(chemin(nom)), octets(lue.niveau));
+        QCOMPARE(lireOctets(chemin(nom)), octets(lue.niveau));
         derniere = lue.niveau;
     }
     qInfo("%d coupures, version finale %d", kCoupures, derniere);
