@@ -15,6 +15,8 @@
 // every 250 us with GetImage. CPU times come from the kernel: /proc/PID/task/*/schedstat
 // (nanoseconds, every thread) at the first frame and around the idle period, and wait4's
 // rusage at the end.
+#include "chrono.h"
+
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -36,7 +38,8 @@
 
 namespace {
 
-using Horloge = std::chrono::steady_clock;
+using chrono::Horloge;
+using chrono::millisecondes;
 
 constexpr auto kPasEchantillon = std::chrono::microseconds(250);
 constexpr auto kDelaiMax = std::chrono::seconds(30);
@@ -46,34 +49,6 @@ constexpr int kAvance = 10; // nice levels ahead of the timed program
 {
     std::fprintf(stderr, "chrono-fenetre : %s\n", message);
     std::exit(2);
-}
-
-double millisecondes(Horloge::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-// CPU time of every thread of the process so far, in nanoseconds.
-std::optional<long long> cpuProcessus(pid_t pid)
-{
-    const std::string dossier = "/proc/" + std::to_string(pid) + "/task";
-    DIR* taches = ::opendir(dossier.c_str());
-    if (taches == nullptr)
-        return std::nullopt;
-    long long total = 0;
-    while (const dirent* t = ::readdir(taches)) {
-        if (t->d_name[0] == '.')
-            continue;
-        const std::string chemin = dossier + '/' + t->d_name + "/schedstat";
-        if (FILE* f = std::fopen(chemin.c_str(), "r")) {
-            long long ns = 0;
-            if (std::fscanf(f, "%lld", &ns) == 1)
-                total += ns;
-            std::fclose(f);
-        }
-    }
-    ::closedir(taches);
-    return total;
 }
 
 struct Options {
@@ -88,11 +63,10 @@ struct Options {
 
 int entier(std::string_view texte)
 {
-    int n = 0;
-    const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), n);
-    if (erreur != std::errc() || fin != texte.data() + texte.size())
+    const std::optional<int> n = chrono::entier(texte);
+    if (!n)
         echouer("nombre attendu");
-    return n;
+    return *n;
 }
 
 std::pair<int, int> paire(std::string_view texte, char separateur)
@@ -231,14 +205,14 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(kPasEchantillon);
     }
     const auto image = Horloge::now();
-    const auto cpuImage = cpuProcessus(pid);
+    const auto cpuImage = chrono::cpuProcessus(pid);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(o.tenueMs));
     std::optional<long long> cpuRepos;
     if (o.reposS > 0) {
-        const auto avant = cpuProcessus(pid);
+        const auto avant = chrono::cpuProcessus(pid);
         std::this_thread::sleep_for(std::chrono::seconds(o.reposS));
-        const auto apres = cpuProcessus(pid);
+        const auto apres = chrono::cpuProcessus(pid);
         if (avant && apres)
             cpuRepos = *apres - *avant;
     }

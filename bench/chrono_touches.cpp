@@ -17,6 +17,8 @@
 // /proc/PID/task/*/schedstat). The right difference is read from the window itself: the two given
 // numbers are copied to the clipboard with Tab and Ctrl+C, as a pupil could, and the clipboard is
 // read back.
+#include "chrono.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -40,7 +42,8 @@
 
 namespace {
 
-using Horloge = std::chrono::steady_clock;
+using chrono::Horloge;
+using chrono::millisecondes;
 using std::chrono::milliseconds;
 
 constexpr auto kPasEchantillon = std::chrono::microseconds(100);
@@ -80,33 +83,6 @@ pid_t g_programme = 0; // ended with us, whatever happens
         ::waitpid(g_programme, nullptr, 0);
     }
     std::exit(2);
-}
-
-double millisecondes(Horloge::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-long long cpuProcessus(pid_t pid)
-{
-    const std::string dossier = "/proc/" + std::to_string(pid) + "/task";
-    DIR* taches = ::opendir(dossier.c_str());
-    if (taches == nullptr)
-        return 0;
-    long long total = 0;
-    while (const dirent* t = ::readdir(taches)) {
-        if (t->d_name[0] == '.')
-            continue;
-        const std::string chemin = dossier + '/' + t->d_name + "/schedstat";
-        if (FILE* f = std::fopen(chemin.c_str(), "r")) {
-            long long ns = 0;
-            if (std::fscanf(f, "%lld", &ns) == 1)
-                total += ns;
-            std::fclose(f);
-        }
-    }
-    ::closedir(taches);
-    return total;
 }
 
 class Serveur {
@@ -342,10 +318,10 @@ void dormir(int ms)
 void mesurer(Serveur& x, pid_t pid, const char* quoi, uint32_t keysym, Zone zone)
 {
     const auto avant = x.image(zone);
-    const long long cpu0 = cpuProcessus(pid);
+    const long long cpu0 = chrono::cpuProcessus(pid).value_or(0);
     const auto t0 = x.presser(keysym);
     const auto t1 = x.attendreChangement(zone, avant);
-    const long long cpu1 = cpuProcessus(pid);
+    const long long cpu1 = chrono::cpuProcessus(pid).value_or(0);
     x.relacher(keysym);
     std::printf("%s ms=%.3f cpu_ms=%.3f\n", quoi, millisecondes(t1 - t0),
                 static_cast<double>(cpu1 - cpu0) / 1e6);
@@ -354,11 +330,10 @@ void mesurer(Serveur& x, pid_t pid, const char* quoi, uint32_t keysym, Zone zone
 
 int entier(std::string_view texte)
 {
-    int n = 0;
-    const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), n);
-    if (erreur != std::errc() || fin != texte.data() + texte.size())
+    const std::optional<int> n = chrono::entier(texte);
+    if (!n)
         echouer("nombre attendu");
-    return n;
+    return *n;
 }
 
 void taper(Serveur& x, std::string_view texte)

@@ -32,44 +32,7 @@ JEU="$BUILD/app/complements"
 PLANCHER="$BUILD/bench/floor"
 MINIMAL="$BUILD/bench/minimal"
 CHRONO="$BUILD/bench/chrono-fenetre"
-for f in "$JEU" "$PLANCHER" "$MINIMAL" "$CHRONO"; do
-    [ -x "$f" ] || { echo "Introuvable : $f (construire d'abord en Release)" >&2; exit 1; }
-done
-command -v Xvfb >/dev/null || { echo "Xvfb manque (paquet xvfb)" >&2; exit 1; }
-
-TRAVAIL="$(mktemp -d)"
-XVFB_PID=""
-finir() {
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-    rm -rf "$TRAVAIL"
-}
-trap finir EXIT
-
-# -br: a black root, so that a window that has not painted yet reads black (see chrono-fenetre).
-# The X server, like the observer (see chrono-fenetre), runs ahead of the timed program when
-# allowed to, so that neither waits for a core while the program works on.
-AVANCE=()
-[ "$(id -u)" -eq 0 ] && AVANCE=(nice -n -10)
-exec 3>"$TRAVAIL/display"
-"${AVANCE[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp >"$TRAVAIL/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$TRAVAIL/display" ] && break
-    sleep 0.05
-done
-[ -s "$TRAVAIL/display" ] || { echo "Xvfb n'a pas démarré" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$TRAVAIL/display")"
-export DISPLAY
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$TRAVAIL/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-# The programs run in French, as in a school; the figures are printed in the C locale.
-LANGUE=C.UTF-8
-if locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
-    LANGUE=fr_FR.UTF-8
-fi
-export LC_ALL=C
+source "$RACINE/bench/xvfb.sh" "$JEU" "$PLANCHER" "$MINIMAL" "$CHRONO"
 
 # lancer NOM PROGRAMME [options de chrono-fenetre...]: one run in a fresh working directory.
 lancer() {

@@ -29,40 +29,7 @@ BUILD="$(cd "${1:-$RACINE/build/bench}" && pwd)"
 JEU="$BUILD/app/complements"
 PLANCHER="$BUILD/bench/floor"
 CHRONO="$BUILD/bench/chrono-touches"
-for f in "$JEU" "$PLANCHER" "$CHRONO"; do
-    [ -x "$f" ] || { echo "Introuvable : $f (construire d'abord en Release)" >&2; exit 1; }
-done
-command -v Xvfb >/dev/null || { echo "Xvfb manque (paquet xvfb)" >&2; exit 1; }
-
-TRAVAIL="$(mktemp -d)"
-XVFB_PID=""
-finir() {
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
-    rm -rf "$TRAVAIL"
-}
-trap finir EXIT
-
-AVANCE=()
-[ "$(id -u)" -eq 0 ] && AVANCE=(nice -n -10)
-exec 3>"$TRAVAIL/display"
-"${AVANCE[@]}" Xvfb -displayfd 3 -screen 0 1280x1024x24 -br -nolisten tcp >"$TRAVAIL/xvfb.log" 2>&1 &
-XVFB_PID=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$TRAVAIL/display" ] && break
-    sleep 0.05
-done
-[ -s "$TRAVAIL/display" ] || { echo "Xvfb n'a pas démarré" >&2; exit 1; }
-DISPLAY=":$(head -n1 "$TRAVAIL/display")"
-export DISPLAY
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR="$TRAVAIL/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-LANGUE=C.UTF-8
-if locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
-    LANGUE=fr_FR.UTF-8
-fi
-export LC_ALL=C
+source "$RACINE/bench/xvfb.sh" "$JEU" "$PLANCHER" "$CHRONO"
 
 # A record as the game writes it: marker, level, header, then one line per game, four games a
 # day from the start of a school year, every line ending with CR LF.
