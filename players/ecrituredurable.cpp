@@ -266,6 +266,20 @@ int creerDirectement(const QByteArray& chemin, const QByteArray& octets)
     return 0;
 }
 
+// Writes `octets` into a new temporary file of `parent`, whose permissions `preparer` sets
+// first from its descriptor. Returns 0 or the errno of the failure.
+template <typename Preparer>
+int ecrireProvisoire(const QByteArray& parent, FichierProvisoire& provisoire,
+                     const QByteArray& octets, Preparer&& preparer)
+{
+    const int fd = creerProvisoire(parent, provisoire);
+    if (fd < 0)
+        return errno;
+    Descripteur fichier(fd);
+    preparer(fd);
+    return ecrireEtFermer(fichier, octets);
+}
+
 } // namespace
 
 QByteArray dossierEcriture(const QByteArray& dossier)
@@ -297,16 +311,15 @@ int remplacerFichier(const QByteArray& chemin, const QByteArray& octets)
 {
     const QByteArray parent = dossierParent(chemin);
     FichierProvisoire provisoire;
-    const int fd = creerProvisoire(parent, provisoire);
-    if (fd < 0)
-        return errno;
-    Descripteur fichier(fd);
-    // Keep the permissions the pupil's file had; a failure here costs nothing worth reporting.
-    struct stat ancien {};
-    if (::lstat(chemin.constData(), &ancien) == 0 && S_ISREG(ancien.st_mode))
-        ::fchmod(fd, ancien.st_mode & 07777);
-    if (const int code = ecrireEtFermer(fichier, octets))
-        return code;
+    const int ecrit = ecrireProvisoire(parent, provisoire, octets, [&chemin](int fd) {
+        // Keep the permissions the pupil's file had; a failure here costs nothing worth
+        // reporting.
+        struct stat ancien {};
+        if (::lstat(chemin.constData(), &ancien) == 0 && S_ISREG(ancien.st_mode))
+            ::fchmod(fd, ancien.st_mode & 07777);
+    });
+    if (ecrit != 0)
+        return ecrit;
     if (const int code = provisoire.renommerEn(chemin))
         return code;
     provisoire.oublier();
@@ -318,12 +331,8 @@ int creerFichierExclusif(const QByteArray& chemin, const QByteArray& octets)
 {
     const QByteArray parent = dossierParent(chemin);
     FichierProvisoire provisoire;
-    const int fd = creerProvisoire(parent, provisoire);
-    if (fd < 0)
-        return errno;
-    Descripteur fichier(fd);
-    partagerCommeDossier(fd, parent);
-    if (const int code = ecrireEtFermer(fichier, octets))
+    if (const int code = ecrireProvisoire(parent, provisoire, octets,
+                                          [&parent](int fd) { partagerCommeDossier(fd, parent); }))
         return code;
     // link() fails when the name exists by now, where rename() would replace it.
     if (const int code = provisoire.lierEn(chemin)) {
