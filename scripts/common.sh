@@ -66,16 +66,19 @@ installer_bench() {
 }
 
 # configurer DOSSIER [options cmake...]
-# Configures once, and again whenever the options differ from those of the last configuration.
+# Configures once, and again whenever the options (or the sources, SOURCES_CMAKE, the tree by
+# default) differ from those of the last configuration.
 configurer() {
     local dossier="$1"
     shift
+    local sources="${SOURCES_CMAKE:-$RACINE}"
     local options="$*"
+    [ -z "${SOURCES_CMAKE:-}" ] || options="$SOURCES_CMAKE $options"
     local trace="$dossier/.options-configurer"
     if [ ! -f "$dossier/build.ninja" ] || [ ! -f "$trace" ] || [ "$(cat "$trace")" != "$options" ]; then
         # An option dropped since the last run would otherwise stay in the cache.
         if [ -f "$trace" ]; then rm -f "$dossier/CMakeCache.txt"; fi
-        cmake -S "$RACINE" -B "$dossier" -G Ninja "$@"
+        cmake -S "$sources" -B "$dossier" -G Ninja "$@"
         printf '%s' "$options" >"$trace"
     fi
 }

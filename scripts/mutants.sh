@@ -53,7 +53,7 @@ OPTIONS=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCOMPLEMENTS_WERROR=ON)
 if [ "$SOURCE" != "$RACINE" ] && command -v ccache >/dev/null; then
     OPTIONS+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-configurer "$CONSTRUCTION" "${OPTIONS[@]}"
+SOURCES_CMAKE="$SOURCE" configurer "$CONSTRUCTION" "${OPTIONS[@]}"
 
 exec python3 - "$SOURCE" "$CONSTRUCTION" "${1:-}" <<'PYTHON'
 import pathlib, re, signal, subprocess, sys, time
@@ -132,10 +132,14 @@ for ligne in TABLE.strip().splitlines():
 if filtre:
     mutants = [m for m in mutants if re.search(filtre, m[0] + " " + " ".join(m[1]))]
 
-def essayer(cibles):
+def essayer(cibles, change=False):
     construit = lancer(["cmake", "--build", construction, "-j2", "--target", *cibles])
     if construit.returncode != 0:
         return None, construit.stdout
+    # A change that rebuilds nothing is not in what the tests run: a fault of the table or of
+    # the build folder, never a catch or a miss.
+    if change and "no work to do" in construit.stdout:
+        return "rien", construit.stdout
     motif = "^(" + "|".join(cibles) + ")$"
     essai = lancer(["ctest", "--test-dir", construction, "-j2", "-R", motif, "--timeout", "300"])
     return essai.returncode == 0, essai.stdout
@@ -157,12 +161,14 @@ for numero, (fichier, tests, avant, apres) in enumerate(mutants, 1):
     debut = time.monotonic()
     try:
         chemin.write_text(original.replace(avant, apres), encoding="utf-8")
-        passe, sortie = essayer(tests)
+        passe, sortie = essayer(tests, change=True)
     finally:
         chemin.write_text(original, encoding="utf-8")
     duree = f"{time.monotonic() - debut:.0f} s"
     if passe is None:
         ratees.append(f"{titre} (ne compile pas)")
+    elif passe == "rien":
+        ratees.append(f"{titre} (rien n'a été reconstruit)")
     elif passe:
         manques.append(f"{titre} [{' '.join(tests)}]")
         print(f"{numero:3} MANQUÉ  {titre} ({duree})", flush=True)
