@@ -35,11 +35,21 @@ bool ficheExiste(const QString& dossier, const QString& nom)
     return !S_ISDIR(etat.st_mode);
 }
 
+namespace {
+
+// What the registration box may hold without the pupil meaning a name: refused without a word.
+bool refusSilencieux(const QString& candidat)
+{
+    return candidat.isEmpty() || candidat == QLatin1String(" ") || candidat == kInviteInscription ||
+           candidat == kPersonne;
+}
+
+} // namespace
+
 bool inscriptionPossible(const QString& dossier, const QString& candidat)
 {
-    return !candidat.isEmpty() && candidat != QLatin1String(" ") &&
-           candidat != kInviteInscription && candidat != kPersonne &&
-           nomValide(dossier, candidat) && !ficheExiste(dossier, candidat);
+    return !refusSilencieux(candidat) && nomValide(dossier, candidat) &&
+           !ficheExiste(dossier, candidat);
 }
 
 namespace {
@@ -61,8 +71,7 @@ Inscription examinerInscription(const QString& dossier, const QString& candidat,
 {
     Inscription verdict;
     verdict.nom = candidat.normalized(QString::NormalizationForm_C);
-    if (candidat.isEmpty() || candidat == QLatin1String(" ") || candidat == kInviteInscription ||
-        candidat == kPersonne)
+    if (refusSilencieux(candidat))
         return verdict;
     const QString nfc = verdict.nom;
     const qsizetype place = kLongueurCheminMax - QFile::encodeName(dossier).size();

@@ -27,7 +27,9 @@ QByteArray cheminNatifFiche(const QString& dossier, const QString& nom);
 bool ficheExiste(const QString& dossier, const QString& nom);
 
 // Whether a name typed into the registration box may be registered: not empty, not a single
-// blank, not the box's prompt, not "null", a valid name, and no record of that name yet.
+// blank, not the box's prompt, not "null", a valid name, and no record of that name yet. The
+// window asks examinerInscription, which adds the look-alike check; this plain rule is the one
+// the name fuzzing holds the name rules to.
 bool inscriptionPossible(const QString& dossier, const QString& candidat);
 
 // What registration makes of a typed name.

@@ -80,7 +80,7 @@ game/partie.cpp @@ tst_partie @@ Tu passes au niveau ") + QString::number(d.nive
 game/textes.h @@ tst_tform1 @@ "Qui joue ?" @@ "Qui joue?"
 players/nomfiche.cpp @@ tst_fiche @@ if (nom.contains(QLatin1Char('/')) || @@ if (
 players/nomfiche.cpp @@ tst_fiche @@ return !S_ISDIR(etat.st_mode); @@ return true;
-players/nomfiche.cpp @@ tst_parcours @@ candidat != kInviteInscription && @@
+players/nomfiche.cpp @@ tst_parcours @@ candidat == kInviteInscription || @@
 players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n') @@ if (false)
 players/fiche.cpp @@ tst_fiche @@ octets += "\r\n"; @@ octets += "\n";
 players/fiche.cpp @@ tst_fiche @@ std::min<qsizetype>(2, lignes.size()) @@ std::min<qsizetype>(1, lignes.size())
