@@ -82,14 +82,15 @@ players/nomfiche.cpp @@ tst_fiche @@ if (nom.contains(QLatin1Char('/')) || @@ if
 players/nomfiche.cpp @@ tst_fiche @@ return !S_ISDIR(etat.st_mode); @@ return true;
 players/nomfiche.cpp @@ tst_parcours @@ candidat == kInviteInscription || @@
 players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n') @@ if (false)
-players/fiche.cpp @@ tst_fiche @@ octets += "\r\n"; @@ octets += "\n";
-players/fiche.cpp @@ tst_fiche @@ std::min<qsizetype>(2, lignes.size()) @@ std::min<qsizetype>(1, lignes.size())
+players/fiche.cpp @@ tst_fiche @@ octets += ligne.toUtf8();<NL>        octets += "\r\n"; @@ octets += ligne.toUtf8();<NL>        octets += "\n";
+players/fiche.cpp @@ tst_classe @@ return ligne.toUtf8() + "\r\n"; @@ return ligne.toUtf8() + "\n";
+players/fiche.cpp @@ tst_fiche @@ if (numero == 2) { @@ if (numero == 3) {
 players/ligneresultat.cpp @@ tst_ligneresultat @@ QStringLiteral(" -> Niveau ") @@ QStringLiteral(" -> niveau ")
 players/ligneresultat.cpp @@ tst_ligneresultat @@ m_reste[i] <= u'9' @@ m_reste[i] <= u'8'
 players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.append(nom);
 players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < limite
 players/raisons.cpp @@ tst_pannes @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
-players/ecrituredurable.cpp @@ tst_fiche @@ ::rename(provisoire.chemin().constData(), chemin.constData()) != 0 @@ ::rename(provisoire.chemin().constData(), (chemin + "~").constData()) != 0
+players/ecrituredurable.cpp @@ tst_fiche @@ AT_FDCWD, chemin.constData()) == 0 ? 0 @@ AT_FDCWD, (chemin + "~").constData()) == 0 ? 0
 ui/widgetjauge.cpp @@ tst_cablage @@ kPointsScore = 48 @@ kPointsScore = 20
 ui/widgetjauge.cpp @@ tst_cablage @@ police.setBold(true); @@ police.setBold(false);
 ui/widgetjauge.cpp @@ tst_cablage @@ positionScore(width(), height(), @@ positionScore(width(), height() / 2,
@@ -106,7 +107,7 @@ app/tform1.cpp @@ tst_cablage @@ connect(Timer3, &QTimer::timeout, this, &TForm1
 app/tform1.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer); @@
 app/tform1.cpp @@ tst_cablage @@ Edit1->setEnabled(true);<NL>    reinitialiser(); @@ Edit1->setEnabled(true);<NL>    etat.dejaFaits = {};<NL>    etat.indexDejaFaits = 0;<NL>    reinitialiser();
 app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>        Fini->setVisible(true); @@ Fini->setVisible(true);<NL>        boite.exec();
-app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>        Fini->setVisible(true);<NL>        sauveResultat(); @@ sauveResultat();<NL>        boite.exec();<NL>        Fini->setVisible(true);
+app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>        Fini->setVisible(true);<NL>        const int score = etat.points;<NL>        sauveResultat(); @@ const int score = etat.points;<NL>        sauveResultat();<NL>        boite.exec();<NL>        Fini->setVisible(true);
 app/tform1.cpp @@ tst_cablage @@ raison == Qt::ActiveWindowFocusReason || raison == Qt::PopupFocusReason @@ raison == Qt::PopupFocusReason
 app/tform1.cpp @@ tst_cablage @@ raison == Qt::ActiveWindowFocusReason || raison == Qt::PopupFocusReason @@ raison == Qt::ActiveWindowFocusReason
 app/tform1.cpp @@ tst_cablage @@ kTicsPartie = 100 @@ kTicsPartie = 99

@@ -272,8 +272,14 @@ void TestCablage::boiteOuverteNeVidePasLaCase()
     edit->clear();
     QVERIFY(edit->hasFocus());
     QString pendant = QStringLiteral("<no box>");
-    w.boites.pendant = [&](QMessageBox*) { pendant = edit->text(); };
+    bool active = false;
+    w.boites.pendant = [&](QMessageBox* b) {
+        // Once the box has taken the focus from the window, the window's box has lost it.
+        active = QTest::qWaitFor([b] { return QApplication::activeWindow() == b; });
+        pendant = edit->text();
+    };
     QVERIFY(finDePartie(w));
+    QVERIFY(active);
     QCOMPARE(pendant, QString());
 }
 
