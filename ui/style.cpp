@@ -6,7 +6,6 @@
 #include <QStyleOption>
 
 #include <cmath>
-#include <memory>
 
 namespace {
 
@@ -69,12 +68,16 @@ void StyleJeu::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         image.fill(Qt::transparent);
         QPainter dessin(&image);
         dessin.setRenderHints(painter->renderHints());
-        std::unique_ptr<QStyleOption> copie(
-            qstyleoption_cast<const QStyleOptionFrame*>(option)
-                ? new QStyleOptionFrame(*qstyleoption_cast<const QStyleOptionFrame*>(option))
-                : new QStyleOption(*option));
-        copie->rect.moveTopLeft(QPoint(0, 0));
-        QProxyStyle::drawPrimitive(element, copie.get(), &dessin, widget);
+        // Copied whole, as the type it is: a style option has no virtual destructor to be
+        // handled through its base.
+        const auto dessinerALOrigine = [&](auto copie) {
+            copie.rect.moveTopLeft(QPoint(0, 0));
+            QProxyStyle::drawPrimitive(element, &copie, &dessin, widget);
+        };
+        if (const auto* cadre = qstyleoption_cast<const QStyleOptionFrame*>(option))
+            dessinerALOrigine(QStyleOptionFrame(*cadre));
+        else
+            dessinerALOrigine(QStyleOption(*option));
         dessin.end();
         trouve = m_cadres.insert(c, std::move(image));
     }
