@@ -257,8 +257,10 @@ void routeNom(const QString& nom)
         exiger(composanteSure(composante), "une seule composante, dans le dossier");
 
         if (echoue([&] { creerFiche(g_dossier, nom, QStringLiteral("1")); })) {
-            // Only a name already taken by an entry of the folder can be refused here.
-            exiger(composante == kDossierEcriture || composante == "a",
+            // Only a name already taken by an entry of the folder can be refused here (the
+            // window refuses the game's own folders before: see nomReserve).
+            exiger(composante == kDossierEcriture || composante == kDossierSauvegardes ||
+                       composante == "a",
                    "inscription refusée à tort");
             exiger(!ficheExiste(g_dossier, nom), "un refus ne laisse pas de fiche");
         } else {

@@ -62,11 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     exiger(valide == (sure && chemin.size() <= kLongueurCheminMax),
            "valide : une seule composante sûre, dans la limite de longueur");
 
-    const bool refuse =
-        nom.isEmpty() || nom == QLatin1String(" ") || nom == kInviteInscription || nom == kPersonne;
-    exiger(
-        inscriptionPossible(kDossier, nom) == (valide && !refuse),
-        "inscription possible : un nom valide qui n'est ni vide, ni blanc, ni l'invite, ni null");
+    const bool refuse = nom.isEmpty() || nom == QLatin1String(" ") || nom == kInviteInscription ||
+                        nom == kPersonne || nom == QLatin1String(".ecriture") ||
+                        nom.startsWith(QLatin1String(".ecriture-")) ||
+                        nom == QLatin1String(".sauvegardes");
+    exiger(inscriptionPossible(kDossier, nom) == (valide && !refuse),
+           "inscription possible : un nom valide qui n'est ni vide, ni blanc, ni l'invite, ni "
+           "null, ni un dossier du jeu");
     exiger(!ficheExiste(kDossier, nom), "pas de fiche dans un dossier absent");
 
     // Every use of the name fails with a message, here because the folder is missing or the

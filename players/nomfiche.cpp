@@ -1,6 +1,8 @@
 #include "players/nomfiche.h"
 
 #include "game/textes.h"
+#include "players/ecrituredurable.h"
+#include "players/sauvegarde.h"
 
 #include <QFile>
 #include <sys/stat.h>
@@ -46,9 +48,16 @@ bool refusSilencieux(const QString& candidat)
 
 } // namespace
 
+bool nomReserve(const QString& nom)
+{
+    const QString ecriture = QString::fromLatin1(kDossierEcriture);
+    return nom == ecriture || nom.startsWith(ecriture + QLatin1Char('-')) ||
+           nom == QLatin1String(kDossierSauvegardes);
+}
+
 bool inscriptionPossible(const QString& dossier, const QString& candidat)
 {
-    return !refusSilencieux(candidat) && nomValide(dossier, candidat) &&
+    return !refusSilencieux(candidat) && nomValide(dossier, candidat) && !nomReserve(candidat) &&
            !ficheExiste(dossier, candidat);
 }
 
@@ -84,6 +93,12 @@ Inscription examinerInscription(const QString& dossier, const QString& candidat,
     }
     if (!nomValide(dossier, nfc))
         return verdict;
+    if (nomReserve(nfc)) {
+        verdict.raison = QStringLiteral("Impossible d'inscrire « %1 » : ce nom est celui d'un "
+                                        "dossier du jeu. Choisis un autre nom.")
+                             .arg(citation(candidat));
+        return verdict;
+    }
     const QString cherche = forme(nfc);
     for (const QString& inscrit : inscrits) {
         if (forme(inscrit) == cherche) {

@@ -26,8 +26,14 @@ QByteArray cheminNatifFiche(const QString& dossier, const QString& nom);
 // The record of a valid name exists when its path names an entry that is not a folder.
 bool ficheExiste(const QString& dossier, const QString& nom);
 
+// The names of the game's own hidden folders in the data folder (the writing folders, the
+// backups): a record of that name would take the folder's place, and the backups of every pupil
+// would stop.
+bool nomReserve(const QString& nom);
+
 // Whether a name typed into the registration box may be registered: not empty, not a single
-// blank, not the box's prompt, not "null", a valid name, and no record of that name yet. The
+// blank, not the box's prompt, not "null", a valid name, not reserved, and no record of that
+// name yet. The
 // window asks examinerInscription, which adds the look-alike check; this plain rule is the one
 // the name fuzzing holds the name rules to.
 bool inscriptionPossible(const QString& dossier, const QString& candidat);

@@ -630,6 +630,15 @@ void TestClasse::refusDInscriptionDisentPourquoi_data()
                               << QStringLiteral("Ce nom est trop long : un nom de fichier ne peut "
                                                 "pas dépasser 241 octets ici (une lettre accentuée "
                                                 "en compte deux). Choisis un nom plus court.");
+    const QString reserve = QStringLiteral("Impossible d'inscrire « %1 » : ce nom est celui d'un "
+                                           "dossier du jeu. Choisis un autre nom.");
+    // Found by fuzzing: a record of that name would stop the backups of every pupil.
+    QTest::newRow("the backups folder")
+        << QStringLiteral(".sauvegardes") << reserve.arg(QStringLiteral(".sauvegardes"));
+    QTest::newRow("the writing folder")
+        << QStringLiteral(".ecriture") << reserve.arg(QStringLiteral(".ecriture"));
+    QTest::newRow("an account's writing folder")
+        << QStringLiteral(".ecriture-1000") << reserve.arg(QStringLiteral(".ecriture-1000"));
     QTest::newRow("accents too long")
         << QString(121, u'é')
         << QStringLiteral("Ce nom est trop long : un nom de fichier ne peut "
