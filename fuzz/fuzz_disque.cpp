@@ -251,17 +251,17 @@ void routeNom(const QString& nom)
         exiger(echoue([&] { reecrireFiche(g_dossier, nom, 2, {}, kLigne); }),
                "un nom invalide ne s'enregistre pas");
         exiger(!ficheExiste(g_dossier, nom), "un nom invalide n'a pas de fiche");
+    } else if (nomReserve(nom)) {
+        // The game's own folders: registration refuses them before any file is made.
+        exiger(!inscriptionPossible(g_dossier, nom), "un dossier du jeu ne s'inscrit pas");
     } else {
         exiger(chemin.startsWith(g_dossierNatif), "le chemin part du dossier de données");
         const QByteArray composante = chemin.sliced(g_dossierNatif.size());
         exiger(composanteSure(composante), "une seule composante, dans le dossier");
 
         if (echoue([&] { creerFiche(g_dossier, nom, QStringLiteral("1")); })) {
-            // Only a name already taken by an entry of the folder can be refused here (the
-            // window refuses the game's own folders before: see nomReserve).
-            exiger(composante == kDossierEcriture || composante == kDossierSauvegardes ||
-                       composante == "a",
-                   "inscription refusée à tort");
+            // Only a name already taken by an entry of the folder can be refused here.
+            exiger(composante == "a", "inscription refusée à tort");
             exiger(!ficheExiste(g_dossier, nom), "un refus ne laisse pas de fiche");
         } else {
             exiger(ficheExiste(g_dossier, nom), "la fiche inscrite existe");
