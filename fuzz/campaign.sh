@@ -43,7 +43,8 @@ for cible in "${CIBLES[@]}"; do
     programme="$CONSTRUCTION/fuzz/$cible"
     travail="$CORPUS/$cible"
     artefacts="$CONSTRUCTION/artefacts/$cible"
-    journal="$CONSTRUCTION/campagne-$cible.log"
+    # Beside its corpus: two campaigns of one target on two corpora keep their own logs.
+    journal="$CORPUS/campagne-$cible.log"
     mkdir -p "$travail" "$artefacts"
     echo "== $cible : $EXECUTIONS exécutions au plus$([ "$DUREE" -gt 0 ] && echo ", $DUREE s au plus"), corpus $travail"
 
