@@ -81,6 +81,7 @@ game/textes.h @@ tst_tform1 @@ "Qui joue ?" @@ "Qui joue?"
 players/nomfiche.cpp @@ tst_fiche @@ if (nom.contains(QLatin1Char('/')) || @@ if (
 players/nomfiche.cpp @@ tst_fiche @@ return !S_ISDIR(etat.st_mode); @@ return true;
 players/nomfiche.cpp @@ tst_parcours @@ candidat == kInviteInscription || @@
+players/nomfiche.cpp @@ tst_classe @@ ||<NL>           nom == QLatin1String(kDossierSauvegardes); @@ ;
 players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n') @@ if (false)
 players/fiche.cpp @@ tst_fiche @@ octets += ligne.toUtf8();<NL>        octets += "\r\n"; @@ octets += ligne.toUtf8();<NL>        octets += "\n";
 players/fiche.cpp @@ tst_classe @@ return ligne.toUtf8() + "\r\n"; @@ return ligne.toUtf8() + "\n";
