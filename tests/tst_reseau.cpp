@@ -17,6 +17,18 @@
 namespace {
 
 const QString kFin = QStringLiteral("C'est fini pour cette fois.");
+// The seat locks the share shows. A FUSE client such as smbnetfs may go on showing a removed
+// file for a while: a lock a seat let go must be gone before another seat asks for the pupil.
+QStringList verrousRestants(const QString& dossier)
+{
+    QStringList restants;
+    for (const QString& ecriture :
+         QDir(dossier).entryList({QStringLiteral(".ecriture*")}, QDir::Dirs | QDir::Hidden))
+        restants += QDir(dossier + ecriture + QStringLiteral("/verrous"))
+                        .entryList(QDir::Files | QDir::Hidden);
+    return restants;
+}
+
 QByteArray ligne(int niveau, int min, int max, int points)
 {
     return ligneDesTests(niveau, min, max, points).toUtf8();
@@ -90,6 +102,7 @@ void TestReseau::inscrireJouerEnregistrerRecharger()
     }
     const QByteArray attendu = fiche(2, {kEntete, ligne(1, 20, 59, 11), ligne(2, 40, 99, 2)});
     QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))), attendu);
+    QTRY_COMPARE_WITH_TIMEOUT(verrousRestants(m_dossier).size(), 0, 30000);
 
     Fenetre w({}, parametres());
     QCOMPARE(listerDossier(m_dossier).joueurs, QStringList{QStringLiteral("Ana")});
@@ -121,18 +134,8 @@ void TestReseau::deuxPostesUnEleve()
     premier.finirPartie();
     QTest::mouseClick(premier.f->BitBtn3, Qt::LeftButton); // "Autre joueur"
     premier.choisir(QStringLiteral("Bob"));
-    // A FUSE client such as smbnetfs may go on showing a removed file for a while: the lock
-    // Ana's seat let go must be gone for the other seat too before that seat asks for it.
-    const auto verrousRestants = [this] {
-        QStringList restants;
-        for (const QString& ecriture :
-             QDir(m_dossier).entryList({QStringLiteral(".ecriture*")}, QDir::Dirs | QDir::Hidden))
-            restants += QDir(m_dossier + ecriture + QStringLiteral("/verrous"))
-                            .entryList(QDir::Files | QDir::Hidden);
-        return restants;
-    };
     // Bob's lock stays: one lock, and not Ana's, is left.
-    QTRY_COMPARE_WITH_TIMEOUT(verrousRestants().size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(verrousRestants(m_dossier).size(), 1, 30000);
     second.choisir(QStringLiteral("Ana"));
     QVERIFY2(second.f->BitBtn1->isEnabled(),
              qPrintable((premier.boites.textes() + second.boites.textes()).join(u'|')));
