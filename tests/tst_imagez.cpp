@@ -70,6 +70,8 @@ private slots:
     void tailleDesPixmaps_data();
     void tailleDesPixmaps();
     void logoOpaque();
+    void logoDessine_data();
+    void logoDessine();
     void imageAProposTeintes_data();
     void imageAProposTeintes();
     void iconeDessineeAChaqueTaille_data();
@@ -196,6 +198,39 @@ void TestImageZ::logoOpaque()
     }
 }
 
+void TestImageZ::logoDessine_data()
+{
+    QTest::addColumn<QPointF>("point"); // in the logo's 126-unit square
+    QTest::addColumn<QColor>("attendu");
+    const QColor z(157, 12, 80);
+    const QColor chiffre(0, 32, 64);
+    const QColor pastille(221, 255, 196);
+    // Where pieces of one line overlap (a corner, a round end, the 3's middle), a piece turning
+    // the wrong way would leave a hole.
+    QTest::newRow("Z, coin du haut") << QPointF(98, 34) << z;
+    QTest::newRow("Z, coin du bas") << QPointF(28, 92) << z;
+    QTest::newRow("Z, trait du haut") << QPointF(63, 32) << z;
+    QTest::newRow("Z, hors du coin arrondi") << QPointF(104, 28) << QColor(255, 243, 212);
+    QTest::newRow("flèche, aile") << QPointF(63, 102) << z;
+    QTest::newRow("pastille, bord") << QPointF(46, 30) << QColor(46, 139, 87);
+    QTest::newRow("pastille, fond") << QPointF(29, 43) << pastille;
+    QTest::newRow("3, arc du haut") << QPointF(34, 24) << chiffre;
+    QTest::newRow("3, milieu") << QPointF(29, 29) << chiffre;
+    QTest::newRow("3, creux") << QPointF(24, 29) << pastille;
+    QTest::newRow("7, coin") << QPointF(102, 85) << chiffre;
+}
+
+void TestImageZ::logoDessine()
+{
+    QFETCH(QPointF, point);
+    QFETCH(QColor, attendu);
+    for (const qreal dpr : {1.0, 2.0}) {
+        const QColor peint = logo(dpr).toImage().pixelColor((point * dpr).toPoint());
+        QVERIFY2(proche(peint, attendu, 12), "x" + QByteArray::number(dpr) + ": painted " +
+                                                 decrire(peint) + ", expected " + decrire(attendu));
+    }
+}
+
 void TestImageZ::imageAProposTeintes_data()
 {
     QTest::addColumn<QPoint>("point");
@@ -248,8 +283,9 @@ void TestImageZ::iconeDessineeAChaqueTaille()
     QCOMPARE(icone.availableSizes().contains(QSize(taille, taille)), fenetre);
     const QImage image = imageIcone(taille);
     QCOMPARE(image.size(), QSize(taille, taille));
-    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
-    QCOMPARE(image.pixelColor(taille - 1, taille - 1).alpha(), 0);
+    // Rounded corners show the desktop through; at 16 pixels the curve grazes the corner pixel.
+    QVERIFY(image.pixelColor(0, 0).alpha() <= 2);
+    QVERIFY(image.pixelColor(taille - 1, taille - 1).alpha() <= 2);
     QCOMPARE(image.pixelColor(taille / 2, taille / 2).alpha(), 255);
     // Each size of the window's icon is drawn for it, not scaled from another.
     for (const QSize& cote : icone.availableSizes())
@@ -293,8 +329,9 @@ void TestImageZ::casesDessineesCommeParFusion()
     QFETCH(QColor, fond);
     QFETCH(qreal, dpr);
 
-    // Drawn twice through the copies, once by Fusion itself: the same look every time. One
-    // style for every row, so that a copy of another row's look would show.
+    // Drawn by Fusion itself, then three times through the game's style (straight, drawn and
+    // kept, copied): the same look every time. One style for every row, so that a copy of
+    // another row's look would show.
     static StyleJeu jeu;
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     const auto dessiner = [&](QStyle* style) {
@@ -319,8 +356,8 @@ void TestImageZ::casesDessineesCommeParFusion()
     };
     const QImage attendu = dessiner(fusion.get());
     // Copied over the box, the frame's soft edges may round a step or two apart: never more.
-    QVERIFY(ecartMaximal(dessiner(&jeu), attendu) <= 2);
-    QVERIFY(ecartMaximal(dessiner(&jeu), attendu) <= 2);
+    for (int fois = 0; fois < 3; ++fois)
+        QVERIFY2(ecartMaximal(dessiner(&jeu), attendu) <= 2, qPrintable(QString::number(fois)));
 }
 
 #include "tst_imagez.moc"

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPen>
 #include <QPolygonF>
 #include <array>
 #include <cmath>
@@ -29,41 +28,123 @@ constexpr QColor kChiffre(0, 32, 64);
 constexpr QColor kMagenta(196, 24, 152);
 constexpr QColor kTurquoise(48, 208, 196);
 
-// Digits drawn as strokes in a 10 × 16 box, so they do not depend on the fonts installed.
+// The logo is filled, never stroked: a pen's round corners and the arcs it would be given make
+// Qt call atan2, sin and cos, whose code and tables (a third of a megabyte) would be loaded at
+// start-up for this one small picture. Round lines are outlines here, filled with the winding
+// rule: every piece turns the same way, so that where they overlap they stay filled.
+
+qreal aireSignee(const QPolygonF& contour)
+{
+    qreal aire = 0;
+    for (qsizetype i = 0; i < contour.size(); ++i) {
+        const QPointF& u = contour[i];
+        const QPointF& v = contour[(i + 1) % contour.size()];
+        aire += u.x() * v.y() - v.x() * u.y();
+    }
+    return aire / 2;
+}
+
+void ajouterPiece(QPainterPath& trace, const QPainterPath& piece)
+{
+    trace.addPath(aireSignee(piece.toFillPolygon()) < 0 ? piece.toReversed() : piece);
+}
+
+QPainterPath traceVide()
+{
+    QPainterPath trace;
+    trace.setFillRule(Qt::WindingFill);
+    return trace;
+}
+
+// What a round pen `largeur` wide leaves along a polyline: a band per segment and a disc at
+// every point.
+QPainterPath traitArrondi(const QPolygonF& points, qreal largeur)
+{
+    const qreal demi = largeur / 2;
+    QPainterPath trace = traceVide();
+    for (qsizetype i = 0; i + 1 < points.size(); ++i) {
+        const QPointF a = points[i];
+        const QPointF b = points[i + 1];
+        const QPointF d = b - a;
+        const QPointF n = QPointF(-d.y(), d.x()) * (demi / std::sqrt(QPointF::dotProduct(d, d)));
+        QPainterPath bande;
+        bande.addPolygon(QPolygonF{a + n, b + n, b - n, a - n});
+        bande.closeSubpath();
+        ajouterPiece(trace, bande);
+    }
+    for (const QPointF& point : points) {
+        QPainterPath disque;
+        disque.addEllipse(point, demi, demi);
+        ajouterPiece(trace, disque);
+    }
+    return trace;
+}
+
+// Digits in a 10 × 16 box, drawn with a round pen 2.5 wide, so they do not depend on the fonts
+// installed.
+constexpr qreal kPlumeChiffre = 2.5;
+
+// The 3's two arcs as the rings between their outer and inner edges, their curves those that
+// QPainterPath::arcTo gives (taken from it once), with round ends.
 QPainterPath chiffreTrois()
 {
-    QPainterPath c;
-    const QRectF haut(1.5, 0.5, 7.0, 7.0);
-    const QRectF bas(1.0, 7.5, 8.5, 8.0);
-    c.arcMoveTo(haut, 155.0);
-    c.arcTo(haut, 155.0, -245.0);
-    c.arcMoveTo(bas, 90.0);
-    c.arcTo(bas, 90.0, -250.0);
+    QPainterPath haut;
+    haut.moveTo(0.694202153, 1.99167673);
+    haut.cubicTo(1.45122557, 0.371906657, 3.09459511, -0.75, 5, -0.75);
+    haut.cubicTo(7.62335256, -0.75, 9.75, 1.37664744, 9.75, 4);
+    haut.cubicTo(9.75, 6.62335256, 7.62335256, 8.75, 5, 8.75);
+    haut.lineTo(5, 6.25);
+    haut.cubicTo(6.24264069, 6.25, 7.25, 5.24264069, 7.25, 4);
+    haut.cubicTo(7.25, 2.75735931, 6.24264069, 1.75, 5, 1.75);
+    haut.cubicTo(4.09734648, 1.75, 3.31884063, 2.28153936, 2.96041155, 3.04868898);
+    haut.closeSubpath();
+
+    QPainterPath bas;
+    bas.moveTo(5.25, 6.25);
+    bas.cubicTo(8.28756612, 6.25, 10.75, 8.60050506, 10.75, 11.5);
+    bas.cubicTo(10.75, 14.3994949, 8.28756612, 16.75, 5.25, 16.75);
+    bas.cubicTo(2.87363425, 16.75, 0.849268614, 15.3114125, 0.0809132174, 13.2977433);
+    bas.lineTo(2.43049812, 12.441675);
+    bas.cubicTo(2.84993848, 13.4966844, 3.95399854, 14.25, 5.25, 14.25);
+    bas.cubicTo(6.90685425, 14.25, 8.25, 13.0187831, 8.25, 11.5);
+    bas.cubicTo(8.25, 9.98121694, 6.90685425, 8.75, 5.25, 8.75);
+    bas.closeSubpath();
+
+    QPainterPath c = traceVide();
+    ajouterPiece(c, haut);
+    ajouterPiece(c, bas);
+    const QPointF bouts[] = {{1.82730685, 2.52018285},
+                             {5.0, 7.5},
+                             {5.25, 7.5},
+                             {1.25570567, 12.8697091}};
+    for (const QPointF& bout : bouts) {
+        QPainterPath disque;
+        disque.addEllipse(bout, kPlumeChiffre / 2, kPlumeChiffre / 2);
+        ajouterPiece(c, disque);
+    }
     return c;
 }
 
 QPainterPath chiffreSept()
 {
-    QPainterPath c;
-    c.moveTo(1.0, 1.0);
-    c.lineTo(9.0, 1.0);
-    c.lineTo(3.5, 15.0);
-    return c;
+    return traitArrondi(QPolygonF{{1.0, 1.0}, {9.0, 1.0}, {3.5, 15.0}}, kPlumeChiffre);
 }
 
 void peindrePastille(QPainter& p, QPointF centre, const QPainterPath& chiffre)
 {
     constexpr qreal rayon = 17.0;
+    constexpr qreal bord = 3.0;
     constexpr qreal echelle = 1.45; // digit box to disc
-    p.setPen(QPen(kBordPastille, 3.0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kBordPastille);
+    p.drawEllipse(centre, rayon + bord / 2, rayon + bord / 2);
     p.setBrush(kPastille);
-    p.drawEllipse(centre, rayon, rayon);
+    p.drawEllipse(centre, rayon - bord / 2, rayon - bord / 2);
 
     p.save();
     p.translate(centre - QPointF(5.0, 8.0) * echelle);
     p.scale(echelle, echelle);
-    p.setPen(QPen(kChiffre, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
+    p.setBrush(kChiffre);
     p.drawPath(chiffre);
     p.restore();
 }
@@ -82,9 +163,12 @@ void peindreLogo(QPainter& p, int taille, bool coinsArrondis)
     degrade.setColorAt(0.0, kFondHaut);
     degrade.setColorAt(1.0, kFondBas);
     if (coinsArrondis) {
-        p.setPen(QPen(kBordure, 4.0));
+        // A 4-wide border, as the band between two rounded squares.
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBordure);
+        p.drawRoundedRect(QRectF(0, 0, kTailleLogo, kTailleLogo), 26, 26);
         p.setBrush(degrade);
-        p.drawRoundedRect(QRectF(2, 2, kTailleLogo - 4, kTailleLogo - 4), 24, 24);
+        p.drawRoundedRect(QRectF(4, 4, kTailleLogo - 8, kTailleLogo - 8), 22, 22);
     } else {
         p.fillRect(QRectF(0, 0, kTailleLogo, kTailleLogo), degrade);
     }
@@ -92,18 +176,17 @@ void peindreLogo(QPainter& p, int taille, bool coinsArrondis)
     const QPointF debut(29, 30);
     const QPointF fin(97, 96);
     const QPolygonF z{debut, QPointF(98, 34), QPointF(28, 92), fin};
-    p.setPen(QPen(kZ, detaille ? 12.0 : 18.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(Qt::NoBrush);
-    p.drawPolyline(z);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kZ);
+    p.drawPath(traitArrondi(z, detaille ? 12.0 : 18.0));
 
     if (detaille) {
         // Arrowhead on the last stroke, its tip at the 7.
-        const QPointF dir = (fin - z[2]) / std::hypot(fin.x() - z[2].x(), fin.y() - z[2].y());
+        const QPointF fleche = fin - z[2];
+        const QPointF dir = fleche / std::sqrt(QPointF::dotProduct(fleche, fleche));
         const QPointF normale(-dir.y(), dir.x());
         const QPointF pointe = fin - dir * 18.0;
         const QPointF base = pointe - dir * 18.0;
-        p.setPen(Qt::NoPen);
-        p.setBrush(kZ);
         p.drawPolygon(QPolygonF{pointe, base + normale * 13.0, base - normale * 13.0});
 
         peindrePastille(p, debut, chiffreTrois());

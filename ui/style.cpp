@@ -59,10 +59,17 @@ void StyleJeu::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    auto trouve = m_cadres.constFind(c);
-    if (trouve == m_cadres.constEnd()) {
+    auto trouve = m_cadres.find(c);
+    if (trouve == m_cadres.end()) {
+        // A look met once (most of them at start-up) is drawn straight: kept only when it
+        // comes back, so that the first frame pays for no copy.
         if (m_cadres.size() >= kCadresGardes)
             m_cadres.clear();
+        m_cadres.insert(c, QImage());
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    if (trouve->isNull()) {
         QImage image(option->rect.size() * dpr, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(dpr);
         image.fill(Qt::transparent);
@@ -79,7 +86,7 @@ void StyleJeu::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         else
             dessinerALOrigine(QStyleOption(*option));
         dessin.end();
-        trouve = m_cadres.insert(c, std::move(image));
+        *trouve = std::move(image);
     }
     painter->drawImage(option->rect.topLeft(), *trouve);
 }

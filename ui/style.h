@@ -7,7 +7,8 @@
 // The style the game is drawn in, on every desktop.
 inline constexpr char kStyleDeBase[] = "Fusion";
 
-// The game's look: Fusion, whose box frames are drawn once for each look and then copied.
+// The game's look: Fusion, whose box frames are drawn once for each look that comes back, then
+// copied.
 // Fusion strokes every frame as antialiased rounded rectangles, a fifth of a millisecond a box,
 // and an exercise repaints eight or nine boxes; a copy costs a hundredth of that.
 //
@@ -20,6 +21,7 @@ public:
                        const QWidget* widget = nullptr) const override;
 
 private:
-    // The drawn frames, by what a frame depends on: size, pixel ratio, state and colours.
+    // The drawn frames, by what a frame depends on: size, pixel ratio, state and colours; a null
+    // image for a look drawn only once so far.
     mutable QHash<QByteArray, QImage> m_cadres;
 };
