@@ -113,10 +113,8 @@ QPainterPath chiffreTrois()
     QPainterPath c = traceVide();
     ajouterPiece(c, haut);
     ajouterPiece(c, bas);
-    const QPointF bouts[] = {{1.82730685, 2.52018285},
-                             {5.0, 7.5},
-                             {5.25, 7.5},
-                             {1.25570567, 12.8697091}};
+    const QPointF bouts[] = {
+        {1.82730685, 2.52018285}, {5.0, 7.5}, {5.25, 7.5}, {1.25570567, 12.8697091}};
     for (const QPointF& bout : bouts) {
         QPainterPath disque;
         disque.addEllipse(bout, kPlumeChiffre / 2, kPlumeChiffre / 2);
