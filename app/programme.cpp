@@ -10,13 +10,14 @@
 
 namespace {
 
-// Gives the program its icon just after the window's first frame: painting the icon's eight
-// sizes and handing them to the X server takes longer than drawing the whole window, and nobody
-// looks at a taskbar before the window itself. Set only once the window exists, the icon also
-// goes to the server once, where a window created with it set receives it twice.
-class IconeApresPremiereImage : public QObject {
+// What waits until just after the window's first frame: the fonts of the play area, hidden
+// under the entry panel, and the program's icon. Painting the icon's sizes and handing them to
+// the X server takes longer than drawing the whole window, and nobody looks at a taskbar before
+// the window itself. Set only once the window exists, the icon also goes to the server once,
+// where a window created with it set receives it twice.
+class ApresPremiereImage : public QObject {
 public:
-    using QObject::QObject;
+    explicit ApresPremiereImage(TForm1* fenetre) : QObject(fenetre), m_fenetre(fenetre) {}
 
 protected:
     bool eventFilter(QObject* objet, QEvent* evenement) override
@@ -27,6 +28,7 @@ protected:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
+                    m_fenetre->donnerPolicesDifferees();
                     QApplication::setWindowIcon(iconeApplication());
                     deleteLater();
                 },
@@ -34,6 +36,9 @@ protected:
         }
         return false;
     }
+
+private:
+    TForm1* m_fenetre;
 };
 
 } // namespace
@@ -58,5 +63,5 @@ Programme::Programme(const Parametres& parametres) : form1(etat, parametres), fo
 void Programme::demarrer()
 {
     form1.show();
-    form1.windowHandle()->installEventFilter(new IconeApresPremiereImage(&form1));
+    form1.windowHandle()->installEventFilter(new ApresPremiereImage(&form1));
 }

@@ -604,8 +604,15 @@ void TForm1::reinitialiser()
     lescore(0);
 }
 
+void TForm1::donnerPolicesDifferees()
+{
+    for (const auto& [boite, police] : std::exchange(policesDifferees, {}))
+        zoom->changerPolice(boite, police);
+}
+
 void TForm1::jouer()
 {
+    donnerPolicesDifferees();
     Timer2->stop();
     // A pause still running would put up a scorable exercise before "Commencer".
     Timer3->stop();

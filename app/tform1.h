@@ -24,6 +24,9 @@ public:
     ~TForm1() override;
 
     void lierFond(TForm2* fond) { Form2 = fond; }
+    // Gives the play area's boxes their fonts; once the first frame is shown, or when a game
+    // starts, whichever comes first.
+    void donnerPolicesDifferees();
 
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;

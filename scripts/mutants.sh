@@ -104,6 +104,9 @@ ui/resultats.cpp @@ tst_classe @@ if (n <= uneParBloc) @@ if (n >= uneParBloc)
 ui/style.cpp @@ tst_imagez @@ ajouter(int(option.state)); @@
 ui/style.cpp @@ tst_imagez @@ copie.rect.moveTopLeft(QPoint(0, 0)); @@
 ui/images.cpp @@ tst_imagez @@ aireSignee(piece.toFillPolygon()) < 0 ? @@ aireSignee(piece.toFillPolygon()) < -1 ?
+ui/zoom.cpp @@ tst_economies @@ base->policePropre = true; @@ base->policePropre = false;
+app/tform1.cpp @@ tst_economies @@ donnerPolicesDifferees();<NL>    Timer2->stop(); @@ Timer2->stop();
+app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
 app/tform1.cpp @@ tst_cablage @@ connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer); @@
 app/tform1.cpp @@ tst_cablage @@ connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer); @@
 app/tform1.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer); @@

@@ -146,8 +146,9 @@ struct Fenetre {
     Boites boites;
 
     // Files to put in the data folder before the window starts: name -> bytes.
+    // `premiereImage`: let the first frame come, and what waits for it, before the test goes on.
     explicit Fenetre(const QList<std::pair<QString, QByteArray>>& fiches = {},
-                     const Parametres& parametres = parametresDesTests())
+                     const Parametres& parametres = parametresDesTests(), bool premiereImage = true)
     {
         // The application as main sets it up, once.
         static const bool prete = (preparerApplication(), true);
@@ -164,6 +165,8 @@ struct Fenetre {
         fond = &programme->form2;
         programme->demarrer();
         QApplication::setActiveWindow(f);
+        if (premiereImage)
+            (void)QTest::qWaitFor([this] { return f->policesDifferees.isEmpty(); });
     }
     ~Fenetre()
     {

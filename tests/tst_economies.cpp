@@ -1,9 +1,10 @@
 // What the window leaves undone to go faster must not show: the About picture painted only
-// when the menu asks for it, and the boxes of the Z left alone when they already hold what the
-// next exercise puts in them.
+// when the menu asks for it, the boxes of the Z left alone when they already hold what the
+// next exercise puts in them, and the fonts of the play area given after the first frame.
 #include "fenetre.h"
 #include "ui/couleurs.h"
 #include "ui/images.h"
+#include "ui/zoom.h"
 
 #include <QAction>
 #include <QMenu>
@@ -15,6 +16,8 @@ private slots:
     void imageAProposALaDemande();
     void boitesRemisesAZero_data();
     void boitesRemisesAZero();
+    void policesDeLAireDeJeu_data();
+    void policesDeLAireDeJeu();
 };
 
 void TestEconomies::imageAProposALaDemande_data()
@@ -74,6 +77,46 @@ void TestEconomies::boitesRemisesAZero()
         QCOMPARE(saut->palette().color(QPalette::Base), couleur(palette::kSaut));
     QCOMPARE(w.f->Edit9->text(), QString::number(w.etat->depart));
     QCOMPARE(w.f->Edit5->text(), QString::number(w.etat->arrivee));
+}
+
+void TestEconomies::policesDeLAireDeJeu_data()
+{
+    QTest::addColumn<QString>("avant"); // what happens before the first frame
+    QTest::addColumn<qreal>("facteur");
+    QTest::newRow("rien") << QString() << 1.0;
+    QTest::newRow("une partie commencée") << QStringLiteral("jouer") << 1.0;
+    QTest::newRow("zoom à 150 %") << QStringLiteral("zoom") << 1.5;
+}
+
+// The boxes under the entry panel get their fonts once the first frame is shown, or as soon as
+// a game starts, at the zoom of the moment: never seen in another font.
+void TestEconomies::policesDeLAireDeJeu()
+{
+    QFETCH(QString, avant);
+    QFETCH(qreal, facteur);
+    Fenetre w({}, parametresDesTests(), false);
+    QCOMPARE(w.f->policesDifferees.size(), 8);
+    QVERIFY(w.f->Edit1->font().pixelSize() != 53);
+    QCOMPARE(w.f->ComboBox1->font().pixelSize(), 32); // the entry panel's own, for that frame
+    if (avant == QLatin1String("jouer")) {
+        w.f->jouer();
+        QVERIFY(w.f->policesDifferees.isEmpty());
+    } else if (avant == QLatin1String("zoom")) {
+        w.f->zoom->appliquer(PasZoom::CentCinquante, QSize(4000, 3000));
+    }
+    QVERIFY(QTest::qWaitForWindowExposed(w.f));
+    QTRY_VERIFY(w.f->policesDifferees.isEmpty());
+    const auto taille = [facteur](int pixels) { return qRound(pixels * facteur); };
+    QCOMPARE(w.f->Edit1->font().family(), QStringLiteral("Times New Roman"));
+    QCOMPARE(w.f->Edit1->font().pixelSize(), taille(53));
+    QVERIFY(w.f->Edit1->font().bold());
+    QCOMPARE(w.f->Edit4->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(w.f->Edit4->font().pixelSize(), taille(32));
+    QCOMPARE(w.f->Edit9->font().pixelSize(), taille(35));
+    QCOMPARE(w.f->Edit9->text(), QStringLiteral("67"));
+    // Kept as the box's own: back at 100 %, the zoom gives the font as laid out.
+    w.f->zoom->appliquer(PasZoom::Cent, QSize(4000, 3000));
+    QCOMPARE(w.f->Edit1->font().pixelSize(), 53);
 }
 
 QTEST_MAIN(TestEconomies)

@@ -78,13 +78,17 @@ private:
 const QString kTimes = QStringLiteral("Times New Roman");
 const QString kArial = QStringLiteral("Arial");
 
-void police(QWidget* w, const QString& face, int pixels, quint32 texte, int style = Normal)
+QFont fonte(const QString& face, int pixels, int style)
 {
     QFont f(face);
     f.setPixelSize(pixels);
     f.setBold(style & Gras);
     f.setItalic(style & Italique);
-    w->setFont(f);
+    return f;
+}
+
+void couleurTexte(QWidget* w, quint32 texte)
+{
     QPalette pal = w->palette();
     // A button keeps the style's own disabled text, so that "Jouer" and "Vérifier" look
     // disabled while they are.
@@ -98,6 +102,12 @@ void police(QWidget* w, const QString& face, int pixels, quint32 texte, int styl
         }
     }
     w->setPalette(pal);
+}
+
+void police(QWidget* w, const QString& face, int pixels, quint32 texte, int style = Normal)
+{
+    w->setFont(fonte(face, pixels, style));
+    couleurTexte(w, texte);
 }
 
 void fond(QWidget* w, quint32 c, QPalette::ColorRole role)
@@ -123,14 +133,15 @@ QLabel* etiquette(QWidget* parent, const char* nom, int x, int y, int l, int h,
     return placer(new QLabel(texte, parent), nom, x, y, l, h);
 }
 
-// The text comes last: a box lays its text out again with every font it is given, and each face
-// and size it meets is one more font to load at start-up.
+// A box of the play area. Its font is left for later (see policesDifferees): meanwhile it lays
+// its text out in the window's font, already loaded.
 QLineEdit* boite(QWidget* parent, const char* nom, int x, int y, int l, int h, const char* texte,
-                 const QString& face, int pixels, quint32 couleurTexte, quint32 couleurFond,
-                 int style = Normal)
+                 const QString& face, int pixels, quint32 texteCouleur, quint32 couleurFond,
+                 QList<std::pair<QWidget*, QFont>>& differees, int style = Normal)
 {
     auto* e = placer(new QLineEdit(parent), nom, x, y, l, h);
-    police(e, face, pixels, couleurTexte, style);
+    differees.append({e, fonte(face, pixels, style)});
+    couleurTexte(e, texteCouleur);
     fond(e, couleurFond, QPalette::Base);
     e->setAlignment(Qt::AlignCenter);
     e->setText(QString::fromUtf8(texte));
@@ -301,17 +312,25 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     police(Label2, kArial, 27, kNoir);
     Label2->adjustSize();
 
-    Edit4 = boite(client, "Edit4", 76, 341, 95, 44, "0", kArial, 32, kNoir, 0xDBFCBA);
-    Edit9 = boite(client, "Edit9", 76, 151, 95, 44, "67", kArial, 35, kMarron, 0x18EDF8);
+    Edit4 =
+        boite(client, "Edit4", 76, 341, 95, 44, "0", kArial, 32, kNoir, 0xDBFCBA, policesDifferees);
+    Edit9 = boite(client, "Edit9", 76, 151, 95, 44, "67", kArial, 35, kMarron, 0x18EDF8,
+                  policesDifferees);
     Edit9->setReadOnly(true);
-    Edit1 = boite(client, "Edit1", 268, 495, 124, 64, "0", kTimes, 53, kBleu, kBlanc, Gras);
+    Edit1 = boite(client, "Edit1", 268, 495, 124, 64, "0", kTimes, 53, kBleu, kBlanc,
+                  policesDifferees, Gras);
     Edit1->setMaxLength(3);
     Edit1->setEnabled(false);
-    Edit8 = boite(client, "Edit8", 296, 392, 70, 40, "0", kArial, 32, kBleu, kSaut);
-    Edit7 = boite(client, "Edit7", 296, 271, 70, 40, "0", kArial, 32, kBleu, kSaut);
-    Edit6 = boite(client, "Edit6", 296, 170, 70, 40, "0", kArial, 32, kBleu, kSaut);
-    Edit3 = boite(client, "Edit3", 496, 194, 95, 44, "0", kArial, 32, kNoir, 0xBBFBE4);
-    Edit5 = boite(client, "Edit5", 496, 426, 95, 44, "123", kArial, 35, kMarron, 0xEACC22);
+    Edit8 =
+        boite(client, "Edit8", 296, 392, 70, 40, "0", kArial, 32, kBleu, kSaut, policesDifferees);
+    Edit7 =
+        boite(client, "Edit7", 296, 271, 70, 40, "0", kArial, 32, kBleu, kSaut, policesDifferees);
+    Edit6 =
+        boite(client, "Edit6", 296, 170, 70, 40, "0", kArial, 32, kBleu, kSaut, policesDifferees);
+    Edit3 = boite(client, "Edit3", 496, 194, 95, 44, "0", kArial, 32, kNoir, 0xBBFBE4,
+                  policesDifferees);
+    Edit5 = boite(client, "Edit5", 496, 426, 95, 44, "123", kArial, 35, kMarron, 0xEACC22,
+                  policesDifferees);
     Edit5->setReadOnly(true);
 
     Panel2 = panneau(client, "Panel2", 631, 504, 138, 70, kFondFenetre, false);

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QFont>
+#include <QList>
+
+#include <utility>
+
 class QAction;
 class QComboBox;
 class QFrame;
@@ -63,6 +68,11 @@ struct Form1Ui {
     QAction* MenuItem4 = nullptr;
     QMenu* MenuItem1 = nullptr; // "Information"
     QAction* MenuItem2 = nullptr;
+
+    // The fonts of the boxes under the entry panel, for the window to give them once its first
+    // frame is shown: their three faces and sizes would hold that frame back by a dozen million
+    // instructions of font matching, and nobody sees those boxes before a game starts.
+    QList<std::pair<QWidget*, QFont>> policesDifferees;
 
     void construireForm1(QMainWindow* fenetre);
 };

@@ -66,6 +66,15 @@ QSize fois(QSize s, qreal f)
     return {fois(s.width(), f), fois(s.height(), f)};
 }
 
+QFont policeALEchelle(QFont police, qreal f)
+{
+    if (police.pixelSize() > 0)
+        police.setPixelSize(std::max(1, fois(police.pixelSize(), f)));
+    else
+        police.setPointSizeF(police.pointSizeF() * f);
+    return police;
+}
+
 // Widgets placed by hand carry the layout's names; those placed by their parents (the insides of
 // combo boxes, scroll areas) have none, or Qt's own.
 bool placeALaMain(const QWidget* w)
@@ -160,6 +169,16 @@ void Zoom::appliquer(PasZoom pas, QSize travail)
     emit change(f);
 }
 
+void Zoom::changerPolice(QWidget* w, const QFont& police)
+{
+    const auto base = m_bases.find(w);
+    if (base != m_bases.end()) {
+        base->police = police;
+        base->policePropre = true;
+    }
+    w->setFont(m_facteur == 1.0 ? police : policeALEchelle(police, m_facteur));
+}
+
 void Zoom::retenirBases()
 {
     const auto retenir = [this](QWidget* w) {
@@ -180,12 +199,7 @@ void Zoom::mettreALEchelle(qreal f)
         const Base& b = it.value();
         if (!b.policePropre && w != m_fenetre && !qobject_cast<QMenu*>(w))
             continue; // takes its parent's
-        QFont police = b.police;
-        if (police.pixelSize() > 0)
-            police.setPixelSize(std::max(1, fois(police.pixelSize(), f)));
-        else
-            police.setPointSizeF(police.pointSizeF() * f);
-        w->setFont(police);
+        w->setFont(policeALEchelle(b.police, f));
     }
     for (auto it = m_bases.cbegin(); it != m_bases.cend(); ++it) {
         QWidget* w = it.key();

@@ -47,6 +47,8 @@ public:
     qreal facteur() const { return m_facteur; }
     PasZoom pas() const { return m_pas; }
     QAction* action(PasZoom pas) const;
+    // A font given to a widget after the zoom was made: kept as its own, shown at the factor.
+    void changerPolice(QWidget* w, const QFont& police);
 
 signals:
     void change(qreal facteur);
