@@ -269,8 +269,9 @@ void TestImageZ::iconeDessineeAChaqueTaille_data()
 {
     QTest::addColumn<int>("taille");
     QTest::addColumn<bool>("fenetre"); // handed to X with the window, or only in the theme
-    for (const int taille : {16, 22, 24, 32, 48, 64, 128})
+    for (const int taille : {16, 22, 24, 32, 48, 64})
         QTest::addRow("%d", taille) << taille << true;
+    QTest::newRow("128, thème seulement") << 128 << false;
     QTest::newRow("256, thème seulement") << 256 << false;
 }
 

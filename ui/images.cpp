@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kTailleLogo = 126;
 constexpr int kTailleAPropos = 60;
-constexpr std::array kTaillesIcone{16, 22, 24, 32, 48, 64, 128};
+constexpr std::array kTaillesIcone{16, 22, 24, 32, 48, 64};
 
 // Below this size the digits would only be a smudge.
 constexpr int kTailleDetaillee = 48;

@@ -20,6 +20,7 @@ QPixmap imageAPropos(qreal dpr = 1.0);
 QImage imageIcone(int taille);
 
 // The window's icon: imageIcone at each size that taskbars and window switchers draw, 16 to
-// 128 pixels. Every size is handed to X and kept by it for as long as the window lives, so the
-// launchers' larger sizes are left to the theme icons installed with the game.
+// 64 pixels. Every size is handed to X and kept by it for as long as the window lives, so the
+// larger sizes of docks and launchers are left to the theme icons installed with the game,
+// which they find through the desktop file.
 QIcon iconeApplication();
