@@ -2,10 +2,12 @@
 
 #include "players/ecrituredurable.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
+#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -24,6 +26,33 @@ bool preparerDossier(const QString& dossier)
     const QByteArray verrous = ecriture + '/' + kSousDossier;
     // As open to the other accounts as the writing folder is.
     return creerDossierPartage(verrous) == 0;
+}
+
+// Whether the lock file is this seat's own: QLockFile writes the process number, the
+// application and the machine.
+bool estANous(const QString& chemin)
+{
+    qint64 pid = 0;
+    QString poste;
+    QString application;
+    return QLockFile(chemin).getLockInfo(&pid, &poste, &application) &&
+           pid == QCoreApplication::applicationPid() && poste == QSysInfo::machineHostName();
+}
+
+// A release can be refused for a moment on a shared folder: the file server still counts a
+// handle open on the lock (a close on its way from a client) and will not remove the file.
+// Left there, the lock would keep the pupil off every other seat until it grows stale. Removed
+// again while it is still this seat's own, for half a second at most.
+void effacerReste(const QString& chemin)
+{
+    constexpr int kEssais = 25;
+    constexpr unsigned long kPauseMs = 20;
+    for (int essai = 0; essai < kEssais && QFile::exists(chemin); ++essai) {
+        if (essai > 0)
+            QThread::msleep(kPauseMs);
+        if (!estANous(chemin) || QFile::remove(chemin))
+            return;
+    }
 }
 
 QString cite(const QString& nom)
@@ -65,9 +94,12 @@ bool Verrou::tient(const QString& nom) const
 void Verrou::liberer()
 {
     m_entretien.stop();
+    const QString chemin = QFile::decodeName(m_chemin);
     m_fichier.reset(); // unlocks
     m_nom.clear();
     m_chemin.clear();
+    if (!chemin.isEmpty())
+        effacerReste(chemin);
 }
 
 void Verrou::prendre(const QString& dossier, const QString& nom)

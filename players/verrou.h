@@ -44,6 +44,7 @@ public:
     // the seat, when another seat holds it. A lock that cannot be made at all (a read-only
     // folder) is no obstacle: the rewrite's own check still keeps every game.
     void prendre(const QString& dossier, const QString& nom);
+    // Removes the lock, trying again for a moment if the file server refuses (see effacerReste).
     void liberer();
     bool tient(const QString& nom) const;
 

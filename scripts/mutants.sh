@@ -107,6 +107,8 @@ ui/images.cpp @@ tst_imagez @@ aireSignee(piece.toFillPolygon()) < 0 ? @@ aireSi
 ui/zoom.cpp @@ tst_economies @@ base->policePropre = true; @@ base->policePropre = false;
 app/tform1.cpp @@ tst_economies @@ donnerPolicesDifferees();<NL>    Timer2->stop(); @@ Timer2->stop();
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
+players/verrou.cpp @@ tst_joueur @@ if (!chemin.isEmpty())<NL>        effacerReste(chemin); @@ if (chemin.isEmpty())<NL>        effacerReste(chemin);
+players/verrou.cpp @@ tst_joueur @@ if (!estANous(chemin) || QFile::remove(chemin)) @@ if ((false && !estANous(chemin)) || QFile::remove(chemin))
 app/tform1.cpp @@ tst_cablage @@ connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer); @@
 app/tform1.cpp @@ tst_cablage @@ connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer); @@
 app/tform1.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer); @@

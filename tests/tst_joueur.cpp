@@ -2,6 +2,7 @@
 // Windows-1252 reading, the backups, and a French wording for every failure of a write.
 
 #include "bilan/classe.h"
+#include "enfant.h"
 #include "game/erreurs.h"
 #include "octets.h"
 #include "players/fiche.h"
@@ -18,8 +19,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +56,8 @@ private slots:
     void verrouAbandonne_data();
     void verrouAbandonne();
     void verrouDUnAutrePosteIci();
+    void verrouRenduMalgreUnRefus_data();
+    void verrouRenduMalgreUnRefus();
     void windows1252_data();
     void windows1252();
     void classReportReadsWindows1252();
@@ -133,6 +138,60 @@ void TestJoueur::verrouDUnAutrePosteIci()
     premier.oublier();
     second.reprendre();
     QVERIFY(second.verrouille());
+}
+
+void TestJoueur::verrouRenduMalgreUnRefus_data()
+{
+    QTest::addColumn<int>("renduMs"); // when the folder takes removals again; -1: never
+    QTest::addColumn<bool>("repris"); // another seat takes the lock over meanwhile
+    QTest::addColumn<bool>("reste");
+    QTest::newRow("refusé un instant") << 60 << false << false;
+    QTest::newRow("refusé pour de bon") << -1 << false << true;
+    QTest::newRow("repris entre-temps par un autre poste") << 60 << true << true;
+}
+
+// A file server may refuse to remove a released lock for a moment (a handle still counted
+// open). The seat tries again while the lock is its own, and never removes another seat's.
+void TestJoueur::verrouRenduMalgreUnRefus()
+{
+    QFETCH(int, renduMs);
+    QFETCH(bool, repris);
+    QFETCH(bool, reste);
+    // Refused removals come from a folder without write permission, which root ignores: the
+    // seat runs as an ordinary account then.
+    constexpr uid_t kCompte = 61003;
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    if (::geteuid() == 0)
+        QVERIFY(::chown(QFile::encodeName(racine.path()).constData(), kCompte, kCompte) == 0);
+    const RetourEnfant retour = dansUnEnfant([&]() -> QByteArray {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(kCompte, kCompte, kCompte) != 0 ||
+             ::setresuid(kCompte, kCompte, kCompte) != 0))
+            return "compte";
+        const QString chemin = Verrou::chemin(dossier, QStringLiteral("Ana"));
+        const QByteArray verrous = QFile::encodeName(QFileInfo(chemin).path());
+        Verrou verrou;
+        verrou.prendre(dossier, QStringLiteral("Ana"));
+        if (!verrou.tient(QStringLiteral("Ana")) || ::chmod(verrous.constData(), 0555) != 0)
+            return "pris";
+        std::thread serveur([&] {
+            if (renduMs < 0)
+                return;
+            QThread::msleep(static_cast<unsigned long>(renduMs));
+            if (repris)
+                ecrireOctets(chemin, "1\ncomplements\nposte-12\n\n\n");
+            ::chmod(verrous.constData(), 0755);
+        });
+        verrou.liberer();
+        serveur.join();
+        ::chmod(verrous.constData(), 0755);
+        return QByteArray(QFile::exists(chemin) ? "reste " : "parti ") +
+               lireOctets(chemin).split('\n').value(2);
+    });
+    QVERIFY2(retour.probleme.isEmpty(), qPrintable(retour.probleme));
+    const QByteArray poste = repris ? "poste-12" : QSysInfo::machineHostName().toUtf8();
+    QCOMPARE(retour.donnees, reste ? "reste " + poste : QByteArray("parti "));
 }
 
 void TestJoueur::windows1252_data()
