@@ -84,35 +84,52 @@ QPainterPath traitArrondi(const QPolygonF& points, qreal largeur)
 // installed.
 constexpr qreal kPlumeChiffre = 2.5;
 
+// A ring piece, as x, y pairs: its first point, three curves along the outer edge (three points
+// each), the point across on the inner edge, three curves back.
+using Anneau = std::array<qreal, 40>;
+
+QPainterPath contourAnneau(const Anneau& xy)
+{
+    const auto point = [&xy](int i) { return QPointF(xy[2 * i], xy[2 * i + 1]); };
+    QPainterPath contour;
+    contour.moveTo(point(0));
+    for (int i = 1; i < 10; i += 3)
+        contour.cubicTo(point(i), point(i + 1), point(i + 2));
+    contour.lineTo(point(10));
+    for (int i = 11; i < 20; i += 3)
+        contour.cubicTo(point(i), point(i + 1), point(i + 2));
+    contour.closeSubpath();
+    return contour;
+}
+
 // The 3's two arcs as the rings between their outer and inner edges, their curves those that
 // QPainterPath::arcTo gives (taken from it once), with round ends.
+// clang-format off
+constexpr Anneau kTroisHaut{
+    0.694202153, 1.99167673,
+    1.45122557, 0.371906657, 3.09459511, -0.75, 5, -0.75,
+    7.62335256, -0.75, 9.75, 1.37664744, 9.75, 4,
+    9.75, 6.62335256, 7.62335256, 8.75, 5, 8.75,
+    5, 6.25,
+    6.24264069, 6.25, 7.25, 5.24264069, 7.25, 4,
+    7.25, 2.75735931, 6.24264069, 1.75, 5, 1.75,
+    4.09734648, 1.75, 3.31884063, 2.28153936, 2.96041155, 3.04868898};
+constexpr Anneau kTroisBas{
+    5.25, 6.25,
+    8.28756612, 6.25, 10.75, 8.60050506, 10.75, 11.5,
+    10.75, 14.3994949, 8.28756612, 16.75, 5.25, 16.75,
+    2.87363425, 16.75, 0.849268614, 15.3114125, 0.0809132174, 13.2977433,
+    2.43049812, 12.441675,
+    2.84993848, 13.4966844, 3.95399854, 14.25, 5.25, 14.25,
+    6.90685425, 14.25, 8.25, 13.0187831, 8.25, 11.5,
+    8.25, 9.98121694, 6.90685425, 8.75, 5.25, 8.75};
+// clang-format on
+
 QPainterPath chiffreTrois()
 {
-    QPainterPath haut;
-    haut.moveTo(0.694202153, 1.99167673);
-    haut.cubicTo(1.45122557, 0.371906657, 3.09459511, -0.75, 5, -0.75);
-    haut.cubicTo(7.62335256, -0.75, 9.75, 1.37664744, 9.75, 4);
-    haut.cubicTo(9.75, 6.62335256, 7.62335256, 8.75, 5, 8.75);
-    haut.lineTo(5, 6.25);
-    haut.cubicTo(6.24264069, 6.25, 7.25, 5.24264069, 7.25, 4);
-    haut.cubicTo(7.25, 2.75735931, 6.24264069, 1.75, 5, 1.75);
-    haut.cubicTo(4.09734648, 1.75, 3.31884063, 2.28153936, 2.96041155, 3.04868898);
-    haut.closeSubpath();
-
-    QPainterPath bas;
-    bas.moveTo(5.25, 6.25);
-    bas.cubicTo(8.28756612, 6.25, 10.75, 8.60050506, 10.75, 11.5);
-    bas.cubicTo(10.75, 14.3994949, 8.28756612, 16.75, 5.25, 16.75);
-    bas.cubicTo(2.87363425, 16.75, 0.849268614, 15.3114125, 0.0809132174, 13.2977433);
-    bas.lineTo(2.43049812, 12.441675);
-    bas.cubicTo(2.84993848, 13.4966844, 3.95399854, 14.25, 5.25, 14.25);
-    bas.cubicTo(6.90685425, 14.25, 8.25, 13.0187831, 8.25, 11.5);
-    bas.cubicTo(8.25, 9.98121694, 6.90685425, 8.75, 5.25, 8.75);
-    bas.closeSubpath();
-
     QPainterPath c = traceVide();
-    ajouterPiece(c, haut);
-    ajouterPiece(c, bas);
+    ajouterPiece(c, contourAnneau(kTroisHaut));
+    ajouterPiece(c, contourAnneau(kTroisBas));
     const QPointF bouts[] = {
         {1.82730685, 2.52018285}, {5.0, 7.5}, {5.25, 7.5}, {1.25570567, 12.8697091}};
     for (const QPointF& bout : bouts) {
