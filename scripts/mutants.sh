@@ -103,7 +103,7 @@ ui/resultats.cpp @@ tst_classe @@ QChar(QChar::LineSeparator) @@ QChar(QChar::Pa
 ui/resultats.cpp @@ tst_classe @@ if (n <= uneParBloc) @@ if (n >= uneParBloc)
 ui/style.cpp @@ tst_imagez @@ ajouter(int(option.state)); @@
 ui/style.cpp @@ tst_imagez @@ copie.rect.moveTopLeft(QPoint(0, 0)); @@
-ui/images.cpp @@ tst_imagez @@ aireSignee(piece.toFillPolygon()) < 0 ? @@ aireSignee(piece.toFillPolygon()) < -1 ?
+ui/images.cpp @@ tst_imagez @@ < 0 ? piece.toReversed() : piece @@ < 0 ? piece : piece
 ui/zoom.cpp @@ tst_economies @@ base->policePropre = true; @@ base->policePropre = false;
 app/tform1.cpp @@ tst_economies @@ donnerPolicesDifferees();<NL>    Timer2->stop(); @@ Timer2->stop();
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
