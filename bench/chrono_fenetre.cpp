@@ -105,43 +105,6 @@ Options lireOptions(int argc, char** argv)
     return o;
 }
 
-bool enVie(pid_t pid)
-{
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == 0;
-}
-
-// Waits for the MapNotify of a top-level window of the watched size.
-xcb_window_t attendreCarte(xcb_connection_t* x, pid_t pid, const Options& o,
-                           Horloge::time_point limite)
-{
-    pollfd pfd{xcb_get_file_descriptor(x), POLLIN, 0};
-    for (;;) {
-        while (xcb_generic_event_t* e = xcb_poll_for_event(x)) {
-            xcb_window_t fenetre = XCB_NONE;
-            if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY)
-                fenetre = reinterpret_cast<xcb_map_notify_event_t*>(e)->window;
-            std::free(e);
-            if (fenetre == XCB_NONE)
-                continue;
-            xcb_get_geometry_reply_t* g =
-                xcb_get_geometry_reply(x, xcb_get_geometry(x, fenetre), nullptr);
-            const bool bonne = g && g->width == o.largeur && g->height == o.hauteur;
-            std::free(g);
-            if (bonne)
-                return fenetre;
-        }
-        if (xcb_connection_has_error(x))
-            echouer("connexion au serveur X perdue");
-        if (!enVie(pid))
-            echouer("le programme s'est arrêté avant d'afficher sa fenêtre");
-        if (Horloge::now() > limite)
-            echouer("aucune fenêtre de la taille attendue");
-        ::poll(&pfd, 1, 5);
-    }
-}
-
 bool pixelNoir(xcb_connection_t* x, xcb_window_t fenetre, const Options& o)
 {
     xcb_get_image_reply_t* image = xcb_get_image_reply(
@@ -197,7 +160,14 @@ int main(int argc, char** argv)
     }
     const auto limite = depart + kDelaiMax;
 
-    const xcb_window_t fenetre = attendreCarte(x, pid, o, limite);
+    const xcb_window_t fenetre = chrono::attendreCarte(x, o.largeur, o.hauteur, [&] {
+        if (xcb_connection_has_error(x))
+            echouer("connexion au serveur X perdue");
+        if (!chrono::enVie(pid))
+            echouer("le programme s'est arrêté avant d'afficher sa fenêtre");
+        if (Horloge::now() > limite)
+            echouer("aucune fenêtre de la taille attendue");
+    });
     const auto carte = Horloge::now();
     while (pixelNoir(x, fenetre, o)) {
         if (Horloge::now() > limite)

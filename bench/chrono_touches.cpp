@@ -118,30 +118,12 @@ public:
     xcb_window_t attendreCarte(pid_t pid)
     {
         const auto limite = Horloge::now() + kDelaiMax;
-        pollfd pfd{fd(), POLLIN, 0};
-        for (;;) {
-            while (xcb_generic_event_t* e = xcb_poll_for_event(m_x)) {
-                xcb_window_t fenetre = XCB_NONE;
-                if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY)
-                    fenetre = reinterpret_cast<xcb_map_notify_event_t*>(e)->window;
-                std::free(e);
-                if (fenetre == XCB_NONE)
-                    continue;
-                xcb_get_geometry_reply_t* g =
-                    xcb_get_geometry_reply(m_x, xcb_get_geometry(m_x, fenetre), nullptr);
-                const bool bonne = g && g->width == kLargeur && g->height == kHauteur;
-                std::free(g);
-                if (bonne)
-                    return m_fenetre = fenetre;
-            }
-            siginfo_t info{};
-            if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
-                info.si_pid != 0)
-                echouer("le programme s'est arrêté avant d'afficher sa fenêtre");
-            if (Horloge::now() > limite)
-                echouer("aucune fenêtre de la taille attendue");
-            ::poll(&pfd, 1, 5);
-        }
+        return m_fenetre = chrono::attendreCarte(m_x, kLargeur, kHauteur, [&] {
+                   if (!chrono::enVie(pid))
+                       echouer("le programme s'est arrêté avant d'afficher sa fenêtre");
+                   if (Horloge::now() > limite)
+                       echouer("aucune fenêtre de la taille attendue");
+               });
     }
 
     std::vector<uint8_t> image(Zone z)
