@@ -49,6 +49,14 @@ void ajouterPiece(QPainterPath& trace, const QPainterPath& piece)
     trace.addPath(aireSignee(piece.toFillPolygon()) < 0 ? piece.toReversed() : piece);
 }
 
+// A round end or corner.
+void ajouterDisque(QPainterPath& trace, QPointF centre, qreal rayon)
+{
+    QPainterPath disque;
+    disque.addEllipse(centre, rayon, rayon);
+    ajouterPiece(trace, disque);
+}
+
 QPainterPath traceVide()
 {
     QPainterPath trace;
@@ -72,11 +80,8 @@ QPainterPath traitArrondi(const QPolygonF& points, qreal largeur)
         bande.closeSubpath();
         ajouterPiece(trace, bande);
     }
-    for (const QPointF& point : points) {
-        QPainterPath disque;
-        disque.addEllipse(point, demi, demi);
-        ajouterPiece(trace, disque);
-    }
+    for (const QPointF& point : points)
+        ajouterDisque(trace, point, demi);
     return trace;
 }
 
@@ -132,11 +137,8 @@ QPainterPath chiffreTrois()
     ajouterPiece(c, contourAnneau(kTroisBas));
     const QPointF bouts[] = {
         {1.82730685, 2.52018285}, {5.0, 7.5}, {5.25, 7.5}, {1.25570567, 12.8697091}};
-    for (const QPointF& bout : bouts) {
-        QPainterPath disque;
-        disque.addEllipse(bout, kPlumeChiffre / 2, kPlumeChiffre / 2);
-        ajouterPiece(c, disque);
-    }
+    for (const QPointF& bout : bouts)
+        ajouterDisque(c, bout, kPlumeChiffre / 2);
     return c;
 }
 
