@@ -1,6 +1,7 @@
 #include "players/fiche.h"
 
 #include "game/erreurs.h"
+#include "players/citation.h"
 #include "players/ecrituredurable.h"
 #include "players/raisons.h"
 #include "players/sauvegarde.h"
@@ -23,19 +24,8 @@ const QString kEntete = QStringLiteral("Tes résultats :");
 // loading it would freeze the window, so it is refused and left untouched.
 constexpr qsizetype kTailleMax = 10 * 1024 * 1024;
 const QString kTropGros = QStringLiteral("le fichier dépasse 10 Mo, il est laissé tel quel");
-// Quoted texts are cut, so that a damaged file or a pasted name cannot flood the message box.
+// A level line is quoted shorter than a name.
 constexpr qsizetype kCitationNiveau = 40;
-constexpr qsizetype kCitationNom = 80;
-
-QString citation(const QString& texte, qsizetype longueur)
-{
-    if (texte.size() <= longueur)
-        return texte;
-    qsizetype fin = longueur;
-    if (texte.at(fin - 1).isHighSurrogate())
-        --fin;
-    return texte.first(fin) + QStringLiteral("…");
-}
 
 enum class Action { Lire, Enregistrer, Creer };
 
@@ -53,7 +43,7 @@ enum class Action { Lire, Enregistrer, Creer };
         modele = QStringLiteral("Impossible de créer le fichier de %1 : %2.");
         break;
     }
-    throw ErreurFichier(modele.arg(citation(nom, kCitationNom), pourquoi));
+    throw ErreurFichier(modele.arg(citation(nom), pourquoi));
 }
 
 [[noreturn]] void echouerErrno(Action action, const QString& nom, int code)
@@ -221,7 +211,7 @@ Fiche analyserFiche(const QString& nom, const QByteArray& contenu)
         throw ErreurConversion(
             QStringLiteral("Le niveau inscrit dans le fichier de %1 n'est pas un nombre entier : "
                            "« %2 ».")
-                .arg(citation(nom, kCitationNom), citation(texteNiveau, kCitationNiveau)));
+                .arg(citation(nom), citation(texteNiveau, kCitationNiveau)));
     return fiche;
 }
 
@@ -281,7 +271,7 @@ Enregistrement enregistrerPartie(const QString& dossier, const QString& nom, con
             QStringLiteral("Le fichier de %1 n'est plus dans le dossier des fiches (effacé ou "
                            "renommé) : il n'est pas recréé, la partie n'est pas enregistrée et "
                            "tes points restent en attente.")
-                .arg(citation(nom, kCitationNom)));
+                .arg(citation(nom)));
     const Octets actuel = lireOctets(dossier, nom, Action::Enregistrer);
     // A teacher may freeze a record by taking away its write permission; a rename would still
     // replace it, so the permission is looked at here.

@@ -1,6 +1,7 @@
 #include "players/nomfiche.h"
 
 #include "game/textes.h"
+#include "players/citation.h"
 #include "players/ecrituredurable.h"
 #include "players/sauvegarde.h"
 
@@ -68,9 +69,10 @@ QString forme(const QString& nom)
     return nom.normalized(QString::NormalizationForm_C).trimmed();
 }
 
-QString citation(const QString& nom)
+// Two names may share one message: each is quoted shorter than alone.
+QString cite(const QString& nom)
 {
-    return nom.size() <= 60 ? nom : nom.first(60) + QStringLiteral("…");
+    return citation(nom, 60);
 }
 
 } // namespace
@@ -96,7 +98,7 @@ Inscription examinerInscription(const QString& dossier, const QString& candidat,
     if (nomReserve(nfc)) {
         verdict.raison = QStringLiteral("Impossible d'inscrire « %1 » : ce nom est celui d'un "
                                         "dossier du jeu. Choisis un autre nom.")
-                             .arg(citation(candidat));
+                             .arg(cite(candidat));
         return verdict;
     }
     const QString cherche = forme(nfc);
@@ -104,13 +106,13 @@ Inscription examinerInscription(const QString& dossier, const QString& candidat,
         if (forme(inscrit) == cherche) {
             verdict.raison = QStringLiteral("Impossible d'inscrire « %1 » : ce nom existe déjà "
                                             "(« %2 »).")
-                                 .arg(citation(candidat), citation(inscrit));
+                                 .arg(cite(candidat), cite(inscrit));
             return verdict;
         }
     }
     if (ficheExiste(dossier, nfc) || ficheExiste(dossier, candidat)) {
         verdict.raison = QStringLiteral("Impossible d'inscrire « %1 » : ce nom existe déjà.")
-                             .arg(citation(candidat));
+                             .arg(cite(candidat));
         return verdict;
     }
     verdict.possible = true;

@@ -1,5 +1,6 @@
 #include "players/verrou.h"
 
+#include "players/citation.h"
 #include "players/ecrituredurable.h"
 
 #include <QCoreApplication>
@@ -53,11 +54,6 @@ void effacerReste(const QString& chemin)
         if (!estANous(chemin) || QFile::remove(chemin))
             return;
     }
-}
-
-QString cite(const QString& nom)
-{
-    return nom.size() <= 80 ? nom : nom.first(80) + QStringLiteral("…");
 }
 
 } // namespace
@@ -126,11 +122,11 @@ void Verrou::prendre(const QString& dossier, const QString& nom)
     QString application;
     verrou->getLockInfo(&pid, &poste, &application);
     if (poste.isEmpty())
-        throw ErreurOccupe(QStringLiteral("%1 joue déjà sur un autre poste.").arg(cite(nom)));
+        throw ErreurOccupe(QStringLiteral("%1 joue déjà sur un autre poste.").arg(citation(nom)));
     if (poste == QSysInfo::machineHostName())
         throw ErreurOccupe(
             QStringLiteral("%1 joue déjà dans une autre fenêtre du jeu, sur ce poste (%2).")
-                .arg(cite(nom), poste));
+                .arg(citation(nom), poste));
     throw ErreurOccupe(
-        QStringLiteral("%1 joue déjà sur un autre poste (%2).").arg(cite(nom), poste));
+        QStringLiteral("%1 joue déjà sur un autre poste (%2).").arg(citation(nom), poste));
 }

@@ -1,5 +1,6 @@
 #include "game/erreurs.h"
 #include "octets.h"
+#include "players/citation.h"
 #include "players/fiche.h"
 
 #include <QDir>
@@ -77,6 +78,8 @@ private slots:
     void reecritureRemplaceLeLien();
     void inscriptionRefusee_data();
     void inscriptionRefusee();
+    void citationNeCoupePasUnCaractere_data();
+    void citationNeCoupePasUnCaractere();
 
 private:
     QString donnees() const { return QDir::current().filePath(QStringLiteral("Eleve/KAVRO")); }
@@ -482,6 +485,27 @@ void TestFiche::inscriptionRefusee()
     QStringList attendu = avant;
     attendu.removeOne(QStringLiteral("Eleve/KAVRO/.ecriture"));
     QCOMPARE(apres, attendu);
+}
+
+void TestFiche::citationNeCoupePasUnCaractere_data()
+{
+    QTest::addColumn<QString>("texte");
+    QTest::addColumn<QString>("attendu");
+    const QString a79 = QString(79, u'a');
+    QTest::newRow("court, tel quel") << QStringLiteral("Ana") << QStringLiteral("Ana");
+    QTest::newRow("80 unités, tel quel") << QString(80, u'a') << QString(80, u'a');
+    QTest::newRow("coupé après 80") << QString(81, u'a') << QString(80, u'a') + u'…';
+    // U+1F600 is two UTF-16 units: the 80th unit is its first half.
+    QTest::newRow("émoji à cheval") << a79 + QStringLiteral("\U0001F600b") << a79 + u'…';
+    // "e" then a combining acute accent: one letter, never split from its accent.
+    QTest::newRow("accent combinant à cheval") << a79 + QStringLiteral("e\u0301b") << a79 + u'…';
+}
+
+void TestFiche::citationNeCoupePasUnCaractere()
+{
+    QFETCH(QString, texte);
+    QFETCH(QString, attendu);
+    QCOMPARE(citation(texte), attendu);
 }
 
 QTEST_GUILESS_MAIN(TestFiche)
