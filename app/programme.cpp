@@ -50,7 +50,9 @@ void preparerApplication()
     QGuiApplication::setDesktopFileName(QString::fromUtf8(reglages::kIdentifiantBureau));
 }
 
-Programme::Programme(const Parametres& parametres) : form1(etat, parametres), form2(&form1)
+Programme::Programme(const Parametres& parametres)
+    : seance(parametres.dossierEleves, parametres.cadence, parametres.maintenant),
+      etat(seance.etat), form1(seance), form2(&form1)
 {
     form1.lierFond(&form2);
     // Queued, and tied to the window, so that a quit asked for during the window's teardown is

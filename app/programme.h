@@ -4,8 +4,9 @@
 #include "app/tform1.h"
 #include "app/tform2.h"
 #include "game/etatjeu.h"
+#include "seance/seance.h"
 
-// The whole program as `main` builds it: the one game state, the main window, its backdrop and
+// The whole program as `main` builds it: the game's session, the main window, its backdrop and
 // the wiring between them and the application. Tests build the same object.
 //
 //   QApplication app(argc, argv);
@@ -20,7 +21,8 @@ public:
     // Shows the main window; the application icon follows its first frame.
     void demarrer();
 
-    EtatJeu etat; // first: it holds its initial values before any window exists
+    Seance seance; // first: the game exists before any window
+    EtatJeu& etat;
     TForm1 form1;
     TForm2 form2;
 };

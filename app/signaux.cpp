@@ -1,8 +1,9 @@
 #include "app/signaux.h"
 
+#include "app/tform1.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
@@ -25,7 +26,7 @@ void surSignal(int)
 
 } // namespace
 
-void fermerSurSignaux(QWidget& fenetre)
+void fermerSurSignaux(TForm1& fenetre)
 {
     if (g_tube[0] < 0 &&
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_tube) != 0)
@@ -35,15 +36,7 @@ void fermerSurSignaux(QWidget& fenetre)
         char octets[16];
         while (::read(g_tube[1], octets, sizeof octets) > 0) {
         }
-        // A second signal while the first close still waits on a box changes nothing.
-        static bool enCours = false;
-        if (enCours)
-            return;
-        enCours = true;
-        // exit(), not quit(): it also ends the loops of boxes still open.
-        if (fenetre.close())
-            QCoreApplication::exit(0);
-        enCours = false;
+        fenetre.finirSurSignal();
     });
     struct sigaction action {};
     action.sa_handler = surSignal;

@@ -3,15 +3,11 @@
 #include "app/tform2.h"
 #include "game/annonces.h"
 #include "game/erreurs.h"
-#include "game/exercice.h"
 #include "game/niveaux.h"
 #include "game/partie.h"
 #include "game/textes.h"
 #include "game/verification.h"
 #include "players/fiche.h"
-#include "players/ligneresultat.h"
-#include "players/liste.h"
-#include "players/menage.h"
 #include "ui/annonce.h"
 #include "ui/bureau.h"
 #include "ui/couleurs.h"
@@ -25,8 +21,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDate>
-#include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -40,14 +34,12 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
-#include <chrono>
+#include <cstdio>
 
 namespace {
 
 using palette::kBlanc;
 using palette::kFaux;
-constexpr int kTicsPause = 5;
-constexpr int kTicsPartie = 100;
 // After a recording that failed as the pupil leaves: how to leave anyway.
 const QString kResteOuvert =
     QStringLiteral("\n\nLe jeu reste ouvert pour garder cette partie. Pour le fermer sans "
@@ -98,15 +90,13 @@ template <typename F> bool TForm1::garde(F&& corps, const QString& suite)
     } catch (const Erreur& e) {
         rapportErreur(e.message() + suite);
     } catch (const std::exception&) {
-        rapportErreur(QStringLiteral("Une erreur inattendue est survenue. Le jeu continue."));
+        rapportErreur(kErreurInattendue);
     }
     return false;
 }
 
-TForm1::TForm1(EtatJeu& etatJeu, const Parametres& parametres, QWidget* parent)
-    : QMainWindow(parent), etat(etatJeu), dossierEleves(parametres.dossierEleves),
-      m_cadence(parametres.cadence), m_aujourdhui(parametres.aujourdhui),
-      m_joueur(parametres.dossierEleves)
+TForm1::TForm1(Seance& laSeance, QWidget* parent)
+    : QMainWindow(parent), seance(laSeance), etat(laSeance.etat)
 {
     construireForm1(this);
     preparerAccessibilite();
@@ -118,14 +108,11 @@ TForm1::TForm1(EtatJeu& etatJeu, const Parametres& parametres, QWidget* parent)
         if (isVisible())
             placer();
     });
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(m_cadence.compteur);
-    Timer2 = new QTimer(this);
-    Timer2->setInterval(m_cadence.horloge);
-    Timer3 = new QTimer(this);
-    Timer3->setInterval(m_cadence.pauseInitiale);
+    Timer1 = seance.Timer1;
+    Timer2 = seance.Timer2;
+    Timer3 = seance.Timer3;
     relier();
-    Timer1->start();
+    relierSeance();
     FormCreate();
 }
 
@@ -137,13 +124,12 @@ TForm1::~TForm1()
         enfant->removeEventFilter(this);
         QObject::disconnect(enfant, nullptr, this, nullptr);
     }
+    QObject::disconnect(&seance, nullptr, this, nullptr);
+    seance.lireHistorique({});
 }
 
 void TForm1::relier()
 {
-    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
-    connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
-    connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer);
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
     connect(Edit9, &QLineEdit::textChanged, this, &TForm1::Edit9Change);
     for (QLineEdit* boite : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}) {
@@ -183,17 +169,51 @@ void TForm1::relier()
     connect(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
 }
 
+// Direct connections: each signal is rendered at once, inside the step that sends it.
+void TForm1::relierSeance()
+{
+    connect(&seance, &Seance::preparation, this, &TForm1::donnerPolicesDifferees);
+    connect(&seance, &Seance::niveauApplique, this, [this] { Edit1->setEnabled(true); });
+    connect(&seance, &Seance::remiseAZero, this, [this] {
+        setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
+        gaugeProgress(0);
+        lescore(0);
+    });
+    connect(&seance, &Seance::prete, this, [this] {
+        commence->setVisible(true);
+        Entree->setVisible(false);
+        BitBtn1->setEnabled(false);
+    });
+    connect(&seance, &Seance::exercice, this, &TForm1::montrerExercice);
+    connect(&seance, &Seance::horloge, this, [this](int tics, int points) {
+        gaugeProgress(tics);
+        lescore(points);
+    });
+    connect(&seance, &Seance::partieTerminee, this, &TForm1::montrerFinDePartie);
+    connect(&seance, &Seance::decidee, this, &TForm1::montrerDecision);
+    connect(&seance, &Seance::enregistre, this, &TForm1::montrerEnregistrement);
+    connect(&seance, &Seance::partieFinie, this, [this](int score) {
+        annonce->annoncer(annonceFin(score, score > 0 ? Label4->text() : QString()));
+    });
+    connect(&seance, &Seance::erreur, this, &TForm1::rapportErreur);
+    seance.lireHistorique([this] {
+        HistoriqueSaisi saisi;
+        saisi.touche = Memo1->document()->isModified();
+        if (saisi.touche && historiqueSaisi())
+            saisi.lignes = lignesMemo(Memo1);
+        return saisi;
+    });
+}
+
 // ---- Application shell ----
 
 void TForm1::FormCreate()
 {
     garde([this] { Toutdebut(); });
-    const auto tics = std::chrono::steady_clock::now().time_since_epoch();
-    m_aleatoire.seed(static_cast<std::mt19937::result_type>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(tics).count()));
-    etat.joueur = kPersonne;
-    legende(Label3, QStringLiteral("Nombre de niveaux disponibles : 8 \n"
-                                   "Passage au niveau suivant : 10 points minimum."));
+    legende(Label3, QStringLiteral("Nombre de niveaux disponibles : %1 \n"
+                                   "Passage au niveau suivant : %2 points minimum.")
+                        .arg(kNiveauMax)
+                        .arg(kPointsPourMonter));
 }
 
 void TForm1::preparerAccessibilite()
@@ -239,12 +259,27 @@ void TForm1::closeEvent(QCloseEvent* evenement)
 
 void TForm1::FormClose(QCloseEvent* evenement)
 {
+    // Ending on a signal: the game was put aside already.
+    if (m_finParSignal) {
+        evenement->accept();
+        return;
+    }
     // A failed save keeps the window open: the pupil's points are not thrown away unless the
     // pupil says so.
     if (garde([this] { sauveResultat(); }, kResteOuvert))
         evenement->accept();
     else
         evenement->ignore();
+}
+
+void TForm1::finirSurSignal()
+{
+    // Not through close(): a close already waiting on an error box would swallow this one.
+    m_finParSignal = true;
+    seance.sauverAvantDeFinir();
+    hide();
+    // exit(), not quit(): it also ends the loops of boxes still open.
+    QCoreApplication::exit(0);
 }
 
 void TForm1::MenuItem1Click() {}
@@ -304,6 +339,11 @@ void TForm1::MenuItem10Click()
 
 void TForm1::rapportErreur(const QString& message)
 {
+    // The program is ending on a signal: nobody is left to answer a box.
+    if (m_finParSignal) {
+        std::fputs(message.toLocal8Bit().append('\n').constData(), stderr);
+        return;
+    }
     QMessageBox boite(QMessageBox::Critical, QString::fromUtf8(reglages::kTitreApplication),
                       message, QMessageBox::Ok | QMessageBox::Cancel, this);
     boite.button(QMessageBox::Cancel)->setText(QStringLiteral("Quitter le jeu"));
@@ -318,30 +358,27 @@ void TForm1::rapportErreur(const QString& message)
 
 void TForm1::Timer1Timer()
 {
-    ++etat.compteur;
+    seance.Timer1Timer();
 }
 
 bool TForm1::dejaFait(int n) const
 {
-    return ::dejaFait(etat.dejaFaits, n);
+    return seance.dejaFait(n);
 }
 
 void TForm1::proposer()
 {
+    seance.proposer();
+}
+
+void TForm1::montrerExercice()
+{
     for (QLineEdit* saut : {Edit6, Edit7, Edit8})
         colorer(saut, palette::kSaut);
-    const Tirage t = tirerExercice(
-        etat.nombreMin, etat.nombreMax, etat.compteur, etat.dejaFaits, etat.indexDejaFaits,
-        [this](int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_aleatoire); });
-    etat.tirage = t.tirage;
-    etat.arrivee = t.exercice.arrivee;
-    etat.depart = t.exercice.depart;
-    etat.difference = t.exercice.difference;
     for (QLineEdit* boite : {Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9})
         ecrire(boite, QStringLiteral("0"));
     Edit9->setText(QString::number(etat.depart));
     Edit5->setText(QString::number(etat.arrivee));
-    etat.question = texteQuestion(etat.depart, etat.arrivee);
     legende(Label2, etat.question);
     annonce->annoncer(annonceQuestion(etat.question));
     colorer(Edit1, kBlanc);
@@ -351,7 +388,6 @@ void TForm1::proposer()
         Edit1->setFocus(Qt::TabFocusReason);
         Edit1->selectAll();
     }
-    etat.reponseJuste = 0;
     BitBtn5->setEnabled(true);
 }
 
@@ -409,22 +445,30 @@ void TForm1::BitBtn5Click()
 
 void TForm1::verifier()
 {
-    if (etat.reponseJuste == 1)
+    const auto verdict = seance.verifier(Edit1->text(), boitesZ());
+    if (!verdict)
         return;
-    const auto sauts = controleEdits678Juges();
-    const bool juste = totalJuste(Edit1->text(), etat.difference);
-    annonce->annoncer(annonceVerification(juste, sauts, etat.points + (juste ? 1 : 0)));
-    if (juste) {
-        ++etat.points;
+    colorerSauts(verdict->sauts);
+    annonce->annoncer(annonceVerification(verdict->juste, verdict->sauts, etat.points));
+    if (verdict->juste) {
         lescore(etat.points);
         colorer(Edit1, kBlanc);
-        etat.attente = 0;
-        Timer3->setInterval(m_cadence.pause);
-        etat.reponseJuste = 1;
-        Timer3->start();
     } else {
         colorer(Edit1, kFaux);
     }
+}
+
+BoitesZ TForm1::boitesZ() const
+{
+    return {Edit9->text(), Edit3->text(), Edit4->text(), Edit5->text(),
+            Edit6->text(), Edit7->text(), Edit8->text()};
+}
+
+void TForm1::colorerSauts(const std::array<bool, 3>& justes)
+{
+    QLineEdit* const sauts[] = {Edit6, Edit7, Edit8};
+    for (std::size_t i = 0; i < justes.size(); ++i)
+        colorer(sauts[i], justes[i] ? palette::kSaut : kFaux);
 }
 
 void TForm1::controleEdits678()
@@ -434,22 +478,14 @@ void TForm1::controleEdits678()
 
 std::array<bool, 3> TForm1::controleEdits678Juges()
 {
-    const auto justes = jugerSauts({Edit9->text(), Edit3->text(), Edit4->text(), Edit5->text(),
-                                    Edit6->text(), Edit7->text(), Edit8->text()});
-    QLineEdit* const sauts[] = {Edit6, Edit7, Edit8};
-    for (std::size_t i = 0; i < justes.size(); ++i)
-        colorer(sauts[i], justes[i] ? palette::kSaut : kFaux);
+    const auto justes = jugerSauts(boitesZ());
+    colorerSauts(justes);
     return justes;
 }
 
 void TForm1::Timer3Timer()
 {
-    ++etat.attente;
-    if (etat.attente == kTicsPause) {
-        Timer3->stop();
-        proposer();
-        Edit1->setEnabled(true);
-    }
+    seance.Timer3Timer();
 }
 
 bool TForm1::toucheBoite(QLineEdit* boite, QKeyEvent* e)
@@ -548,27 +584,17 @@ void TForm1::keyPressEvent(QKeyEvent* evenement)
 
 void TForm1::Timer2Timer()
 {
-    garde([this] { avancerHorloge(); });
+    seance.Timer2Timer();
 }
 
-void TForm1::avancerHorloge()
+void TForm1::montrerFinDePartie()
 {
-    ++etat.tics;
-    gaugeProgress(etat.tics);
-    lescore(etat.points);
-    if (etat.tics == kTicsPartie) {
-        Timer2->stop();
-        Timer3->stop();
-        Edit1->setEnabled(false);
-        BitBtn5->setEnabled(false);
-        QMessageBox boite(QMessageBox::Information, QStringLiteral("Bravo !"),
-                          QStringLiteral("C'est fini pour cette fois."), QMessageBox::Ok, this);
-        boite.exec();
-        Fini->setVisible(true);
-        const int score = etat.points;
-        sauveResultat();
-        annonce->annoncer(annonceFin(score, score > 0 ? Label4->text() : QString()));
-    }
+    Edit1->setEnabled(false);
+    BitBtn5->setEnabled(false);
+    QMessageBox boite(QMessageBox::Information, QStringLiteral("Bravo !"),
+                      QStringLiteral("C'est fini pour cette fois."), QMessageBox::Ok, this);
+    boite.exec();
+    Fini->setVisible(true);
 }
 
 void TForm1::gaugeProgress(int percent)
@@ -585,23 +611,12 @@ void TForm1::lescore(int score)
 
 void TForm1::leniveau()
 {
-    etat.niveau = niveauPlafonne(etat.niveau);
-    if (const auto ligne = ligneNiveau(etat.niveau)) {
-        Timer2->setInterval(m_cadence.horlogeNiveau > 0 ? m_cadence.horlogeNiveau : ligne->periode);
-        etat.nombreMin = ligne->nombreMin;
-        etat.nombreMax = ligne->nombreMax;
-    }
-    Edit1->setEnabled(true);
-    reinitialiser();
+    seance.leniveau();
 }
 
 void TForm1::reinitialiser()
 {
-    setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
-    etat.points = 0;
-    etat.tics = 0;
-    gaugeProgress(0);
-    lescore(0);
+    seance.reinitialiser();
 }
 
 void TForm1::donnerPolicesDifferees()
@@ -612,36 +627,23 @@ void TForm1::donnerPolicesDifferees()
 
 void TForm1::jouer()
 {
-    donnerPolicesDifferees();
-    Timer2->stop();
-    // A pause still running would put up a scorable exercise before "Commencer".
-    Timer3->stop();
-    leniveau();
-    commence->setVisible(true);
-    Entree->setVisible(false);
-    BitBtn1->setEnabled(false);
-    etat.dejaSauve = 0;
+    seance.jouer();
 }
 
 void TForm1::commenceClick()
 {
     commence->setVisible(false);
-    etat.dejaSauve = 0;
-    leniveau();
     BitBtn5->setEnabled(true);
-    Timer2->start();
-    Timer3->stop();
-    proposer();
+    seance.commencer();
 }
 
 void TForm1::BitBtn1Click()
 {
-    // Only a pupil whose record was loaded plays; the seat holds that pupil again first.
-    if (!m_joueur.charge() || m_joueur.nom() != etat.joueur ||
-        !ficheExiste(dossierEleves, etat.joueur))
+    if (!seance.peutJouer())
         return;
+    // The seat holds that pupil again first.
     garde([this] {
-        m_joueur.reprendre();
+        seance.reprendre();
         jouer();
     });
 }
@@ -662,7 +664,7 @@ void TForm1::BitBtn3Click()
     Entree->setVisible(true);
     Edit1->setEnabled(false);
     m_saisieChargee.clear();
-    m_joueur.liberer();
+    seance.liberer();
 }
 
 bool TForm1::enregistrerEnAttente()
@@ -684,34 +686,30 @@ void TForm1::MenuItem7Click()
 
 void TForm1::changerNiveau(int pas)
 {
-    if (Entree->isVisible())
+    if (seance.etape() == Seance::Etat::Accueil)
         return;
-    if (pas < 0 ? etat.niveau > 1 : etat.niveau < kNiveauMax) {
-        const Commandes avant = commandes();
+    const Commandes avant = commandes();
+    if (seance.niveauPossible(pas)) {
         Edit1->setEnabled(false);
         BitBtn5->setEnabled(false);
-        try {
-            sauveResultat();
-        } catch (...) {
-            rendre(avant);
-            throw;
-        }
-        etat.niveau = etat.niveau + pas;
-        jouer();
+    }
+    try {
+        seance.changerNiveau(pas);
+    } catch (...) {
+        rendre(avant);
+        throw;
     }
     Fini->setVisible(false);
 }
 
 void TForm1::MenuItem6Click()
 {
-    if (Fini->isVisible())
+    if (seance.etape() == Seance::Etat::Fin)
         return;
     const Commandes avant = commandes();
-    Timer2->stop();
-    Timer3->stop();
     Edit1->setEnabled(false);
     BitBtn5->setEnabled(false);
-    if (!garde([this] { sauveResultat(); })) {
+    if (!garde([this] { seance.changerJoueur(); })) {
         rendre(avant);
         return;
     }
@@ -720,47 +718,28 @@ void TForm1::MenuItem6Click()
     Edit1->setEnabled(false);
     commence->setVisible(false);
     m_saisieChargee.clear();
-    m_joueur.liberer();
 }
 
 TForm1::Commandes TForm1::commandes() const
 {
-    return {Timer2->isActive(), Timer3->isActive(), Edit1->isEnabled(), BitBtn5->isEnabled()};
+    return {Edit1->isEnabled(), BitBtn5->isEnabled()};
 }
 
 void TForm1::rendre(const Commandes& avant)
 {
-    if (avant.horloge)
-        Timer2->start();
-    if (avant.pause)
-        Timer3->start();
     Edit1->setEnabled(avant.reponse);
     BitBtn5->setEnabled(avant.verifier);
 }
 
 void TForm1::sauveResultat()
 {
-    if (etat.points == 0)
-        return;
-    const int niveauAvant = etat.niveau;
-    const Decision decision = deciderNiveau(etat.niveau, etat.points);
-    etat.niveau = decision.niveau;
-    const QString ligne =
-        ligneResultat(QLocale::system().toString(m_aujourdhui(), QLocale::ShortFormat),
-                      decision.niveauJoue, etat.nombreMin, etat.nombreMax, etat.points);
-    try {
-        enregistrer(etat.joueur, ligne, decision.promu);
-    } catch (...) {
-        // Nothing was recorded, so nobody moves up: a retry decides afresh.
-        etat.niveau = niveauAvant;
-        throw;
-    }
-    // The level the record now holds, which a teacher's edit may have set.
-    Decision annoncee = decision;
-    annoncee.niveau = etat.niveau;
-    legende(Label4, messageFin(annoncee));
+    seance.sauveResultat();
+}
+
+void TForm1::montrerDecision(const QString& message)
+{
+    legende(Label4, message);
     Label4->move(gaucheCentree(Fini->width(), Label4->width()), Label4->y());
-    etat.points = 0;
 }
 
 // ---- Players ----
@@ -768,7 +747,7 @@ void TForm1::sauveResultat()
 void TForm1::ComboBox1Change()
 {
     // Only a name that loaded counts as loaded: picking it again after a failure retries.
-    if (!garde([this] { chargeinfos(); }) || !m_joueur.charge())
+    if (!garde([this] { chargeinfos(); }) || !seance.joueur().charge())
         m_saisieChargee.clear();
 }
 
@@ -780,13 +759,10 @@ void TForm1::chargeinfos()
 void TForm1::chargerJoueur(const QString& nom)
 {
     Memo1->clear();
-    etat.joueur = nom;
     BitBtn1->setEnabled(false);
-    if (!m_joueur.charger(nom))
+    if (!seance.charger(nom))
         return;
-    const Fiche& fiche = m_joueur.fiche();
-    etat.niveau = fiche.niveau;
-    montrerHistorique(fiche.historique);
+    montrerHistorique(seance.joueur().fiche().historique);
     BitBtn1->setEnabled(true);
     setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
 }
@@ -803,7 +779,7 @@ void TForm1::ajouterAuMemo(const QString& ligne)
     // whole box again; a history of one empty line shows as an empty box, yet has a line.
     QTextCursor curseur(Memo1->document());
     curseur.movePosition(QTextCursor::End);
-    if (m_joueur.fiche().historique.size() > 1)
+    if (seance.joueur().fiche().historique.size() > 1)
         curseur.insertBlock();
     curseur.insertText(ligne);
     // The recorded line is the file's now: it cannot be undone from the box.
@@ -814,29 +790,23 @@ void TForm1::ajouterAuMemo(const QString& ligne)
 bool TForm1::historiqueSaisi() const
 {
     return Memo1->document()->isModified() &&
-           Memo1->toPlainText() != texteAffiche(m_joueur.fiche().historique);
+           Memo1->toPlainText() != texteAffiche(seance.joueur().fiche().historique);
 }
 
 void TForm1::enregistrer(const QString& nom, const QString& ligne, bool promotion)
 {
-    if (etat.points != 0 && etat.joueur != kPersonne && etat.dejaSauve != 1 && m_joueur.charge() &&
-        m_joueur.nom() == nom) {
-        const bool touche = Memo1->document()->isModified();
-        const bool saisi = touche && historiqueSaisi();
-        const QStringList lignes = saisi ? lignesMemo(Memo1) : QStringList();
-        const Enregistrement fait = m_joueur.enregistrer(
-            etat.niveau, promotion, saisi ? &lignes : nullptr, ligne, QDateTime::currentDateTime());
-        etat.niveau = fait.fiche.niveau;
-        etat.dejaSauve = 1;
-        // The box shows the file: the new line only, unless the file or the box was changed.
-        if (fait.relue || touche)
-            montrerHistorique(fait.fiche.historique);
-        else
-            ajouterAuMemo(ligne);
-        BitBtn1->setEnabled(true);
-        setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
-    }
-    etat.dejaSauve = 1;
+    seance.enregistrer(nom, ligne, promotion);
+}
+
+void TForm1::montrerEnregistrement(const Enregistrement& fait, const QString& ligne, bool touche)
+{
+    // The box shows the file: the new line only, unless the file or the box was changed.
+    if (fait.relue || touche)
+        montrerHistorique(fait.fiche.historique);
+    else
+        ajouterAuMemo(ligne);
+    BitBtn1->setEnabled(true);
+    setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
 }
 
 void TForm1::inscrit(const QString& nom, const QString& niveauTexte, const QString& dossier)
@@ -846,9 +816,7 @@ void TForm1::inscrit(const QString& nom, const QString& niveauTexte, const QStri
 
 void TForm1::Toutdebut()
 {
-    creerDossier(dossierEleves);
-    nettoyerProvisoires(dossierEleves);
-    const Liste liste = listerDossier(dossierEleves);
+    const Liste liste = seance.toutDebut();
     ComboBox1->clear();
     ListBox1->addItems(liste.dossiers);
     ComboBox1->addItems(liste.joueurs);
@@ -860,15 +828,14 @@ void TForm1::Toutdebut()
 void TForm1::Button5Click()
 {
     const QString nom = Edit2->text();
-    const bool nouveau = !ficheExiste(dossierEleves, nom);
-    if (garde([&] { inscrire(nom); }) && nouveau && ficheExiste(dossierEleves, nom))
+    const bool nouveau = !seance.ficheExiste(nom);
+    if (garde([&] { inscrire(nom); }) && nouveau && seance.ficheExiste(nom))
         messageInscription->annoncer(annonceInscription(nom));
 }
 
 void TForm1::inscrire(const QString& candidat)
 {
-    const Inscription verdict =
-        examinerInscription(dossierEleves, candidat, listerDossier(dossierEleves).joueurs);
+    const Inscription verdict = seance.inscrire(candidat);
     if (!verdict.raison.isEmpty()) {
         QMessageBox boite(QMessageBox::Information, QString::fromUtf8(reglages::kTitreApplication),
                           verdict.raison, QMessageBox::Ok, this);
@@ -877,7 +844,5 @@ void TForm1::inscrire(const QString& candidat)
     }
     if (!verdict.possible)
         return;
-    exigerDossier(dossierEleves);
-    inscrit(verdict.nom, QStringLiteral("1"), dossierEleves);
     Toutdebut();
 }

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "app/parametres.h"
 #include "game/etatjeu.h"
-#include "players/joueur.h"
+#include "seance/seance.h"
 #include "ui/form1ui.h"
 
 #include <QMainWindow>
 #include <array>
-#include <random>
 
 class Annonce;
 class QLineEdit;
@@ -15,12 +13,13 @@ class QTimer;
 class TForm2;
 class Zoom;
 
-// The main window: every widget under its name, and the game's routines as its methods. Each
-// method reads the widgets, calls a rule of game/ or players/ and writes the widgets back.
+// The main window: every widget under its name, and the game's routines as its methods. The game
+// itself runs in the Seance: each routine reads the widgets, forwards to it, and the window
+// renders what it says.
 class TForm1 : public QMainWindow, public Form1Ui {
     Q_OBJECT
 public:
-    TForm1(EtatJeu& etat, const Parametres& parametres, QWidget* parent = nullptr);
+    explicit TForm1(Seance& seance, QWidget* parent = nullptr);
     ~TForm1() override;
 
     void lierFond(TForm2* fond) { Form2 = fond; }
@@ -93,6 +92,10 @@ public:
     void Toutdebut();
     void Button5Click();
 
+    // Logout, shutdown or a closed terminal: the game is recorded with no box, a failure put
+    // aside, and the program ends.
+    void finirSurSignal();
+
 signals:
     // The pupil asked to end the program (not a window close: nothing more is saved).
     void quitterDemande();
@@ -105,7 +108,6 @@ protected:
 
 private:
     void FormClose(QCloseEvent* evenement);
-    void avancerHorloge();
     void changerNiveau(int pas);
     void inscrire(const QString& candidat);
     bool enregistrerEnAttente();
@@ -117,28 +119,33 @@ private:
     void montrerHistorique(const QStringList& historique);
     void ajouterAuMemo(const QString& ligne);
     bool historiqueSaisi() const;
-    // What the commands of a game leave disabled or stopped while they record it, and give back
-    // when the recording fails, so that the game can go on.
+    // What the commands of a game leave disabled while they record it, and give back when the
+    // recording fails, so that the game can go on.
     struct Commandes {
-        bool horloge, pause, reponse, verifier;
+        bool reponse, verifier;
     };
     Commandes commandes() const;
     void rendre(const Commandes& avant);
     void relier();
+    void relierSeance();
+    // What the Seance says, on screen.
+    void montrerExercice();
+    void montrerFinDePartie();
+    void montrerDecision(const QString& message);
+    void montrerEnregistrement(const Enregistrement& fait, const QString& ligne, bool touche);
+    void colorerSauts(const std::array<bool, 3>& justes);
+    BoitesZ boitesZ() const;
     void preparerAccessibilite();
     // Centred on the screen, inside the work area.
     void placer();
     bool toucheBoite(QLineEdit* boite, QKeyEvent* evenement);
 
+    Seance& seance;
     EtatJeu& etat;
-    const QString dossierEleves;
-    const Cadence m_cadence;
-    const std::function<QDate()> m_aujourdhui;
     TForm2* Form2 = nullptr;
-    std::mt19937 m_aleatoire;
     bool m_dejaMontree = false;
+    bool m_finParSignal = false;
     // The roster text last loaded by the pupil's typing; forgotten whenever the entry panel
     // comes back, so that picking the same name there loads it again.
     QString m_saisieChargee;
-    JoueurCharge m_joueur;
 };

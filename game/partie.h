@@ -3,6 +3,10 @@
 #include <QString>
 
 inline constexpr int kPointsPourMonter = 10;
+// A game lasts this many ticks of the game clock, so `tics` is also the percentage elapsed.
+inline constexpr int kTicsPartie = 100;
+// The pause after a right total lasts this many ticks of its own clock.
+inline constexpr int kTicsPause = 5;
 
 struct Decision {
     int niveau;     // the level after the decision

@@ -12,12 +12,12 @@
 
 namespace {
 
-int nettoyer(const QByteArray& ecriture, std::chrono::seconds age)
+int nettoyer(const QByteArray& ecriture, std::time_t maintenant, std::chrono::seconds age)
 {
     DIR* flux = ::opendir(ecriture.constData());
     if (flux == nullptr)
         return 0;
-    const std::time_t limite = std::time(nullptr) - static_cast<std::time_t>(age.count());
+    const std::time_t limite = maintenant - static_cast<std::time_t>(age.count());
     int retires = 0;
     while (const dirent* entree = ::readdir(flux)) {
         struct stat etat {};
@@ -33,10 +33,10 @@ int nettoyer(const QByteArray& ecriture, std::chrono::seconds age)
 
 } // namespace
 
-int nettoyerProvisoires(const QString& dossier, std::chrono::seconds age)
+int nettoyerProvisoires(const QString& dossier, std::time_t maintenant, std::chrono::seconds age)
 {
     // In the shared folder only this account's own files can go: the others' are sticky.
     const QByteArray racine = QFile::encodeName(dossier);
-    return nettoyer(racine + '/' + kDossierEcriture, age) +
-           nettoyer(dossierEcriturePersonnel(racine), age);
+    return nettoyer(racine + '/' + kDossierEcriture, maintenant, age) +
+           nettoyer(dossierEcriturePersonnel(racine), maintenant, age);
 }

@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <chrono>
+#include <ctime>
 
 // Removes what rewrites cut short (a power cut, a killed program) left in the hidden writing
-// folder of the data folder: files older than `age`, which no rewrite still running can own.
-// Returns how many were removed.
-int nettoyerProvisoires(const QString& dossier, std::chrono::seconds age = std::chrono::hours(1));
+// folder of the data folder: files older than `age` at `maintenant` (seconds since the epoch),
+// which no rewrite still running can own. Returns how many were removed.
+int nettoyerProvisoires(const QString& dossier, std::time_t maintenant,
+                        std::chrono::seconds age = std::chrono::hours(1));

@@ -15,7 +15,6 @@
 # Left out of the table, because no pupil or teacher could notice them:
 # - the folder sync and the file syncs of the durable writer: they matter only when the power
 #   fails, which no test can cause;
-# - the cleanup of leftover writing files at start-up: they lie in a hidden folder;
 # - the counter's period and the seed of the random draw: exercises stay random either way;
 # - the icon handed over after the first frame: only its timing changes;
 # - a draw equal to the level's smallest number refused: every smallest number ends in 0 or 9,
@@ -35,8 +34,8 @@ if [ "${1:-}" = "--sur-place" ]; then
     shift
     SOURCE="$RACINE"
     CONSTRUCTION="$RACINE/build/test"
-    if [ -n "$(git -C "$RACINE" status --porcelain -- game players ui app bilan 2>/dev/null)" ]; then
-        echo "Des modifications non enregistrées dans game/ players/ ui/ app/ bilan/ : commit d'abord." >&2
+    if [ -n "$(git -C "$RACINE" status --porcelain -- game players seance ui app bilan 2>/dev/null)" ]; then
+        echo "Des modifications non enregistrées dans game/ players/ seance/ ui/ app/ bilan/ : commit d'abord." >&2
         exit 2
     fi
 else
@@ -105,21 +104,28 @@ ui/style.cpp @@ tst_imagez @@ ajouter(int(option.state)); @@
 ui/style.cpp @@ tst_imagez @@ copie.rect.moveTopLeft(QPoint(0, 0)); @@
 ui/images.cpp @@ tst_imagez @@ < 0 ? piece.toReversed() : piece @@ < 0 ? piece : piece
 ui/zoom.cpp @@ tst_economies @@ base->policePropre = true; @@ base->policePropre = false;
-app/tform1.cpp @@ tst_economies @@ donnerPolicesDifferees();<NL>    Timer2->stop(); @@ Timer2->stop();
+app/tform1.cpp @@ tst_economies @@ connect(&seance, &Seance::preparation, this, &TForm1::donnerPolicesDifferees); @@
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
 players/verrou.cpp @@ tst_joueur @@ if (!chemin.isEmpty())<NL>        effacerReste(chemin); @@ if (chemin.isEmpty())<NL>        effacerReste(chemin);
 players/verrou.cpp @@ tst_joueur @@ if (!estANous(chemin) || QFile::remove(chemin)) @@ if ((false && !estANous(chemin)) || QFile::remove(chemin))
-app/tform1.cpp @@ tst_cablage @@ connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer); @@
-app/tform1.cpp @@ tst_cablage @@ connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer); @@
-app/tform1.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer); @@
-app/tform1.cpp @@ tst_cablage @@ Edit1->setEnabled(true);<NL>    reinitialiser(); @@ Edit1->setEnabled(true);<NL>    etat.dejaFaits = {};<NL>    etat.indexDejaFaits = 0;<NL>    reinitialiser();
-app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>        Fini->setVisible(true); @@ Fini->setVisible(true);<NL>        boite.exec();
-app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>        Fini->setVisible(true);<NL>        const int score = etat.points;<NL>        sauveResultat(); @@ const int score = etat.points;<NL>        sauveResultat();<NL>        boite.exec();<NL>        Fini->setVisible(true);
+seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@
+seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer3, &QTimer::timeout, this, &Seance::Timer3Timer); @@
+seance/seance.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &Seance::Timer1Timer); @@
+seance/seance.cpp @@ tst_cablage @@ emit niveauApplique();<NL>    reinitialiser(); @@ emit niveauApplique();<NL>    etat.dejaFaits = {};<NL>    etat.indexDejaFaits = 0;<NL>    reinitialiser();
+app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>    Fini->setVisible(true);<NL>} @@ Fini->setVisible(true);<NL>    boite.exec();<NL>}
+seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>        const int score = etat.points;<NL>        sauveResultat(); @@ const int score = etat.points;<NL>        sauveResultat();<NL>        emit partieTerminee();
 app/tform1.cpp @@ tst_cablage @@ raison == Qt::ActiveWindowFocusReason || raison == Qt::PopupFocusReason @@ raison == Qt::PopupFocusReason
 app/tform1.cpp @@ tst_cablage @@ raison == Qt::ActiveWindowFocusReason || raison == Qt::PopupFocusReason @@ raison == Qt::ActiveWindowFocusReason
-app/tform1.cpp @@ tst_cablage @@ kTicsPartie = 100 @@ kTicsPartie = 99
-app/tform1.cpp @@ tst_parcours @@ pas < 0 ? etat.niveau > 1 : @@ pas < 0 ? etat.niveau > 0 :
-app/tform1.cpp @@ tst_cablage @@ QLocale::ShortFormat @@ QLocale::LongFormat
+game/partie.h @@ tst_cablage tst_seance @@ kTicsPartie = 100 @@ kTicsPartie = 99
+seance/seance.cpp @@ tst_parcours tst_seance @@ pas < 0 ? etat.niveau > 1 : @@ pas < 0 ? etat.niveau > 0 :
+seance/seance.cpp @@ tst_cablage tst_seance @@ QLocale::ShortFormat @@ QLocale::LongFormat
+seance/seance.cpp @@ tst_seance @@ nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch()); @@
+seance/seance.cpp @@ tst_seance @@ m_maintenant().date() @@ QDate::currentDate()
+seance/seance.cpp @@ tst_seance @@ ligne, m_maintenant()); @@ ligne, QDateTime::currentDateTime());
+seance/seance.cpp @@ tst_seance @@ etat.niveau = niveauAvant; @@
+seance/seance.cpp @@ tst_seance @@ m_etape = Etat::Pause; @@
+seance/seance.cpp @@ tst_seance tst_signaux @@ mettreEnAttente(etat.joueur, ligne, e.message()); @@
+app/tform1.cpp @@ tst_signaux @@ m_finParSignal = true;<NL>    seance.sauverAvantDeFinir(); @@ m_finParSignal = true;
 app/tform1.cpp @@ tst_clavier @@ boite.setEscapeButton(QMessageBox::Ok); @@
 app/tform1.cpp @@ tst_tform1 @@ Form2->resize(ecran.width(), ecran.height()); @@ Form2->resize(ecran.width() / 2, ecran.height());
 app/programme.cpp @@ tst_tform1 @@ form1.lierFond(&form2); @@

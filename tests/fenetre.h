@@ -2,6 +2,7 @@
 
 // A real main window, shown offscreen in a fresh working directory, for the window tests.
 
+#include "game/partie.h"
 #include "octets.h"
 #include "players/liste.h"
 #include "programme.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -46,7 +48,7 @@ inline QString ligneDesTests(int niveau, int min, int max, int points)
 inline Parametres parametresDesTests()
 {
     Parametres p;
-    p.aujourdhui = jourDesTests;
+    p.maintenant = [] { return QDateTime(jourDesTests(), QTime(10, 0)); };
     return p;
 }
 
@@ -80,6 +82,57 @@ inline void choisirDans(TForm1* f, const QString& nom)
     f->ComboBox1->lineEdit()->clear();
     f->ComboBox1->lineEdit()->setFocus();
     taper(f->ComboBox1->lineEdit(), nom);
+}
+
+// The pupil's gestures on any window, for tests with one seat or several.
+
+// Picks a name from the roster's list, as with the mouse.
+inline void prendre(TForm1* f, const QString& nom)
+{
+    const int i = f->ComboBox1->findText(nom, Qt::MatchExactly);
+    QVERIFY2(i >= 0, qPrintable(nom.left(40)));
+    f->ComboBox1->setCurrentIndex(i);
+    emit f->ComboBox1->textActivated(f->ComboBox1->currentText());
+}
+
+// Answers the exercise on screen right (or wrong) by typing and pressing Enter.
+inline void repondre(TForm1* f, const EtatJeu& etat, bool juste = true)
+{
+    const int d = etat.difference + (juste ? 0 : 1);
+    f->Edit1->setFocus();
+    f->Edit1->selectAll();
+    taper(f->Edit1, QString::number(d));
+    QTest::keyClick(f->Edit1, Qt::Key_Return);
+}
+
+inline void finirPause(TForm1* f)
+{
+    for (int i = 0; i < kTicsPause; ++i)
+        f->Timer3Timer();
+}
+
+// Scores n points in the running game, each followed by its pause.
+inline void marquer(TForm1* f, const EtatJeu& etat, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        repondre(f, etat);
+        finirPause(f);
+    }
+}
+
+inline void finirPartie(TForm1* f, const EtatJeu& etat)
+{
+    while (etat.tics < kTicsPartie)
+        f->Timer2Timer();
+}
+
+// "Jouer", "Commencer", `points` right answers, then the clock runs out.
+inline void partie(TForm1* f, const EtatJeu& etat, int points)
+{
+    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(f->commence, Qt::LeftButton);
+    marquer(f, etat, points);
+    finirPartie(f, etat);
 }
 
 // Answers every modal box that opens, noting what it said. With `echap`, answers with the
@@ -155,7 +208,7 @@ struct Fenetre {
         Q_UNUSED(prete);
         QDir::setCurrent(dossier.path());
         if (!fiches.isEmpty()) {
-            QDir().mkpath(QStringLiteral("Eleve/KAVRO"));
+            QDir().mkpath(kDossierEleves);
             for (const auto& [nom, contenu] : fiches)
                 ecrire(nom, contenu);
         }
@@ -192,7 +245,7 @@ struct Fenetre {
 
     WidgetJauge* gauge() const { return f->gauge; }
 
-    static QString chemin(const QString& nom) { return QStringLiteral("Eleve/KAVRO/") + nom; }
+    static QString chemin(const QString& nom) { return kDossierEleves + nom; }
     static void ecrire(const QString& nom, const QByteArray& contenu)
     {
         QVERIFY(ecrireOctets(chemin(nom), contenu));
@@ -217,34 +270,9 @@ struct Fenetre {
         QTest::mouseClick(f->commence, Qt::LeftButton);
     }
 
-    // Answers the exercise on screen right (or wrong) by typing and pressing Enter.
-    void repondre(bool juste = true)
-    {
-        const int d = etat->difference + (juste ? 0 : 1);
-        f->Edit1->setFocus();
-        f->Edit1->selectAll();
-        taper(f->Edit1, QString::number(d));
-        QTest::keyClick(f->Edit1, Qt::Key_Return);
-    }
-
-    void finirPause()
-    {
-        for (int i = 0; i < 5; ++i)
-            f->Timer3Timer();
-    }
-
-    // Scores n points in the running game, each followed by its pause.
-    void marquer(int n)
-    {
-        for (int i = 0; i < n; ++i) {
-            repondre();
-            finirPause();
-        }
-    }
-
-    void finirPartie()
-    {
-        while (etat->tics < 100)
-            f->Timer2Timer();
-    }
+    void prendre(const QString& nom) { ::prendre(f, nom); }
+    void repondre(bool juste = true) { ::repondre(f, *etat, juste); }
+    void finirPause() { ::finirPause(f); }
+    void marquer(int n) { ::marquer(f, *etat, n); }
+    void finirPartie() { ::finirPartie(f, *etat); }
 };

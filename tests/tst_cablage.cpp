@@ -23,7 +23,7 @@ void marquerEnDirect(Fenetre& w, int n)
 {
     for (int i = 0; i < n; ++i) {
         QVERIFY2(exerciceSuivant(w), "no next exercise after the pause");
-        QVERIFY2(w.etat->tics < 100, "the game ended before the points were scored");
+        QVERIFY2(w.etat->tics < kTicsPartie, "the game ended before the points were scored");
         w.repondre();
         QCOMPARE(w.etat->points, i + 1);
     }
@@ -161,7 +161,7 @@ void TestCablage::partieEntiereParLesHorloges()
     QVERIFY(!pendant.bitBtn5);
     QVERIFY(!pendant.timer2);
     QVERIFY(!pendant.timer3);
-    QCOMPARE(pendant.tics, 100);
+    QCOMPARE(pendant.tics, kTicsPartie);
     QCOMPARE(pendant.percent, 100);
     QCOMPARE(pendant.score, std::optional<int>(points));
 
@@ -172,7 +172,7 @@ void TestCablage::partieEntiereParLesHorloges()
     QCOMPARE(w.etat->points, 0);
     // No 101st tick.
     QTest::qWait(100);
-    QCOMPARE(w.etat->tics, 100);
+    QCOMPARE(w.etat->tics, kTicsPartie);
     QCOMPARE(w.boites.vues.size(), 1);
 }
 

@@ -24,31 +24,11 @@ QByteArray ligne(int niveau, int min, int max, int points)
     return ligneDesTests(niveau, min, max, points).toUtf8();
 }
 
-// Picks a name from the roster's list, as with the mouse.
-void prendre(TForm1* f, const QString& nom)
+// The roster read again, as another seat may have registered the name, then the name picked.
+void relirePuisPrendre(TForm1* f, const QString& nom)
 {
     f->Toutdebut();
-    const int i = f->ComboBox1->findText(nom, Qt::MatchExactly);
-    QVERIFY2(i >= 0, qPrintable(nom));
-    f->ComboBox1->setCurrentIndex(i);
-    emit f->ComboBox1->textActivated(f->ComboBox1->currentText());
-}
-
-// "Jouer", "Commencer", `points` right answers, then the clock runs out.
-void partie(TForm1* f, EtatJeu& etat, int points)
-{
-    QTest::mouseClick(f->BitBtn1, Qt::LeftButton);
-    QTest::mouseClick(f->commence, Qt::LeftButton);
-    for (int i = 0; i < points; ++i) {
-        f->Edit1->setFocus();
-        f->Edit1->selectAll();
-        taper(f->Edit1, QString::number(etat.difference));
-        QTest::keyClick(f->Edit1, Qt::Key_Return);
-        for (int t = 0; t < 5; ++t)
-            f->Timer3Timer();
-    }
-    while (etat.tics < 100)
-        f->Timer2Timer();
+    prendre(f, nom);
 }
 
 // What a fresh load of the record would put in the results box.
@@ -131,7 +111,7 @@ void TestClasse::seulUnEleveChargeJoue()
     QCOMPARE(Fenetre::lire(QStringLiteral("Zoe")), fiche(1));
 
     // Once loaded, she plays at her own level, into her own record.
-    prendre(w.f, QStringLiteral("Zoe"));
+    relirePuisPrendre(w.f, QStringLiteral("Zoe"));
     QVERIFY(w.f->BitBtn1->isEnabled());
     partie(w.f, *w.etat, 2);
     QCOMPARE(Fenetre::lire(QStringLiteral("Zoe")), fiche(1, {kEntete, ligne(1, 20, 59, 2)}));
@@ -146,7 +126,7 @@ void TestClasse::ficheAbimeePuisReparee()
     QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton);
     QVERIFY(w.f->BitBtn1->isEnabled());
 
-    prendre(w.f, QStringLiteral("Eve"));
+    relirePuisPrendre(w.f, QStringLiteral("Eve"));
     QCOMPARE(w.boites.vues.size(), 2);
     QVERIFY(w.boites.vues.last().texte.contains(QStringLiteral("six")));
     QVERIFY(!w.f->BitBtn1->isEnabled());
@@ -190,7 +170,7 @@ void TestClasse::deuxPostesUnEleve()
     QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
     w.f->MenuItem6->trigger();
     w.boites.vues.clear();
-    prendre(b, QStringLiteral("Ana"));
+    relirePuisPrendre(b, QStringLiteral("Ana"));
     QCOMPARE(w.boites.textes(), QStringList());
     QVERIFY(b->BitBtn1->isEnabled());
     QCOMPARE(autre->etat.niveau, 2);
@@ -207,7 +187,7 @@ void TestClasse::deuxPostesUnEleve()
     // Quitting the second seat lets her go.
     autre.reset();
     w.boites.vues.clear();
-    prendre(w.f, QStringLiteral("Ana"));
+    relirePuisPrendre(w.f, QStringLiteral("Ana"));
     QCOMPARE(w.boites.textes(), QStringList());
     QVERIFY(w.f->BitBtn1->isEnabled());
 }
@@ -674,7 +654,7 @@ void TestClasse::nomsGardesEnNfc()
     // Files already there keep their names, look-alikes included.
     Fenetre::ecrire(QStringLiteral("Le\u0301o"), fiche(2));
     w.f->Toutdebut();
-    prendre(w.f, QStringLiteral("Le\u0301o"));
+    relirePuisPrendre(w.f, QStringLiteral("Le\u0301o"));
     QCOMPARE(w.etat->niveau, 2);
 }
 
@@ -715,7 +695,7 @@ void TestClasse::sauvegardesDesDixDernieresVersions()
     QVERIFY(QFile::remove(Fenetre::chemin(QStringLiteral("Ana"))));
     QVERIFY(QFile::copy(derniere, Fenetre::chemin(QStringLiteral("Ana"))));
     QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton);
-    prendre(w.f, QStringLiteral("Ana"));
+    relirePuisPrendre(w.f, QStringLiteral("Ana"));
     QCOMPARE(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique.size(), 13);
 }
 

@@ -255,13 +255,13 @@ void TestJeu::partieFinitAuCentiemeTic()
 {
     Partie w;
     w.marquer(3);
-    for (int i = 1; i < 100; ++i)
+    for (int i = 1; i < kTicsPartie; ++i)
         w.f->Timer2Timer();
-    QCOMPARE(w.etat->tics, 99);
+    QCOMPARE(w.etat->tics, kTicsPartie - 1);
     QVERIFY(w.boites.vues.isEmpty());
     QVERIFY(w.f->Timer2->isActive());
     w.f->Timer2Timer();
-    QCOMPARE(w.etat->tics, 100);
+    QCOMPARE(w.etat->tics, kTicsPartie);
     QVERIFY(!w.f->Timer2->isActive());
     QVERIFY(!w.f->Edit1->isEnabled());
     QVERIFY(!w.f->BitBtn5->isEnabled());
@@ -274,13 +274,13 @@ void TestJeu::partieFinitAuCentiemeTic()
     QCOMPARE(w.gauge()->score(), std::optional<int>(3));
     // The clock is stopped: nothing brings a 101st tick.
     QTest::qWait(50);
-    QCOMPARE(w.etat->tics, 100);
+    QCOMPARE(w.etat->tics, kTicsPartie);
 }
 
 void TestJeu::finDePartiePendantLaPause()
 {
     Partie w;
-    for (int i = 1; i < 100; ++i)
+    for (int i = 1; i < kTicsPartie; ++i)
         w.f->Timer2Timer();
     w.repondre();
     w.f->Timer3Timer();

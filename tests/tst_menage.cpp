@@ -54,13 +54,14 @@ void TestMenage::vieuxRestesPartentRecentsRestent()
     vieillir(dossier + ecriture + QStringLiteral("/123-0-ab"), 2 * 3600);
     vieillir(dossier + QStringLiteral("Ana"), 2 * 3600);
 
-    QCOMPARE(nettoyerProvisoires(dossier), 1);
+    QCOMPARE(nettoyerProvisoires(dossier, std::time(nullptr)), 1);
     QCOMPARE(QDir(dossier + ecriture).entryList(QDir::Files),
              QStringList{QStringLiteral("124-1-cd")});
     QVERIFY(QFileInfo(dossier + ecriture + QStringLiteral("/sous-dossier")).isDir());
     // Records themselves are never touched, however old.
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), fiche);
-    QCOMPARE(nettoyerProvisoires(racine.path() + QStringLiteral("/absent/")), 0);
+    QCOMPARE(nettoyerProvisoires(racine.path() + QStringLiteral("/absent/"), std::time(nullptr)),
+             0);
 }
 
 QTEST_GUILESS_MAIN(TestMenage)

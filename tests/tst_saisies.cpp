@@ -42,23 +42,6 @@ QStringList arborescence()
     return entrees;
 }
 
-// Picks a name from the roster's list, as the pupil does with the mouse.
-void prendre(Fenetre& w, const QString& nom)
-{
-    const int i = w.f->ComboBox1->findText(nom, Qt::MatchExactly);
-    QVERIFY2(i >= 0, qPrintable(nom.left(40)));
-    w.f->ComboBox1->setCurrentIndex(i);
-    emit w.f->ComboBox1->textActivated(w.f->ComboBox1->currentText());
-}
-
-void jouerUnPoint(Fenetre& w)
-{
-    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
-    QTest::mouseClick(w.f->commence, Qt::LeftButton);
-    w.marquer(1);
-    w.finirPartie();
-}
-
 // Ways for Eve's record to be damaged; `garde` is the file that must come out untouched.
 using Poser = void (*)(Fenetre& w, const QByteArray& octets, QString& garde);
 
@@ -153,10 +136,10 @@ void TestSaisies::inscriptionDeNomsBizarres()
     QCOMPARE(roster(*w.f).size(), 2);
     const QString liste = roster(*w.f).at(roster(*w.f).indexOf(QStringLiteral("Ana")) == 0 ? 1 : 0);
     QCOMPARE(QFile::encodeName(liste), QFile::encodeName(nom));
-    prendre(w, liste);
+    w.prendre(liste);
     QCOMPARE(w.etat->niveau, 1);
     QVERIFY(w.f->BitBtn1->isEnabled());
-    jouerUnPoint(w);
+    partie(w.f, *w.etat, 1);
     QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("C'est fini pour cette fois.")});
     QCOMPARE(lireFiche(kDossierEleves, liste).historique.size(), 2);
     QCOMPARE(lireOctets(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
@@ -243,7 +226,7 @@ void TestSaisies::fichesAbimees()
     QVERIFY(roster(*w.f).contains(QStringLiteral("Eve")));
     w.choisir(QStringLiteral("Ana"));
 
-    prendre(w, QStringLiteral("Eve"));
+    w.prendre(QStringLiteral("Eve"));
     QCOMPARE(w.etat->joueur, QStringLiteral("Eve"));
     QTEST(w.f->Memo1->toPlainText(), "memo");
     QCOMPARE(w.etat->niveau, niveau);
@@ -271,9 +254,9 @@ void TestSaisies::lienVersAilleursPasSuivi()
     }
     QVERIFY(QFile::link(ailleurs, Fenetre::chemin(QStringLiteral("Eve"))));
     w.f->Toutdebut();
-    prendre(w, QStringLiteral("Eve"));
+    w.prendre(QStringLiteral("Eve"));
     QCOMPARE(w.etat->niveau, 2);
-    jouerUnPoint(w);
+    partie(w.f, *w.etat, 1);
     // The record now lives in the data folder; the file outside is left as it was.
     QCOMPARE(lireOctets(ailleurs), kFiche);
     QVERIFY(!QFileInfo(Fenetre::chemin(QStringLiteral("Eve"))).isSymLink());
@@ -288,7 +271,7 @@ void TestSaisies::historiqueBizarreGarde()
                              QStringLiteral("😀 élève"), QString()};
     for (const QString& ligne : typees)
         w.f->Memo1->appendPlainText(ligne);
-    jouerUnPoint(w);
+    partie(w.f, *w.etat, 1);
     const QStringList historique = lireFiche(kDossierEleves, QStringLiteral("Ana")).historique;
     QCOMPARE(historique.mid(0, 5), QStringList{QStringLiteral("Tes résultats :")} + typees);
     QCOMPARE(historique.size(), 6);

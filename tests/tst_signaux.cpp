@@ -4,10 +4,13 @@
 #include "game/erreurs.h"
 #include "players/fiche.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 class TestSignaux : public QObject {
     Q_OBJECT
@@ -16,6 +19,7 @@ private slots:
     void signalDeFinFermeLeProgramme();
     void signalDeFinEnregistreLaPartie_data();
     void signalDeFinEnregistreLaPartie();
+    void signalPendantUnEchecFinitSansBoite();
     void limiteDeTailleEstUneEcritureRatee();
 };
 
@@ -41,6 +45,29 @@ bool a(quint64 masque, int signal)
 {
     return (masque >> (signal - 1)) & 1U;
 }
+
+// Standard error goes to a file while it lives.
+class ErreursCapturees {
+public:
+    explicit ErreursCapturees(const QString& chemin)
+    {
+        const int fichier = ::open(QFile::encodeName(chemin).constData(),
+                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        m_ancienne = ::dup(STDERR_FILENO);
+        ::dup2(fichier, STDERR_FILENO);
+        ::close(fichier);
+    }
+    ~ErreursCapturees()
+    {
+        ::dup2(m_ancienne, STDERR_FILENO);
+        ::close(m_ancienne);
+    }
+    ErreursCapturees(const ErreursCapturees&) = delete;
+    ErreursCapturees& operator=(const ErreursCapturees&) = delete;
+
+private:
+    int m_ancienne = -1;
+};
 
 } // namespace
 
@@ -112,6 +139,48 @@ void TestSignaux::signalDeFinEnregistreLaPartie()
     const QByteArray attendu =
         "*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n" + ligneDesTests(1, 20, 59, 3).toUtf8() + "\r\n";
     QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), attendu);
+}
+
+// Logout while the pupil's record cannot be written and its error box is up: no second box, the
+// program ends with code 0, and the game goes to standard error as one line naming the pupil and
+// the result line.
+void TestSignaux::signalPendantUnEchecFinitSansBoite()
+{
+    Fenetre w;
+    fermerSurSignaux(*w.f);
+    w.commencer(QStringLiteral("Ana"));
+    w.marquer(3);
+    QVERIFY(QFile::remove(Fenetre::chemin(QStringLiteral("Ana"))));
+    QVERIFY(QDir().mkdir(Fenetre::chemin(QStringLiteral("Ana"))));
+    // While the first box waits: the signal, and the time to handle it.
+    w.boites.pendant = [&](QMessageBox*) {
+        if (w.boites.vues.isEmpty() && ::raise(SIGTERM) == 0)
+            (void)QTest::qWaitFor([&] { return !w.f->isVisible(); }, 5000);
+    };
+    const QString journal = w.dossier.filePath(QStringLiteral("stderr"));
+    int code = -1;
+    {
+        const ErreursCapturees capture(journal);
+        QTimer garde;
+        garde.setSingleShot(true);
+        connect(&garde, &QTimer::timeout, qApp, [] { QCoreApplication::exit(99); });
+        garde.start(20000);
+        QTimer::singleShot(0, w.f, [&] { w.f->close(); });
+        code = QApplication::exec();
+    }
+    QCOMPARE(code, 0);
+    QVERIFY(!w.f->isVisible());
+    QCOMPARE(w.boites.vues.size(), 1);
+    QVERIFY(QFileInfo(Fenetre::chemin(QStringLiteral("Ana"))).isDir());
+    // Qt may say things of its own there.
+    QList<QByteArray> lignes;
+    for (const QByteArray& l : lireOctets(journal).split('\n'))
+        if (l.startsWith("complements : "))
+            lignes << l;
+    QCOMPARE(lignes.size(), 1);
+    QVERIFY2(lignes[0].contains("\xc2\xab Ana \xc2\xbb") &&
+                 lignes[0].endsWith(": " + ligneDesTests(1, 20, 59, 3).toUtf8()),
+             lignes[0].constData());
 }
 
 // In a child whose file-size limit the rewrite crosses: with the program's own start-up

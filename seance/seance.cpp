@@ -1,0 +1,301 @@
+#include "seance/seance.h"
+
+#include "game/erreurs.h"
+#include "game/exercice.h"
+#include "game/niveaux.h"
+#include "game/partie.h"
+#include "game/textes.h"
+#include "players/fiche.h"
+#include "players/ligneresultat.h"
+#include "players/menage.h"
+#include "seance/attente.h"
+
+#include <QLocale>
+#include <QTimer>
+#include <chrono>
+
+Seance::Seance(QString dossier, const Cadence& cadence, std::function<QDateTime()> maintenant,
+               QObject* parent)
+    : QObject(parent), m_dossier(std::move(dossier)), m_cadence(cadence),
+      m_maintenant(std::move(maintenant)), m_joueur(m_dossier)
+{
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(m_cadence.compteur);
+    Timer2 = new QTimer(this);
+    Timer2->setInterval(m_cadence.horloge);
+    Timer3 = new QTimer(this);
+    Timer3->setInterval(m_cadence.pauseInitiale);
+    connect(Timer1, &QTimer::timeout, this, &Seance::Timer1Timer);
+    connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer);
+    connect(Timer3, &QTimer::timeout, this, &Seance::Timer3Timer);
+    Timer1->start();
+    const auto tics = std::chrono::steady_clock::now().time_since_epoch();
+    m_aleatoire.seed(static_cast<std::mt19937::result_type>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(tics).count()));
+    etat.joueur = kPersonne;
+}
+
+template <typename F> void Seance::garde(F&& corps)
+{
+    // A clock's tick has no caller to hand a failure to: it is said instead.
+    try {
+        corps();
+    } catch (const Erreur& e) {
+        emit erreur(e.message());
+    } catch (const std::exception&) {
+        emit erreur(kErreurInattendue);
+    }
+}
+
+// ---- Roster and registration ----
+
+Liste Seance::toutDebut()
+{
+    creerDossier(m_dossier);
+    nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch());
+    return listerDossier(m_dossier);
+}
+
+Inscription Seance::inscrire(const QString& candidat)
+{
+    const Inscription verdict =
+        examinerInscription(m_dossier, candidat, listerDossier(m_dossier).joueurs);
+    if (verdict.raison.isEmpty() && verdict.possible) {
+        exigerDossier(m_dossier);
+        creerFiche(m_dossier, verdict.nom, QStringLiteral("1"));
+    }
+    return verdict;
+}
+
+bool Seance::ficheExiste(const QString& nom) const
+{
+    return ::ficheExiste(m_dossier, nom);
+}
+
+bool Seance::charger(const QString& nom)
+{
+    etat.joueur = nom;
+    if (!m_joueur.charger(nom))
+        return false;
+    etat.niveau = m_joueur.fiche().niveau;
+    return true;
+}
+
+bool Seance::peutJouer() const
+{
+    return m_joueur.charge() && m_joueur.nom() == etat.joueur && ficheExiste(etat.joueur);
+}
+
+void Seance::reprendre()
+{
+    m_joueur.reprendre();
+}
+
+void Seance::liberer()
+{
+    m_joueur.liberer();
+    m_etape = Etat::Accueil;
+}
+
+// ---- The road of a game ----
+
+void Seance::jouer()
+{
+    emit preparation();
+    Timer2->stop();
+    // A pause still running would put up a scorable exercise before "Commencer".
+    Timer3->stop();
+    leniveau();
+    m_etape = Etat::Prete;
+    emit prete();
+    etat.dejaSauve = 0;
+}
+
+void Seance::commencer()
+{
+    etat.dejaSauve = 0;
+    leniveau();
+    m_etape = Etat::EnJeu;
+    Timer2->start();
+    Timer3->stop();
+    proposer();
+}
+
+void Seance::leniveau()
+{
+    etat.niveau = niveauPlafonne(etat.niveau);
+    if (const auto ligne = ligneNiveau(etat.niveau)) {
+        Timer2->setInterval(m_cadence.horlogeNiveau > 0 ? m_cadence.horlogeNiveau : ligne->periode);
+        etat.nombreMin = ligne->nombreMin;
+        etat.nombreMax = ligne->nombreMax;
+    }
+    emit niveauApplique();
+    reinitialiser();
+}
+
+void Seance::reinitialiser()
+{
+    etat.points = 0;
+    etat.tics = 0;
+    emit remiseAZero();
+}
+
+void Seance::Timer1Timer()
+{
+    ++etat.compteur;
+}
+
+bool Seance::dejaFait(int n) const
+{
+    return ::dejaFait(etat.dejaFaits, n);
+}
+
+void Seance::proposer()
+{
+    const Tirage t = tirerExercice(
+        etat.nombreMin, etat.nombreMax, etat.compteur, etat.dejaFaits, etat.indexDejaFaits,
+        [this](int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_aleatoire); });
+    etat.tirage = t.tirage;
+    etat.arrivee = t.exercice.arrivee;
+    etat.depart = t.exercice.depart;
+    etat.difference = t.exercice.difference;
+    etat.question = texteQuestion(etat.depart, etat.arrivee);
+    etat.reponseJuste = 0;
+    emit exercice();
+}
+
+std::optional<Verification> Seance::verifier(const QString& reponse, const BoitesZ& boites)
+{
+    if (etat.reponseJuste == 1)
+        return std::nullopt;
+    const Verification v{jugerSauts(boites), totalJuste(reponse, etat.difference)};
+    if (v.juste) {
+        ++etat.points;
+        etat.attente = 0;
+        Timer3->setInterval(m_cadence.pause);
+        etat.reponseJuste = 1;
+        Timer3->start();
+    }
+    return v;
+}
+
+void Seance::Timer3Timer()
+{
+    ++etat.attente;
+    if (etat.attente == kTicsPause) {
+        Timer3->stop();
+        proposer();
+    }
+}
+
+void Seance::Timer2Timer()
+{
+    garde([this] { avancerHorloge(); });
+}
+
+void Seance::avancerHorloge()
+{
+    ++etat.tics;
+    emit horloge(etat.tics, etat.points);
+    if (etat.tics == kTicsPartie) {
+        Timer2->stop();
+        Timer3->stop();
+        m_etape = Etat::Fin;
+        emit partieTerminee();
+        const int score = etat.points;
+        sauveResultat();
+        emit partieFinie(score);
+    }
+}
+
+bool Seance::niveauPossible(int pas) const
+{
+    return m_etape != Etat::Accueil && (pas < 0 ? etat.niveau > 1 : etat.niveau < kNiveauMax);
+}
+
+void Seance::changerNiveau(int pas)
+{
+    if (m_etape == Etat::Accueil)
+        return;
+    if (!niveauPossible(pas)) {
+        if (m_etape == Etat::Fin)
+            m_etape = Etat::Pause;
+        return;
+    }
+    sauveResultat();
+    etat.niveau = etat.niveau + pas;
+    jouer();
+}
+
+void Seance::changerJoueur()
+{
+    const bool horloge = Timer2->isActive();
+    const bool pause = Timer3->isActive();
+    Timer2->stop();
+    Timer3->stop();
+    try {
+        sauveResultat();
+    } catch (...) {
+        // The game goes on as it was: its points wait for the next try.
+        if (horloge)
+            Timer2->start();
+        if (pause)
+            Timer3->start();
+        throw;
+    }
+    liberer();
+}
+
+QString Seance::ligneDeLaPartie(int niveauJoue) const
+{
+    return ligneResultat(QLocale::system().toString(m_maintenant().date(), QLocale::ShortFormat),
+                         niveauJoue, etat.nombreMin, etat.nombreMax, etat.points);
+}
+
+void Seance::sauveResultat()
+{
+    if (etat.points == 0)
+        return;
+    const int niveauAvant = etat.niveau;
+    const Decision decision = deciderNiveau(etat.niveau, etat.points);
+    etat.niveau = decision.niveau;
+    const QString ligne = ligneDeLaPartie(decision.niveauJoue);
+    try {
+        enregistrer(etat.joueur, ligne, decision.promu);
+    } catch (...) {
+        // Nothing was recorded, so nobody moves up: a retry decides afresh.
+        etat.niveau = niveauAvant;
+        throw;
+    }
+    // The level the record now holds, which a teacher's edit may have set.
+    Decision annoncee = decision;
+    annoncee.niveau = etat.niveau;
+    emit decidee(messageFin(annoncee));
+    etat.points = 0;
+}
+
+void Seance::enregistrer(const QString& nom, const QString& ligne, bool promotion)
+{
+    if (etat.points != 0 && etat.joueur != kPersonne && etat.dejaSauve != 1 && m_joueur.charge() &&
+        m_joueur.nom() == nom) {
+        const HistoriqueSaisi saisi = m_historique ? m_historique() : HistoriqueSaisi{};
+        const Enregistrement fait = m_joueur.enregistrer(
+            etat.niveau, promotion, saisi.lignes ? &*saisi.lignes : nullptr, ligne, m_maintenant());
+        etat.niveau = fait.fiche.niveau;
+        etat.dejaSauve = 1;
+        emit enregistre(fait, ligne, saisi.touche);
+    }
+    etat.dejaSauve = 1;
+}
+
+void Seance::sauverAvantDeFinir()
+{
+    const QString ligne = ligneDeLaPartie(deciderNiveau(etat.niveau, etat.points).niveauJoue);
+    try {
+        sauveResultat();
+    } catch (const Erreur& e) {
+        mettreEnAttente(etat.joueur, ligne, e.message());
+    } catch (const std::exception&) {
+        mettreEnAttente(etat.joueur, ligne, kErreurInattendue);
+    }
+}

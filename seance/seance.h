@@ -1,0 +1,138 @@
+#pragma once
+
+#include "game/etatjeu.h"
+#include "game/verification.h"
+#include "players/joueur.h"
+#include "players/liste.h"
+#include "players/nomfiche.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <optional>
+#include <random>
+
+class QTimer;
+
+// How fast the clocks run. The defaults are the game's own; tests give short periods so that
+// whole games run through the real event loop in about a second.
+struct Cadence {
+    int compteur = 456;      // Timer1, the counter mixed into every draw
+    int horloge = 1000;      // Timer2 until a level sets its own period
+    int pauseInitiale = 250; // Timer3 until the first right total
+    int pause = 100;         // Timer3 after a right total
+    int horlogeNiveau = 0;   // when above 0, replaces every level's game clock period
+};
+
+// What the history box holds when a game is recorded: whether it was touched, and its lines
+// when the teacher really changed them.
+struct HistoriqueSaisi {
+    bool touche = false;
+    std::optional<QStringList> lignes;
+};
+
+// The verdict of one check: the three jumps, then the total.
+struct Verification {
+    std::array<bool, 3> sauts;
+    bool juste;
+};
+
+// One pupil's session at a seat, without a window: the game state, the three clocks, the loaded
+// pupil, the draw, the judging, the levels, the end of a game and its recording. A window (or a
+// headless seat) calls the slots and renders the signals, connected directly so that its widget
+// changes keep their order. A failure driven by a clock is emitted as `erreur`; the slots a
+// window calls throw a subclass of Erreur, which the window shows.
+//
+//   Seance seance(kDossierEleves);
+//   if (seance.charger(QStringLiteral("Ana"))) {
+//       seance.jouer();
+//       seance.commencer();        // exercice() now, horloge() at every tick, partieFinie() at
+//   }                              // the end, the game recorded
+class Seance : public QObject {
+    Q_OBJECT
+public:
+    // Accueil: the entry panel; Prete: a game prepared, waiting for "Commencer"; EnJeu: the game
+    // clock runs; Fin: the end-of-game panel; Pause: none of these, after a level command on the
+    // end-of-game panel at the first or last level.
+    enum class Etat { Accueil, Prete, EnJeu, Pause, Fin };
+
+    explicit Seance(
+        QString dossier, const Cadence& cadence = {},
+        std::function<QDateTime()> maintenant = [] { return QDateTime::currentDateTime(); },
+        QObject* parent = nullptr);
+
+    EtatJeu etat;
+    QTimer* Timer1 = nullptr; // the counter mixed into the draw, always running
+    QTimer* Timer2 = nullptr; // the game clock
+    QTimer* Timer3 = nullptr; // the pause after a right total
+
+    Etat etape() const { return m_etape; }
+    const QString& dossier() const { return m_dossier; }
+    const JoueurCharge& joueur() const { return m_joueur; }
+    QDateTime maintenant() const { return m_maintenant(); }
+    // Asked at each recording: what the teacher typed into the history box.
+    void lireHistorique(std::function<HistoriqueSaisi()> lecture)
+    {
+        m_historique = std::move(lecture);
+    }
+
+    // Roster and registration
+    Liste toutDebut();
+    Inscription inscrire(const QString& candidat);
+    bool ficheExiste(const QString& nom) const;
+    bool charger(const QString& nom);
+    // Only a pupil whose record was loaded plays, and the record is still there.
+    bool peutJouer() const;
+    void reprendre();
+    void liberer();
+
+    // The road of a game
+    void jouer();
+    void commencer();
+    void leniveau();
+    void reinitialiser();
+    void proposer();
+    bool dejaFait(int n) const;
+    // Nothing when the total was already judged right.
+    std::optional<Verification> verifier(const QString& reponse, const BoitesZ& boites);
+    bool niveauPossible(int pas) const;
+    void changerNiveau(int pas);
+    void changerJoueur();
+    void sauveResultat();
+    void enregistrer(const QString& nom, const QString& ligne, bool promotion = false);
+    // Recording as the program ends on a signal: a failure is put aside, never shown.
+    void sauverAvantDeFinir();
+
+    // The clocks' ticks; also callable to pin one tick.
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+
+signals:
+    void preparation();    // a game is about to be prepared
+    void niveauApplique(); // the level's row is applied: the answer box opens
+    void remiseAZero();    // points and ticks back to 0, the title names the level
+    void prete();          // the game waits for "Commencer"
+    void exercice();       // a new exercise is in etat
+    void horloge(int tics, int points);
+    void partieTerminee();                // the last tick: clocks stopped, the game not yet decided
+    void decidee(const QString& message); // the end-of-game message
+    void enregistre(const Enregistrement& fait, const QString& ligne, bool touche);
+    void partieFinie(int points); // decided and recorded
+    void erreur(const QString& message);
+
+private:
+    void avancerHorloge();
+    QString ligneDeLaPartie(int niveauJoue) const;
+    template <typename F> void garde(F&& corps);
+
+    const QString m_dossier;
+    const Cadence m_cadence;
+    const std::function<QDateTime()> m_maintenant;
+    std::function<HistoriqueSaisi()> m_historique;
+    std::mt19937 m_aleatoire;
+    JoueurCharge m_joueur;
+    Etat m_etape = Etat::Accueil;
+};

@@ -1,0 +1,313 @@
+// The game's flow with no window: whole games through the real event loop on fast clocks, the
+// level commands, a recording that fails, the end on a signal, and the clock that is given.
+
+#include "game/niveaux.h"
+#include "gestes.h"
+#include "octets.h"
+#include "players/ecrituredurable.h"
+#include "players/fiche.h"
+#include "players/sauvegarde.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QDateTime kQuand(QDate(2009, 3, 5), QTime(10, 0));
+
+// A data folder in a fresh temporary folder, and a session on it.
+struct Banc {
+    QTemporaryDir racine;
+    QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    std::unique_ptr<Seance> seance;
+
+    explicit Banc(
+        int niveau = 1, int horlogeNiveau = 10,
+        std::function<QDateTime()> maintenant = [] { return kQuand; })
+    {
+        QDir().mkpath(dossier);
+        creerFiche(dossier, QStringLiteral("Ana"), QString::number(niveau));
+        seance =
+            std::make_unique<Seance>(dossier, cadenceRapide(horlogeNiveau), std::move(maintenant));
+        seance->toutDebut();
+    }
+    QByteArray ana() const { return lireOctets(dossier + QStringLiteral("Ana")); }
+};
+
+QByteArray octetsFiche(int niveau, const QByteArray& lignes = {})
+{
+    return "*_*\r\n" + QByteArray::number(niveau) + "\r\nTes r\xc3\xa9sultats :\r\n" + lignes;
+}
+
+enum class Geste { Charge, Prete, Fin, DixPoints };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Geste)
+Q_DECLARE_METATYPE(Seance::Etat)
+
+class TestSeance : public QObject {
+    Q_OBJECT
+private slots:
+    void partieEntiere_data();
+    void partieEntiere();
+    void commandesDeNiveau_data();
+    void commandesDeNiveau();
+    void echecGardeLesPointsPourUnAutreEssai();
+    void finSurSignalMetLaPartieDeCote();
+    void dateEtSauvegardesALHeureDonnee();
+    void restesNettoyesALHeureDonnee_data();
+    void restesNettoyesALHeureDonnee();
+    void postesSansFenetre();
+};
+
+void TestSeance::partieEntiere_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QByteArray>("attendue");
+    QTest::addColumn<QStringList>("fin");
+    const QStringList decidee{QStringLiteral("partieTerminee"), QStringLiteral("enregistre"),
+                              QStringLiteral("decidee"), QStringLiteral("partieFinie")};
+    QTest::newRow("10 points: one level up")
+        << 10 << octetsFiche(2, "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 10 point(s).\r\n")
+        << decidee;
+    QTest::newRow("9 points: same level")
+        << 9 << octetsFiche(1, "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 9 point(s).\r\n")
+        << decidee;
+    QTest::newRow("no point: nothing written, nothing decided")
+        << 0 << octetsFiche(1)
+        << QStringList{QStringLiteral("partieTerminee"), QStringLiteral("partieFinie")};
+}
+
+// A game of kTicsPartie ticks driven by the clocks alone: decided once, after the last tick,
+// and never a tick more.
+void TestSeance::partieEntiere()
+{
+    QFETCH(int, points);
+    QFETCH(QByteArray, attendue);
+    QFETCH(QStringList, fin);
+    Banc b;
+    Seance& s = *b.seance;
+    QStringList vus;
+    struct {
+        int tics = 0;
+        bool horloges = true;
+        QByteArray fiche;
+    } pendant;
+    connect(&s, &Seance::partieTerminee, this, [&] {
+        vus << QStringLiteral("partieTerminee");
+        pendant = {s.etat.tics, s.Timer2->isActive() || s.Timer3->isActive(), b.ana()};
+    });
+    connect(&s, &Seance::enregistre, this, [&] { vus << QStringLiteral("enregistre"); });
+    connect(&s, &Seance::decidee, this, [&] { vus << QStringLiteral("decidee"); });
+    QSignalSpy finie(&s, &Seance::partieFinie);
+    QSignalSpy horloge(&s, &Seance::horloge);
+    connect(&s, &Seance::partieFinie, this, [&] { vus << QStringLiteral("partieFinie"); });
+    QVERIFY(s.charger(QStringLiteral("Ana")));
+    QVERIFY(partieSurLaSeance(s, points));
+
+    QCOMPARE(vus, fin);
+    QCOMPARE(pendant.tics, kTicsPartie);
+    QVERIFY(!pendant.horloges);
+    QCOMPARE(pendant.fiche, octetsFiche(1));
+    QCOMPARE(finie.size(), 1);
+    QCOMPARE(finie[0][0].toInt(), points);
+    QCOMPARE(b.ana(), attendue);
+    QCOMPARE(s.etat.points, 0);
+    QTest::qWait(60);
+    QCOMPARE(s.etat.tics, kTicsPartie);
+    QCOMPARE(horloge.size(), kTicsPartie);
+    QCOMPARE(horloge.last()[0].toInt(), kTicsPartie);
+    QCOMPARE(horloge.last()[1].toInt(), points);
+}
+
+void TestSeance::commandesDeNiveau_data()
+{
+    QTest::addColumn<int>("niveau");
+    QTest::addColumn<Geste>("geste");
+    QTest::addColumn<int>("pas");
+    QTest::addColumn<int>("niveauApres");
+    QTest::addColumn<Seance::Etat>("etapeApres");
+    QTest::addColumn<QByteArray>("ficheApres");
+    QTest::newRow("entry panel: ignored")
+        << 3 << Geste::Charge << +1 << 3 << Seance::Etat::Accueil << octetsFiche(3);
+    QTest::newRow("ready, one up")
+        << 3 << Geste::Prete << +1 << 4 << Seance::Etat::Prete << octetsFiche(3);
+    QTest::newRow("ready at the first level, one down: nothing")
+        << 1 << Geste::Prete << -1 << 1 << Seance::Etat::Prete << octetsFiche(1);
+    QTest::newRow("ready at the top, one up: nothing")
+        << kNiveauMax << Geste::Prete << +1 << kNiveauMax << Seance::Etat::Prete
+        << octetsFiche(kNiveauMax);
+    QTest::newRow("finished at the first level, one down: idle")
+        << 1 << Geste::Fin << -1 << 1 << Seance::Etat::Pause << octetsFiche(1);
+    // Recorded as a level 5 game, promoted to 6 on file, then one more for the command.
+    QTest::newRow("10 points at level 5, one up")
+        << 5 << Geste::DixPoints << +1 << 7 << Seance::Etat::Prete
+        << octetsFiche(6, "05/03/2009 -> Niveau 5. Nombres 60 \xc3\xa0 139 : 10 point(s).\r\n");
+}
+
+void TestSeance::commandesDeNiveau()
+{
+    QFETCH(int, niveau);
+    QFETCH(Geste, geste);
+    QFETCH(int, pas);
+    QFETCH(int, niveauApres);
+    QFETCH(Seance::Etat, etapeApres);
+    QFETCH(QByteArray, ficheApres);
+    // The game clock slow enough that no game ends by itself, but for the finished row.
+    Banc b(niveau, geste == Geste::Fin ? 1 : 60000);
+    Seance& s = *b.seance;
+    QVERIFY(s.charger(QStringLiteral("Ana")));
+    if (geste != Geste::Charge)
+        s.jouer();
+    if (geste == Geste::Fin)
+        QVERIFY(partieSurLaSeance(s, 0));
+    if (geste == Geste::DixPoints) {
+        s.commencer();
+        QVERIFY(marquerSurLaSeance(s, kPointsPourMonter));
+    }
+    s.changerNiveau(pas);
+    QCOMPARE(s.etat.niveau, niveauApres);
+    QCOMPARE(s.etape(), etapeApres);
+    QCOMPARE(b.ana(), ficheApres);
+    QVERIFY(!s.Timer2->isActive());
+}
+
+// The record turned into a folder while the pupil plays: the end of the game says why, the
+// points and the level stay for the next try, which records the game once.
+void TestSeance::echecGardeLesPointsPourUnAutreEssai()
+{
+    Banc b;
+    Seance& s = *b.seance;
+    QSignalSpy erreurs(&s, &Seance::erreur);
+    QSignalSpy decidees(&s, &Seance::decidee);
+    QVERIFY(s.charger(QStringLiteral("Ana")));
+    s.jouer();
+    s.commencer();
+    QVERIFY(marquerSurLaSeance(s, kPointsPourMonter));
+    const QString chemin = b.dossier + QStringLiteral("Ana");
+    QVERIFY(QFile::remove(chemin));
+    QVERIFY(QDir().mkdir(chemin));
+    QVERIFY(QTest::qWaitFor([&] { return s.etape() == Seance::Etat::Fin; }, 20000));
+    QCOMPARE(erreurs.size(), 1);
+    QVERIFY2(erreurs[0][0].toString().contains(QStringLiteral("Ana")),
+             qPrintable(erreurs[0][0].toString()));
+    QCOMPARE(decidees.size(), 0);
+    QCOMPARE(s.etat.points, kPointsPourMonter);
+    QCOMPARE(s.etat.niveau, 1);
+
+    QVERIFY(QDir().rmdir(chemin));
+    QVERIFY(ecrireOctets(chemin, octetsFiche(1)));
+    s.sauveResultat();
+    s.sauveResultat();
+    QCOMPARE(b.ana(),
+             octetsFiche(2, "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 10 point(s).\r\n"));
+    QCOMPARE(s.etat.niveau, 2);
+    QCOMPARE(decidees.size(), 1);
+}
+
+// Ending on a signal while the record cannot be written: no error goes out to be shown, one
+// line on standard error names the pupil and the game's result line.
+void TestSeance::finSurSignalMetLaPartieDeCote()
+{
+    Banc b;
+    Seance& s = *b.seance;
+    QSignalSpy erreurs(&s, &Seance::erreur);
+    QVERIFY(s.charger(QStringLiteral("Ana")));
+    s.jouer();
+    s.commencer();
+    QVERIFY(marquerSurLaSeance(s, 3));
+    s.Timer2->stop();
+    const QString chemin = b.dossier + QStringLiteral("Ana");
+    QVERIFY(QFile::remove(chemin));
+    QVERIFY(QDir().mkdir(chemin));
+
+    const QString journal = b.racine.filePath(QStringLiteral("stderr"));
+    const int sortie = ::open(QFile::encodeName(journal).constData(),
+                              O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    QVERIFY(sortie >= 0);
+    const int ancienne = ::dup(STDERR_FILENO);
+    ::dup2(sortie, STDERR_FILENO);
+    s.sauverAvantDeFinir();
+    ::dup2(ancienne, STDERR_FILENO);
+    ::close(ancienne);
+    ::close(sortie);
+
+    QCOMPARE(erreurs.size(), 0);
+    const QList<QByteArray> lignes = lireOctets(journal).split('\n');
+    QCOMPARE(lignes.size(), 2);
+    QVERIFY2(
+        lignes[0].contains("« Ana »") &&
+            lignes[0].endsWith(": 05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 3 point(s)."),
+        lignes[0].constData());
+}
+
+// The result line's date and the backup's name come from the clock the session is given.
+void TestSeance::dateEtSauvegardesALHeureDonnee()
+{
+    Banc b(1, 10, [] { return QDateTime(QDate(2031, 7, 14), QTime(15, 16, 17, 18)); });
+    Seance& s = *b.seance;
+    QVERIFY(s.charger(QStringLiteral("Ana")));
+    QVERIFY(partieSurLaSeance(s, 2));
+    QCOMPARE(b.ana(),
+             octetsFiche(1, "14/07/2031 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 2 point(s).\r\n"));
+    QCOMPARE(sauvegardes(b.dossier, QStringLiteral("Ana")),
+             QStringList{QStringLiteral("2031-07-14_15-16-17-018")});
+}
+
+void TestSeance::restesNettoyesALHeureDonnee_data()
+{
+    QTest::addColumn<qint64>("decalage");
+    QTest::addColumn<QStringList>("restes");
+    QTest::newRow("two hours on: gone") << qint64(2 * 3600) << QStringList();
+    QTest::newRow("the same hour: kept, a rewrite may still own it")
+        << qint64(0) << QStringList{QStringLiteral("123-0-ab")};
+}
+
+// What a cut-short rewrite left in the writing folder goes at start-up once it is an hour old
+// by the session's clock.
+void TestSeance::restesNettoyesALHeureDonnee()
+{
+    QFETCH(qint64, decalage);
+    QFETCH(QStringList, restes);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    const QString ecriture = dossier + QLatin1String(kDossierEcriture);
+    QVERIFY(QDir().mkpath(ecriture));
+    QVERIFY(ecrireOctets(ecriture + QStringLiteral("/123-0-ab"), "*_*\r\n"));
+    const QDateTime maintenant = QDateTime::currentDateTime().addSecs(decalage);
+    Seance s(dossier, cadenceRapide(10), [maintenant] { return maintenant; });
+    s.toutDebut();
+    QCOMPARE(QDir(ecriture).entryList(QDir::Files), restes);
+}
+
+// Two headless seats, each its own process, playing at once over one folder: each pupil
+// registered once, every game recorded.
+void TestSeance::postesSansFenetre()
+{
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    QProcess postes[2];
+    const QString noms[2] = {QStringLiteral("Léa"), QStringLiteral("Tom")};
+    for (int i = 0; i < 2; ++i)
+        postes[i].start(QStringLiteral(COMPLEMENTS_POSTE),
+                        {dossier, noms[i], QStringLiteral("2"), QStringLiteral("3")});
+    for (int i = 0; i < 2; ++i) {
+        QVERIFY(postes[i].waitForFinished(60000));
+        QVERIFY2(postes[i].exitCode() == 0, postes[i].readAllStandardError().constData());
+        const Fiche f = lireFiche(dossier, noms[i]);
+        QCOMPARE(f.niveau, 1);
+        QCOMPARE(f.historique.filter(QStringLiteral(": 3 point(s).")).size(), 2);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSeance)
+#include "tst_seance.moc"
