@@ -28,14 +28,14 @@ void peindre()
 }
 
 struct Fenetre {
-    std::unique_ptr<Seance> seance;
+    Seance seance;
+    EtatJeu& etat = seance.etat;
     std::unique_ptr<TForm1> f;
     std::unique_ptr<TForm2> fond;
 
-    explicit Fenetre(const QString& dossier)
+    explicit Fenetre(const QString& dossier) : seance(dossier)
     {
-        seance = std::make_unique<Seance>(dossier);
-        f = std::make_unique<TForm1>(*seance);
+        f = std::make_unique<TForm1>(seance);
         fond = std::make_unique<TForm2>(f.get());
         f->lierFond(fond.get());
         f->show();
@@ -86,7 +86,7 @@ void BM_Exercice(benchmark::State& etat)
     w.f->commenceClick();
     w.f->Timer2->stop(); // the game clock would end the game; its ticks are not this step
     peindre();
-    const EtatJeu& e = w.seance->etat;
+    const EtatJeu& e = w.etat;
     for (auto _ : etat) {
         if (complet) {
             const int haut = (e.depart / 10 + 1) * 10;

@@ -126,6 +126,8 @@ seance/seance.cpp @@ tst_seance @@ etat.niveau = niveauAvant; @@
 seance/seance.cpp @@ tst_seance @@ m_etape = Etat::Pause; @@
 seance/seance.cpp @@ tst_seance tst_signaux @@ mettreEnAttente(etat.joueur, ligne, e.message()); @@
 app/tform1.cpp @@ tst_signaux @@ m_finParSignal = true;<NL>    seance.sauverAvantDeFinir(); @@ m_finParSignal = true;
+ui/clavier.cpp @@ tst_clavier @@ if (!entree || touche->isAutoRepeat() || @@ if (!entree ||
+ui/form1ui.cpp @@ tst_clavier @@ ComboBox1->setCompleter(nullptr); @@
 app/tform1.cpp @@ tst_clavier @@ boite.setEscapeButton(QMessageBox::Ok); @@
 app/tform1.cpp @@ tst_tform1 @@ Form2->resize(ecran.width(), ecran.height()); @@ Form2->resize(ecran.width() / 2, ecran.height());
 app/programme.cpp @@ tst_tform1 @@ form1.lierFond(&form2); @@

@@ -44,11 +44,14 @@ inline QString ligneDesTests(int niveau, int min, int max, int points)
         .arg(points);
 }
 
-// The program as it starts, on the tests' day.
+// The program as it starts, on the tests' day, from 10 o'clock.
 inline Parametres parametresDesTests()
 {
     Parametres p;
-    p.maintenant = [] { return QDateTime(jourDesTests(), QTime(10, 0)); };
+    // A second later at each reading, as on a real seat: backups keep their order.
+    p.maintenant = [t = QDateTime(jourDesTests(), QTime(10, 0))]() mutable {
+        return t = t.addSecs(1);
+    };
     return p;
 }
 

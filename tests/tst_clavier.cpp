@@ -67,6 +67,9 @@ private slots:
     void casesDisentCeQuEllesTiennent();
     void jaugeDitScoreEtTemps_data();
     void jaugeDitScoreEtTemps();
+    void toucheTenueNAppuieQuUneFois_data();
+    void toucheTenueNAppuieQuUneFois();
+    void debutDeNomNeSeCompletePas();
 };
 
 void TestClavier::partieEntiereAuClavier()
@@ -343,6 +346,49 @@ void TestClavier::jaugeDitScoreEtTemps()
              QStringLiteral("Temps écoulé : %1 % de la partie.").arg(tics));
     w.f->lescore(points);
     QTEST(a->text(QAccessible::Description), "description");
+}
+
+void TestClavier::toucheTenueNAppuieQuUneFois_data()
+{
+    QTest::addColumn<int>("touche");
+    QTest::addColumn<int>("modificateurs");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    QTest::newRow("Space") << int(Qt::Key_Space) << int(Qt::NoModifier);
+}
+
+// A key held down on a focused button: the keyboard repeats the press, the button is pressed
+// once.
+void TestClavier::toucheTenueNAppuieQuUneFois()
+{
+    QFETCH(int, touche);
+    QFETCH(int, modificateurs);
+    Fenetre w;
+    w.auClavier();
+    QSignalSpy clics(w.f->Button5, &QPushButton::clicked);
+    w.f->Button5->setFocus(Qt::TabFocusReason);
+    const auto mods = Qt::KeyboardModifiers(modificateurs);
+    const QString texte = touche == Qt::Key_Space ? QStringLiteral(" ") : QStringLiteral("\r");
+    for (const bool repetee : {false, true, true, true}) {
+        QKeyEvent appui(QEvent::KeyPress, touche, mods, texte, repetee);
+        QApplication::sendEvent(w.f->Button5, &appui);
+    }
+    QKeyEvent relache(QEvent::KeyRelease, touche, mods, texte);
+    QApplication::sendEvent(w.f->Button5, &relache);
+    QCOMPARE(clics.size(), 1);
+}
+
+// The start of a name typed in the roster box stays what was typed: "Al" is not made "Alice",
+// and Enter then loads nobody.
+void TestClavier::debutDeNomNeSeCompletePas()
+{
+    Fenetre w({{QStringLiteral("Alice"), "*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n"}});
+    w.auClavier();
+    w.choisir(QStringLiteral("Al"));
+    QCOMPARE(w.f->ComboBox1->currentText(), QStringLiteral("Al"));
+    QTest::keyClick(w.f->ComboBox1->lineEdit(), Qt::Key_Return);
+    QCOMPARE(w.etat->joueur, QStringLiteral("Al"));
+    QVERIFY(!w.f->BitBtn1->isEnabled());
 }
 
 QTEST_MAIN(TestClavier)
