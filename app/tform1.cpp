@@ -10,6 +10,7 @@
 #include "players/fiche.h"
 #include "ui/annonce.h"
 #include "ui/bureau.h"
+#include "ui/clavier.h"
 #include "ui/couleurs.h"
 #include "ui/couverture.h"
 #include "ui/imagez.h"
@@ -120,10 +121,9 @@ TForm1::~TForm1()
 {
     // The widgets outlive this class's own members while QWidget deletes them, and a box losing
     // the focus then still reports it: nothing may reach the handlers any more.
-    for (QObject* enfant : findChildren<QObject*>()) {
-        enfant->removeEventFilter(this);
+    delete m_reactions;
+    for (QObject* enfant : findChildren<QObject*>())
         QObject::disconnect(enfant, nullptr, this, nullptr);
-    }
     QObject::disconnect(&seance, nullptr, this, nullptr);
     seance.lireHistorique({});
 }
@@ -132,8 +132,29 @@ void TForm1::relier()
 {
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
     connect(Edit9, &QLineEdit::textChanged, this, &TForm1::Edit9Change);
+    m_reactions = installerReactions({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8},
+                                     {.caractere =
+                                          [this](QLineEdit* boite, QChar c) {
+                                              bool consomme = false;
+                                              garde([&] { consomme = toucheBoite(boite, c); });
+                                              return consomme;
+                                          },
+                                      .quittee =
+                                          [this](QLineEdit* boite) {
+                                              if (boite == Edit1)
+                                                  Edit1Exit();
+                                              else if (boite != Edit2)
+                                                  EditExit(boite);
+                                          },
+                                      .doubleClic =
+                                          [this](QLineEdit* boite) {
+                                              if (boite == Edit1)
+                                                  return false;
+                                              EditDblClick(boite);
+                                              return true;
+                                          }},
+                                     this);
     for (QLineEdit* boite : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}) {
-        boite->installEventFilter(this);
         if (boite != Edit2) {
             // Only digits belong here: keep input methods from slipping other text in.
             boite->setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -488,19 +509,11 @@ void TForm1::Timer3Timer()
     seance.Timer3Timer();
 }
 
-bool TForm1::toucheBoite(QLineEdit* boite, QKeyEvent* e)
+bool TForm1::toucheBoite(QLineEdit* boite, QChar c)
 {
-    QChar c;
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
-        c = QLatin1Char('\r');
-    else if (e->key() == Qt::Key_Backspace)
-        c = QChar(8);
-    else if (e->text().isEmpty() || e->modifiers() & (Qt::ControlModifier | Qt::AltModifier) ||
-             e->text().front().category() == QChar::Other_Control)
-        return false; // not a character: moving the caret, shortcuts, Tab
-    else
-        c = e->text().front();
-
+    // The registration box takes any name.
+    if (boite == Edit2)
+        return false;
     if (boite != Edit1)
         return Edit4KeyPress(c).isNull();
     if (c == QLatin1Char('\r')) {
@@ -513,61 +526,12 @@ bool TForm1::toucheBoite(QLineEdit* boite, QKeyEvent* e)
     return Edit1KeyPress(c).isNull();
 }
 
-bool TForm1::eventFilter(QObject* objet, QEvent* evenement)
-{
-    auto* boite = qobject_cast<QLineEdit*>(objet);
-    if (!boite)
-        return QMainWindow::eventFilter(objet, evenement);
-    switch (evenement->type()) {
-    case QEvent::KeyPress:
-        if (boite != Edit2) {
-            bool consomme = false;
-            garde([&] { consomme = toucheBoite(boite, static_cast<QKeyEvent*>(evenement)); });
-            return consomme;
-        }
-        break;
-    case QEvent::FocusOut: {
-        // Opening a menu or another window is not leaving the box.
-        const auto raison = static_cast<QFocusEvent*>(evenement)->reason();
-        if (raison == Qt::ActiveWindowFocusReason || raison == Qt::PopupFocusReason)
-            break;
-        if (boite == Edit1)
-            Edit1Exit();
-        else if (boite != Edit2)
-            EditExit(boite);
-        break;
-    }
-    case QEvent::MouseButtonDblClick:
-        if (boite != Edit1) {
-            EditDblClick(boite);
-            return true;
-        }
-        break;
-    default:
-        break;
-    }
-    return QMainWindow::eventFilter(objet, evenement);
-}
-
 bool TForm1::focusNextPrevChild(bool suivant)
 {
-    // Boxes lying under the end-of-game panel cannot be seen: Tab goes straight past them,
-    // without giving them the keys on the way (a screen reader would name each one). The entry
-    // panel hides what it covers (see preparerAccessibilite).
-    if (Fini->isHidden())
-        return QMainWindow::focusNextPrevChild(suivant);
-    QList<std::pair<QWidget*, Qt::FocusPolicy>> sautes;
-    const QWidget* focus = QApplication::focusWidget();
-    for (QWidget* w : client->findChildren<QWidget*>()) {
-        if (w != Fini && !Fini->isAncestorOf(w) && w != focus && w->focusPolicy() != Qt::NoFocus) {
-            sautes.push_back({w, w->focusPolicy()});
-            w->setFocusPolicy(Qt::NoFocus);
-        }
-    }
-    const bool trouve = QMainWindow::focusNextPrevChild(suivant);
-    for (const auto& [w, politique] : sautes)
-        w->setFocusPolicy(politique);
-    return trouve;
+    // The entry panel hides what it covers (see preparerAccessibilite); the end-of-game panel
+    // only lies over it.
+    return tabulerSurLePanneau(client, Fini,
+                               [&] { return QMainWindow::focusNextPrevChild(suivant); });
 }
 
 void TForm1::keyPressEvent(QKeyEvent* evenement)

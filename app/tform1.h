@@ -101,7 +101,6 @@ signals:
     void quitterDemande();
 
 protected:
-    bool eventFilter(QObject* objet, QEvent* evenement) override;
     void closeEvent(QCloseEvent* evenement) override;
     void keyPressEvent(QKeyEvent* evenement) override;
     bool focusNextPrevChild(bool suivant) override;
@@ -138,13 +137,15 @@ private:
     void preparerAccessibilite();
     // Centred on the screen, inside the work area.
     void placer();
-    bool toucheBoite(QLineEdit* boite, QKeyEvent* evenement);
+    // A character typed in a box of the Z; true when the key goes no further.
+    bool toucheBoite(QLineEdit* boite, QChar c);
 
     Seance& seance;
     EtatJeu& etat;
     TForm2* Form2 = nullptr;
     bool m_dejaMontree = false;
     bool m_finParSignal = false;
+    QObject* m_reactions = nullptr; // the keys and clicks of the Z's boxes
     // The roster text last loaded by the pupil's typing; forgotten whenever the entry panel
     // comes back, so that picking the same name there loads it again.
     QString m_saisieChargee;

@@ -114,8 +114,8 @@ seance/seance.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &Sea
 seance/seance.cpp @@ tst_cablage @@ emit niveauApplique();<NL>    reinitialiser(); @@ emit niveauApplique();<NL>    etat.dejaFaits = {};<NL>    etat.indexDejaFaits = 0;<NL>    reinitialiser();
 app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>    Fini->setVisible(true);<NL>} @@ Fini->setVisible(true);<NL>    boite.exec();<NL>}
 seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>        const int score = etat.points;<NL>        sauveResultat(); @@ const int score = etat.points;<NL>        sauveResultat();<NL>        emit partieTerminee();
-app/tform1.cpp @@ tst_cablage @@ raison == Qt::ActiveWindowFocusReason || raison == Qt::PopupFocusReason @@ raison == Qt::PopupFocusReason
-app/tform1.cpp @@ tst_cablage @@ raison == Qt::ActiveWindowFocusReason || raison == Qt::PopupFocusReason @@ raison == Qt::ActiveWindowFocusReason
+ui/clavier.cpp @@ tst_cablage @@ raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason @@ raison != Qt::PopupFocusReason
+ui/clavier.cpp @@ tst_cablage @@ raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason @@ raison != Qt::ActiveWindowFocusReason
 game/partie.h @@ tst_cablage tst_seance @@ kTicsPartie = 100 @@ kTicsPartie = 99
 seance/seance.cpp @@ tst_parcours tst_seance @@ pas < 0 ? etat.niveau > 1 : @@ pas < 0 ? etat.niveau > 0 :
 seance/seance.cpp @@ tst_cablage tst_seance @@ QLocale::ShortFormat @@ QLocale::LongFormat

@@ -39,5 +39,5 @@ inline bool partieSurLaSeance(Seance& s, int points)
     s.jouer();
     s.commencer();
     return marquerSurLaSeance(s, points) &&
-           QTest::qWaitFor([&] { return s.etape() == Seance::Etat::Fin; }, 60000);
+           QTest::qWaitFor([&] { return s.etape() == Seance::Etat::Fin; }, 15000);
 }

@@ -1,5 +1,6 @@
 #include "ui/clavier.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -69,7 +70,83 @@ private:
     QWidget* m_premier;
 };
 
+class Reactions : public QObject {
+public:
+    Reactions(ReactionsBoites reactions, QObject* parent)
+        : QObject(parent), m_reactions(std::move(reactions))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override
+    {
+        auto* boite = qobject_cast<QLineEdit*>(objet);
+        if (!boite)
+            return false;
+        switch (evenement->type()) {
+        case QEvent::KeyPress: {
+            const QChar c = caractereDeTouche(static_cast<QKeyEvent*>(evenement));
+            return !c.isNull() && m_reactions.caractere(boite, c);
+        }
+        case QEvent::FocusOut: {
+            // Opening a menu or another window is not leaving the box.
+            const auto raison = static_cast<QFocusEvent*>(evenement)->reason();
+            if (raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason)
+                m_reactions.quittee(boite);
+            return false;
+        }
+        case QEvent::MouseButtonDblClick:
+            return m_reactions.doubleClic(boite);
+        default:
+            return false;
+        }
+    }
+
+private:
+    ReactionsBoites m_reactions;
+};
+
 } // namespace
+
+QChar caractereDeTouche(const QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        return QLatin1Char('\r');
+    if (e->key() == Qt::Key_Backspace)
+        return QChar(8);
+    if (e->text().isEmpty() || e->modifiers() & (Qt::ControlModifier | Qt::AltModifier) ||
+        e->text().front().category() == QChar::Other_Control)
+        return {};
+    return e->text().front();
+}
+
+QObject* installerReactions(const QList<QLineEdit*>& boites, ReactionsBoites reactions,
+                            QObject* parent)
+{
+    auto* filtre = new Reactions(std::move(reactions), parent);
+    for (QLineEdit* boite : boites)
+        boite->installEventFilter(filtre);
+    return filtre;
+}
+
+bool tabulerSurLePanneau(QWidget* racine, QWidget* panneau, const std::function<bool()>& suivre)
+{
+    if (panneau->isHidden())
+        return suivre();
+    QList<std::pair<QWidget*, Qt::FocusPolicy>> sautes;
+    const QWidget* focus = QApplication::focusWidget();
+    for (QWidget* w : racine->findChildren<QWidget*>()) {
+        if (w != panneau && !panneau->isAncestorOf(w) && w != focus &&
+            w->focusPolicy() != Qt::NoFocus) {
+            sautes.push_back({w, w->focusPolicy()});
+            w->setFocusPolicy(Qt::NoFocus);
+        }
+    }
+    const bool trouve = suivre();
+    for (const auto& [w, politique] : sautes)
+        w->setFocusPolicy(politique);
+    return trouve;
+}
 
 void entreeAppuieLesBoutons(QWidget* fenetre)
 {

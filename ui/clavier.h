@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QChar>
+#include <QList>
+#include <functional>
+
 class QComboBox;
+class QKeyEvent;
+class QLineEdit;
+class QObject;
 class QString;
 class QWidget;
 
@@ -22,3 +29,31 @@ void inviteSelectionnee(QComboBox* boite, const QString& invite);
 //
 //   focusALApparition(Fini, BitBtn2);
 void focusALApparition(QWidget* panneau, QWidget* premier);
+
+// The character a key press gives the game's boxes: Enter as '\r', Backspace as 8, the typed
+// character otherwise; null for what is not a character (the caret keys, shortcuts, Tab), which
+// the box handles as usual.
+QChar caractereDeTouche(const QKeyEvent* touche);
+
+// What a window does with the boxes of the Z. `caractere` is given each character typed and says
+// whether the key goes no further; `quittee` is told when the keys go to another widget of the
+// window (a menu or another window opening is not leaving the box); `doubleClic` says whether it
+// took the double click.
+struct ReactionsBoites {
+    std::function<bool(QLineEdit*, QChar)> caractere;
+    std::function<void(QLineEdit*)> quittee;
+    std::function<bool(QLineEdit*)> doubleClic;
+};
+
+// One filter on all the boxes, owned by `parent`; delete it before the boxes' owner goes.
+//
+//   QObject* filtre = installerReactions({Edit1, Edit3}, {caractere, quittee, doubleClic}, this);
+QObject* installerReactions(const QList<QLineEdit*>& boites, ReactionsBoites reactions,
+                            QObject* parent);
+
+// Tab and Shift+Tab while `panneau` is shown over the other widgets of `racine`: straight past
+// what it covers, without giving them the keys on the way (a screen reader would name each
+// one). `suivre` is the window's own move of the focus.
+//
+//   return tabulerSurLePanneau(client, Fini, [&] { return QMainWindow::focusNextPrevChild(s); });
+bool tabulerSurLePanneau(QWidget* racine, QWidget* panneau, const std::function<bool()>& suivre);
