@@ -4,7 +4,7 @@ set -euo pipefail
 
 RACINE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # libxcb1-dev and pkgconf: the window tells X11 window managers what Qt has no words for.
-PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales libbenchmark-dev man-db
+PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales libbenchmark-dev man-db python3
     libxcb1-dev pkgconf)
 # What checking the menu entry, the software-centre description and the Debian package needs
 # (scripts/paquet.sh).
