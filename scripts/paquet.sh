@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the game as the desktop and a school's package manager see it: the menu entry and the
 # software-centre description, then the Debian package made from a build folder (build/test by
-# default): lintian, the hardening of its programs, then unpacked into a throw-away root, and the
-# program it installs started in a fresh folder.
+# default): lintian, the hardening of its programs, then unpacked into a throw-away root, where
+# the links of its pages are followed and the program it installs is started in a fresh folder.
 #   bash scripts/paquet.sh [BUILD_FOLDER]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
