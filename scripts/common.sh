@@ -5,10 +5,10 @@ set -euo pipefail
 RACINE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # libxcb1-dev and pkgconf: the window tells X11 window managers what Qt has no words for.
 PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales libbenchmark-dev man-db
-    libxcb1-dev pkgconf)
+    libxcb1-dev pkgconf python3)
 # What checking the menu entry, the software-centre description and the Debian package needs
 # (scripts/paquet.sh).
-PAQUETS_PAQUET=(desktop-file-utils appstream dpkg-dev file lintian binutils)
+PAQUETS_PAQUET=(desktop-file-utils appstream dpkg-dev file lintian binutils python3)
 # The fuzz targets (fuzz/run.sh): clang and its libFuzzer and sanitizer runtimes.
 PAQUETS_FUZZ=(clang-14 libclang-rt-14-dev)
 # The class road on a real SMB share (tests/smb.sh): a Samba server and the FUSE client that
