@@ -27,7 +27,7 @@ const QString kCsvPointsVirgules = u"fixtures/classe/bilan-point-virgule.csv"_s;
 QByteArray enteteCsv(char separateur)
 {
     return "\xEF\xBB\xBF" +
-           u"Élève,Date,Niveau joué,Plus petit nombre,Plus grand nombre,Points\r\n"_s.toUtf8()
+           u"Élève,Date,Niveau joué,Plus petit nombre,Plus grand nombre,Points,État\r\n"_s.toUtf8()
                .replace(',', separateur);
 }
 
@@ -85,7 +85,7 @@ QList<QStringList> lignesDuTableau(const QString& html)
 
 Classe unePartie(const QString& nom, const QString& date, int points = 11)
 {
-    Eleve eleve{nom, 2, {}};
+    Eleve eleve{nom, nom.toUtf8(), false, true, 2, {}, {}};
     eleve.parties.append({LigneResultat{date, 2, 40, 99, points}, std::nullopt, 0});
     return Classe{{eleve}, {}};
 }
@@ -349,7 +349,7 @@ void TestBilan::champsCsv()
     QFETCH(int, points);
     QFETCH(QByteArray, ligne);
     QCOMPARE(bilanCsv(unePartie(nom, date, points), separateur),
-             enteteCsv(separateur) + ligne + "\r\n");
+             enteteCsv(separateur) + ligne + separateur + u"enregistrée\r\n"_s.toUtf8());
 }
 
 void TestBilan::nomsDansLaPage_data()
