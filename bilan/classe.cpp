@@ -197,7 +197,8 @@ QString nomLisible(QByteArrayView octets)
             nom += QString::fromUtf8(octets.sliced(i, longueur));
             i += longueur;
         } else {
-            nom += QStringLiteral("\\x%1").arg(uint{tete}, 2, 16, QLatin1Char('0')).toUpper();
+            nom += QStringLiteral("\\x") +
+                   QString::number(uint{tete}, 16).toUpper().rightJustified(2, u'0');
             ++i;
         }
     }
@@ -217,6 +218,9 @@ Classe lireClasse(const QString& dossier, const QLocale& locale)
                                                     QStringConverter::Flag::ConvertInitialBom);
     QHash<QByteArray, qsizetype> parFichier;
     for (const QByteArray& fichier : liste.fichiers()) {
+        // The journal's own name: a file there is no pupil's, and lireAttente names it.
+        if (fichier == kDossierAttente)
+            continue;
         const bool lisible = fichier.isValidUtf8();
         const QString nom = lisible ? QString(utf8(fichier)) : nomLisible(fichier);
         Fiche fiche;

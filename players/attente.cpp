@@ -27,7 +27,8 @@ QString raisonType(mode_t mode)
 }
 
 // The lines of one journal. A line counts only once its CR LF is written: a seat stopped in
-// the middle of an append leaves a last line without it.
+// the middle of an append leaves a last line without it. A damaged line never takes the next
+// one with it: lines are cut at every LF.
 JournalEleve analyserJournal(const QByteArray& fichier, const QByteArray& contenu)
 {
     JournalEleve journal{fichier, {}, 0};
@@ -35,13 +36,15 @@ JournalEleve analyserJournal(const QByteArray& fichier, const QByteArray& conten
                                                     QStringConverter::Flag::ConvertInitialBom);
     qsizetype debut = 0;
     while (debut < contenu.size()) {
-        const qsizetype fin = contenu.indexOf("\r\n", debut);
-        const QByteArrayView ligne(contenu.constData() + debut,
-                                   (fin < 0 ? contenu.size() : fin) - debut);
-        debut = fin < 0 ? contenu.size() : fin + 2;
+        const qsizetype fin = contenu.indexOf('\n', debut);
+        QByteArrayView ligne(contenu.constData() + debut, (fin < 0 ? contenu.size() : fin) - debut);
+        debut = fin < 0 ? contenu.size() : fin + 1;
+        const bool entiere = fin >= 0 && ligne.endsWith('\r');
+        if (entiere)
+            ligne.chop(1);
         const qsizetype tab = ligne.indexOf('\t');
-        if (fin < 0 || tab < 0 || !ligne.isValidUtf8() || ligne.first(tab) != fichier ||
-            ligne.contains('\r') || ligne.contains('\n')) {
+        if (!entiere || tab < 0 || ligne.contains('\r') || !ligne.isValidUtf8() ||
+            ligne.first(tab) != fichier) {
             ++journal.lignesIllisibles;
             continue;
         }
