@@ -42,7 +42,7 @@ header p{margin:4px 0 0;color:#dbe4ef}
 header code{font-size:14px;overflow-wrap:anywhere}
 main{padding:6px 28px 28px;max-width:1200px}
 h2{font-size:19px;margin:24px 0 10px;color:#1e3a5f}
-.defile{width:fit-content;max-width:100%;overflow-x:auto;background:linear-gradient(to right,#fff 45%,rgba(255,255,255,0)) left/32px 100% no-repeat local,linear-gradient(to left,#fff 45%,rgba(255,255,255,0)) right/32px 100% no-repeat local,radial-gradient(farthest-side at 0 50%,rgba(15,23,42,.32),rgba(15,23,42,0)) left/14px 100% no-repeat scroll,radial-gradient(farthest-side at 100% 50%,rgba(15,23,42,.32),rgba(15,23,42,0)) right/14px 100% no-repeat scroll,#fff}
+.defile{width:fit-content;max-width:100%;overflow-x:auto;background:linear-gradient(to right,#fff 45%,rgba(255,255,255,0)) left/32px 100% no-repeat local,linear-gradient(to left,#fff 45%,rgba(255,255,255,0)) right/32px 100% no-repeat local,linear-gradient(to right,rgba(15,23,42,.3),rgba(15,23,42,0)) left/14px 100% no-repeat scroll,linear-gradient(to left,rgba(15,23,42,.3),rgba(15,23,42,0)) right/14px 100% no-repeat scroll,#fff}
 table{border-collapse:collapse;border:1px solid #e2e5ea}
 th,td{padding:6px 14px;border-bottom:1px solid #e9ebef;text-align:left}
 thead th{background:rgba(30,58,95,.08);font-size:14px;vertical-align:bottom}
