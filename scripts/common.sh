@@ -52,12 +52,12 @@ installer_locale_fr() {
 }
 
 # The class report's page is checked in a headless browser (tests/bilan_chromium.sh), its
-# printout through pdftoppm and pdfinfo.
+# printout through pdftoppm and pdfinfo, its phone-sized picture read with python3.
 installer_chromium() {
     if ! command -v chromium >/dev/null 2>&1; then
         installer_paquets chromium
     fi
-    installer_paquets poppler-utils
+    installer_paquets poppler-utils python3
 }
 
 installer_bench() {

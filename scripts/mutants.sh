@@ -20,12 +20,15 @@
 # - the icon handed over after the first frame: only its timing changes;
 # - a draw equal to the level's smallest number refused: every smallest number ends in 0 or 9,
 #   which the draw refuses anyway;
+# - the journal reader's look at an entry before opening it: the open that follows refuses the
+#   same links, pipes and folders (the look keeps a device from being opened at all);
 # - the "already recorded" test of enregistrer: every recording sets the points back to 0, so a
 #   second recording of the same game stops before it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 installer_paquets "${PAQUETS[@]}" python3
 installer_locale_fr
+installer_chromium
 
 # One cache for the copy and the usual build: paths are hashed relative to the tree.
 export CCACHE_BASEDIR="$RACINE" CCACHE_NOHASHDIR=1
@@ -128,6 +131,16 @@ bilan/classe.cpp @@ tst_bilan @@ return *a.date < *b.date; @@ return *a.date > *
 bilan/csv.cpp @@ tst_bilan @@ return c == u'=' || c == u'+' || @@ return c == u'+' ||
 bilan/csv.cpp @@ tst_bilan @@ QByteArray csv("\xEF\xBB\xBF"); @@ QByteArray csv;
 bilan/html.cpp @@ tst_bilan @@ sortie += QLatin1String("&lt;"); @@ sortie += QLatin1String("<");
+bilan/html.cpp @@ tst_bilan @@ constexpr qsizetype kPointsMax = 60; @@ constexpr qsizetype kPointsMax = 29;
+bilan/html.cpp @@ tst_bilan @@ return parties <= kPointsMax ? 1 : (parties + kPaquetsMax - 1) / kPaquetsMax; @@ return parties < 0 ? 0 : 1;
+bilan/html.cpp @@ bilan_chromium @@ right/14px 100% no-repeat scroll @@ right/0px 100% no-repeat scroll
+bilan/html.cpp @@ bilan_chromium @@ left/32px 100% no-repeat local @@ left/0px 100% no-repeat local
+bilan/classe.cpp @@ tst_bilan @@ const bool lisible = fichier.isValidUtf8(); @@ const bool lisible = true;
+bilan/classe.cpp @@ tst_bilan @@ eleve.enAttente.append({std::move(*ligne), date, eleve.enAttente.size()}); @@ eleve.parties.append({std::move(*ligne), date, eleve.parties.size()});
+bilan/csv.cpp @@ tst_bilan @@ rangee(partie, enAttente); @@ rangee(partie, enregistree);
+players/attente.cpp @@ tst_bilan @@ if (!entiere || tab < 0 || @@ if (tab < 0 ||
+players/attente.cpp @@ tst_bilan @@ ligne.first(tab) != fichier) { @@ false) {
+players/attente.cpp @@ tst_bilan @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC @@ O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC
 """
 
 def lancer(commande):
