@@ -101,7 +101,9 @@ ui/widgetjauge.cpp @@ tst_cablage @@ positionScore(width(), height(), @@ positio
 ui/widgetjauge.cpp @@ tst_jeu @@ p.setPen(Qt::black); @@ p.setPen(Qt::white);
 ui/couleurs.h @@ tst_jeu @@ kSaut = 0xFCDAFB @@ kSaut = 0xFCDAFC
 ui/form1ui.cpp @@ tst_tform1 @@ Edit1->setMaxLength(3); @@ Edit1->setMaxLength(4);
-ui/form1ui.cpp @@ tst_tform1 @@ etiquette(Fini, "Label4", 46, 224 @@ etiquette(Fini, "Label4", 46, 230
+ui/disposition.h @@ tst_tform1 @@ kLabel4{"Label4", "Fini", {46, 224 @@ kLabel4{"Label4", "Fini", {46, 230
+ui/form1ui.cpp @@ tst_ecran2x @@ boite(client, kEdit8, @@ boite(client, kEdit7,
+app/lignecommande.cpp @@ tst_commande @@ << QString::fromUtf8(kMentionLicence); @@ ;
 ui/resultats.cpp @@ tst_classe @@ QChar(QChar::LineSeparator) @@ QChar(QChar::ParagraphSeparator)
 ui/resultats.cpp @@ tst_classe @@ if (n <= uneParBloc) @@ if (n >= uneParBloc)
 ui/style.cpp @@ tst_imagez @@ ajouter(int(option.state)); @@

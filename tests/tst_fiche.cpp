@@ -4,7 +4,6 @@
 #include "players/fiche.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -29,18 +28,6 @@ template <typename E, typename F> std::optional<QString> erreurDe(F&& f)
         return e.message();
     }
     return std::nullopt;
-}
-
-// Every entry under `racine`, as relative paths, symlinks not followed.
-QStringList arborescence(const QString& racine)
-{
-    QStringList entrees;
-    QDirIterator it(racine, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entrees.append(QDir(racine).relativeFilePath(it.next()));
-    entrees.sort();
-    return entrees;
 }
 
 using Occupant = void (*)(const QString& place, const QString& cible);

@@ -6,7 +6,6 @@
 #include "players/fiche.h"
 
 #include <QCryptographicHash>
-#include <QDirIterator>
 
 #include <sys/stat.h>
 
@@ -27,19 +26,6 @@ QStringList roster(const TForm1& f)
     for (int i = 0; i < f.ComboBox1->count(); ++i)
         noms << f.ComboBox1->itemText(i);
     return noms;
-}
-
-// Every entry under the working folder, links not followed.
-QStringList arborescence()
-{
-    QStringList entrees;
-    QDirIterator it(QStringLiteral("."),
-                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entrees << it.next();
-    entrees.sort();
-    return entrees;
 }
 
 // Picks a name from the roster's list, as the pupil does with the mouse.
