@@ -40,8 +40,7 @@ public:
                     ligneResultat(date, niveau, 20 + niveau, 60 + 20 * niveau, (p * 7 + e) % 23));
             }
             QFile fichier(dossier() + QStringLiteral("Élève %1").arg(e));
-            const QByteArray octets =
-                contenuFiche(QStringLiteral("*_*"), QStringLiteral("8"), historique);
+            const QByteArray octets = donnees::octetsFiche(8, historique);
             if (!fichier.open(QIODevice::WriteOnly) || fichier.write(octets) != octets.size())
                 std::abort();
         }
