@@ -2,6 +2,7 @@
 #include "bilan/classe.h"
 #include "bilan/csv.h"
 #include "bilan/html.h"
+#include "donnees.h"
 #include "players/fiche.h"
 #include "players/ligneresultat.h"
 

@@ -135,6 +135,11 @@ void BM_EnregistrerPartie(benchmark::State& etat)
     parLigne(etat);
 }
 
+void tailles(benchmark::internal::Benchmark* b)
+{
+    b->ArgName("lignes")->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000);
+    b->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+}
 BENCHMARK(BM_LireFiche)->Apply(tailles);
 BENCHMARK(BM_EnregistrerPartie)->Apply(tailles);
 
