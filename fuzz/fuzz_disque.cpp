@@ -133,11 +133,16 @@ void routeFiche(const QByteArray& contenu, mode_t mode)
         const qsizetype n = lue->historique.size();
         exiger(relue.historique.size() == n + 1, "une ligne de plus dans l'historique");
         exiger(relue.historique.first(n) == lue->historique, "l'historique réécrit se relit");
-        if (contenu.isValidUtf8())
-            exiger(relue.historique.last() == kLigne, "la nouvelle ligne se relit");
+        exiger(relue.historique.last() == kLigne, "la nouvelle ligne se relit");
         struct stat etat {};
         exiger(::stat(chemin.constData(), &etat) == 0 && (etat.st_mode & 07777) == mode,
                "la réécriture garde les droits du fichier");
+        const QStringList sauves = sauvegardes(g_dossier, kNom);
+        exiger(sauves.size() == 1 &&
+                   lireOctets(QFile::encodeName(dossierSauvegardes(g_dossier, kNom) +
+                                                sauves.first())) == contenu,
+               "la version remplacée est sauvegardée");
+        exiger(QDir(dossierSauvegardes(g_dossier, kNom)).removeRecursively(), "nettoyage");
     }
     const Liste liste = listerDossier(g_dossier);
     exiger(liste.joueurs == QStringList{kNom}, "la liste montre la seule fiche");
