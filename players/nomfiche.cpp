@@ -32,8 +32,10 @@ bool ficheExiste(const QString& dossier, const QString& nom)
 {
     if (!nomValide(dossier, nom))
         return false;
+    // A link, even a broken one, or a special file counts: the name is taken, and loading it
+    // says why it cannot be read, where "no such pupil" would hide what another account did.
     struct stat etat {};
-    if (::stat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0)
+    if (::lstat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0)
         return false;
     return !S_ISDIR(etat.st_mode);
 }

@@ -83,13 +83,17 @@ game/partie.cpp @@ tst_partie @@ Tu passes au niveau ") + QString::number(d.nive
 game/textes.h @@ tst_tform1 @@ "Qui joue ?" @@ "Qui joue?"
 players/nomfiche.cpp @@ tst_fiche @@ if (nom.contains(QLatin1Char('/')) || @@ if (
 players/nomfiche.cpp @@ tst_fiche @@ return !S_ISDIR(etat.st_mode); @@ return true;
+players/nomfiche.cpp @@ tst_fiche @@ if (::lstat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0) @@ if (::stat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0)
 players/nomfiche.cpp @@ tst_parcours @@ candidat == kInviteInscription || @@
 players/nomfiche.cpp @@ tst_classe @@ ||<NL>           nom == QLatin1String(kDossierSauvegardes); @@ ;
 players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n') @@ if (false)
-players/fiche.cpp @@ tst_fiche @@ octets += ligne.toUtf8();<NL>        octets += "\r\n"; @@ octets += ligne.toUtf8();<NL>        octets += "\n";
+players/fiche.cpp @@ tst_fiche @@ octets += texteNiveau;<NL>    octets += "\r\n"; @@ octets += texteNiveau;<NL>    octets += "\n";
+players/fiche.cpp @@ tst_fiche tst_saisies @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC @@ O_RDONLY | O_NONBLOCK | O_CLOEXEC
+players/fiche.cpp @@ tst_fiche tst_bilan @@ return utf8 ? QString(m_utf8(octets)) : depuisWindows1252(octets); @@ return QString(m_utf8(octets));
+players/fiche.cpp @@ tst_fiche @@ ? 0<NL>                               : kFicheChangee; @@ ? 0<NL>                               : 0;
 players/fiche.cpp @@ tst_classe @@ return ligne.toUtf8() + "\r\n"; @@ return ligne.toUtf8() + "\n";
 players/fiche.cpp @@ tst_fiche @@ if (numero == 2) { @@ if (numero == 3) {
-players/ligneresultat.cpp @@ tst_ligneresultat @@ QStringLiteral(" -> Niveau ") @@ QStringLiteral(" -> niveau ")
+players/ligneresultat.cpp @@ tst_ligneresultat @@ kApresDate = u" -> Niveau "; @@ kApresDate = u" -> niveau ";
 players/ligneresultat.cpp @@ tst_ligneresultat @@ m_reste[i] <= u'9' @@ m_reste[i] <= u'8'
 players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.append(nom);
 players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < limite

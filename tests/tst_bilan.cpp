@@ -164,6 +164,8 @@ private slots:
     void dates();
     void champsCsv_data();
     void champsCsv();
+    void noteEnLatin1_data();
+    void noteEnLatin1();
     void nomsDansLaPage_data();
     void nomsDansLaPage();
     void graphiqueLisible_data();
@@ -399,6 +401,33 @@ void TestBilan::champsCsv()
     QFETCH(QByteArray, ligne);
     QCOMPARE(bilanCsv(unePartie(nom, date, points), separateur),
              enteteCsv(separateur) + ligne + separateur + u"enregistrée\r\n"_s.toUtf8());
+}
+
+void TestBilan::noteEnLatin1_data()
+{
+    QTest::addColumn<QByteArray>("note");
+    QTest::newRow("UTF-8") << QByteArray("vu par la ma\xc3\xaetresse");
+    QTest::newRow("Latin-1, from an older machine") << QByteArray("vu par la ma\xeetresse");
+}
+
+// A note in another encoding in one line of a record hides none of its games from the report.
+void TestBilan::noteEnLatin1()
+{
+    QFETCH(QByteArray, note);
+    const QString donnees = m_racine->filePath(u"Eleve/KAVRO"_s);
+    QVERIFY(QDir().mkpath(donnees));
+    QVERIFY(ecrireOctets(donnees + u"/Zoé"_s,
+                         "*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n"
+                         "03/02/2025 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 10 point(s).\r\n" +
+                             note +
+                             "\r\n"
+                             "04/02/2025 -> Niveau 2. Nombres 40 \xc3\xa0 99 : 6 point(s).\r\n"));
+
+    const Classe classe = lireClasse(donnees, QLocale(QLocale::French));
+    QCOMPARE(classe.illisibles.size(), 0);
+    QCOMPARE(classe.eleves.size(), 1);
+    QCOMPARE(classe.eleves.first().nom, u"Zoé"_s);
+    QCOMPARE(classe.eleves.first().parties.size(), 2);
 }
 
 void TestBilan::nomsDansLaPage_data()

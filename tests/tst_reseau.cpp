@@ -2,6 +2,7 @@
 // mounted through FUSE (COMPLEMENTS_DOSSIER_RESEAU names the mounted folder); without that
 // variable it runs on a local folder.
 #include "enfant.h"
+#include "enregistrement.h"
 #include "fenetre.h"
 #include "game/erreurs.h"
 #include "octets.h"
@@ -199,7 +200,7 @@ void TestReseau::tueePendantLesReecritures()
             b += l.toUtf8() + "\r\n";
         return b;
     };
-    reecrireFiche(m_dossier, nom, 0, version(0), QStringLiteral("fin"));
+    enregistrer(m_dossier, nom, 0, version(0), QStringLiteral("fin"));
     const auto graine = std::random_device{}();
     qInfo("graine %u", graine);
     std::mt19937 hasard(graine);
@@ -210,7 +211,7 @@ void TestReseau::tueePendantLesReecritures()
         if (enfant == 0) {
             try {
                 for (int v = derniere + 1;; ++v)
-                    reecrireFiche(m_dossier, nom, v, version(v), QStringLiteral("fin"));
+                    enregistrer(m_dossier, nom, v, version(v), QStringLiteral("fin"));
             } catch (const Erreur&) {
                 ::_exit(2);
             }
