@@ -333,7 +333,8 @@ std::optional<InfosVerrou> analyserVerrou(const QByteArray& octets)
             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-';
         });
     if (infos.poste.isEmpty() || !processus || infos.processus <= 0 || !debut || !demarrageSur ||
-        !infos.depuis.isValid())
+        !infos.depuis.isValid() || infos.depuis.date().year() < 1 ||
+        infos.depuis.date().year() > 9999)
         return std::nullopt;
     return infos;
 }

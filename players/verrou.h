@@ -113,9 +113,12 @@ public:
     // The lock file of `nom`, for the tests and the README.
     static QString chemin(const QString& dossier, const QString& nom);
 
-private:
+    // Touches the lock while it is still this seat's, which tells the other machines the seat
+    // is alive; lets it go when the teacher removed it or another seat took it over. The
+    // seat's clock calls it every kEntretienVerrou.
     void entretenir();
 
+private:
     QString m_dossier;
     QString m_nom;
     QByteArray m_contenu; // what this seat wrote, to know the file is still its own

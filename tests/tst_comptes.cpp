@@ -231,6 +231,8 @@ void TestComptes::posteDUnAutreCompteTue()
     const bool groupe = droits == 02775;
     const mode_t masque = ::umask(022);
     QCOMPARE(jouer(kCompteA, groupe, QStringLiteral("Ana"), 1), QStringList{kFin});
+    // The locks' folder as B makes it.
+    QVERIFY(QDir(m_dossier + QLatin1String(kDossierVerrous)).removeRecursively());
     QProcess tenant;
     lancer(tenant, kCompteB, groupe, {QStringLiteral("--tenir"), m_dossier, QStringLiteral("Ana")});
     QVERIFY(tenant.waitForReadyRead(60000));
@@ -242,6 +244,14 @@ void TestComptes::posteDUnAutreCompteTue()
              qPrintable(refus.join(u'/')));
     tenant.kill();
     QVERIFY(tenant.waitForFinished(60000));
+    // A takes B's dead lock over, and holds Ana.
+    QProcess repreneur;
+    lancer(repreneur, kCompteA, groupe,
+           {QStringLiteral("--tenir"), m_dossier, QStringLiteral("Ana")});
+    QVERIFY(repreneur.waitForReadyRead(60000));
+    QCOMPARE(repreneur.readAllStandardOutput(), QByteArray("tenue\n"));
+    repreneur.kill();
+    QVERIFY(repreneur.waitForFinished(60000));
     QCOMPARE(jouer(kCompteA, groupe, QStringLiteral("Ana"), 3), QStringList{kFin});
     ::umask(masque);
     QCOMPARE(lireFiche(m_dossier, QStringLiteral("Ana")).historique,

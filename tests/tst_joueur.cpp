@@ -97,6 +97,8 @@ private slots:
     void verrouAbandonne_data();
     void verrouAbandonne();
     void verrouDUnAutrePosteIci();
+    void verrouEntretenu_data();
+    void verrouEntretenu();
     void rienNeBloqueUnEleve_data();
     void rienNeBloqueUnEleve();
     void verrouRenduMalgreUnRefus_data();
@@ -207,6 +209,40 @@ void TestJoueur::verrouDUnAutrePosteIci()
     premier.oublier();
     second.reprendre();
     QVERIFY(second.verrouille());
+}
+
+void TestJoueur::verrouEntretenu_data()
+{
+    QTest::addColumn<QByteArray>("remplacant"); // what the lock's path holds at the touch
+    QTest::addColumn<bool>("tenu");
+    QTest::newRow("still its own") << QByteArray() << true;
+    QTest::newRow("taken over by another machine")
+        << verrouDe(QStringLiteral("poste-12"), Vivant) << false;
+}
+
+// A living seat touches its lock so that other machines never take it for abandoned; a lock
+// another seat has taken over is left alone and no longer held.
+void TestJoueur::verrouEntretenu()
+{
+    QFETCH(QByteArray, remplacant);
+    QFETCH(bool, tenu);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    const QString chemin = Verrou::chemin(dossier, QStringLiteral("Ana"));
+    Verrou verrou;
+    verrou.prendre(dossier, QStringLiteral("Ana"));
+    QVERIFY(verrou.tient(QStringLiteral("Ana")));
+    if (!remplacant.isEmpty())
+        QVERIFY(ecrireOctets(chemin, remplacant));
+    const QByteArray avant = lireOctets(chemin);
+    QVERIFY(vieillir(chemin, std::chrono::minutes(4)));
+    verrou.entretenir();
+    QCOMPARE(verrou.tient(QStringLiteral("Ana")), tenu);
+    const qint64 age = QFileInfo(chemin).lastModified().secsTo(QDateTime::currentDateTime());
+    QVERIFY2(tenu ? age < 60 : age >= 239, qPrintable(QString::number(age)));
+    QCOMPARE(lireOctets(chemin), avant);
+    verrou.liberer();
+    QCOMPARE(QFile::exists(chemin), !tenu);
 }
 
 void TestJoueur::rienNeBloqueUnEleve_data()
