@@ -118,6 +118,7 @@ players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.get(), fichier).octets != c
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
 players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.get(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
 players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH; @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;
+players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @@
 players/verrou.cpp @@ tst_classe @@ const QString poste = citation(detenteur.poste, 64); @@ const QString poste = detenteur.poste;
 app/tform1.cpp @@ tst_classe @@ boite.setTextFormat(Qt::PlainText); @@
 app/tform1.cpp @@ tst_cablage @@ connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer); @@

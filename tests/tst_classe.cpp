@@ -682,6 +682,8 @@ void TestClasse::refusDInscriptionDisentPourquoi_data()
         << QStringLiteral(".ecriture") << reserve.arg(QStringLiteral(".ecriture"));
     QTest::newRow("an account's writing folder")
         << QStringLiteral(".ecriture-1000") << reserve.arg(QStringLiteral(".ecriture-1000"));
+    QTest::newRow("the locks folder")
+        << QStringLiteral(".verrous") << reserve.arg(QStringLiteral(".verrous"));
     QTest::newRow("accents too long")
         << QString(121, u'é')
         << QStringLiteral("Ce nom est trop long : un nom de fichier ne peut "
