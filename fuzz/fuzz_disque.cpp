@@ -56,7 +56,8 @@ QList<QByteArray> entrees(const QByteArray& dossier)
     exiger(flux != nullptr, "listage");
     while (const dirent* e = ::readdir(flux)) {
         const QByteArray nom(e->d_name);
-        if (nom != "." && nom != ".." && nom != kDossierEcriture && nom != kDossierSauvegardes)
+        if (nom != "." && nom != ".." && nom != kDossierEcriture && nom != kDossierSauvegardes &&
+            nom != kDossierVerrous)
             noms.append(nom);
     }
     ::closedir(flux);
@@ -343,9 +344,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     } else {
         routeNom(QString::fromUtf8(reste));
     }
-    const QByteArray ecriture = g_dossierNatif + '/' + kDossierEcriture;
-    exiger(entrees(ecriture).isEmpty() || (entrees(ecriture) == QList<QByteArray>{"verrous"} &&
-                                           entrees(ecriture + "/verrous").isEmpty()),
+    exiger(entrees(g_dossierNatif + '/' + kDossierEcriture).isEmpty() &&
+               entrees(g_dossierNatif + '/' + kDossierVerrous).isEmpty(),
            "pas de fichier provisoire ni de verrou laissé");
     return 0;
 }

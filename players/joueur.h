@@ -25,6 +25,12 @@ public:
     void liberer() { m_verrou.liberer(); }
     void reprendre();
 
+    // Who holds `nom` on another seat, asked without taking her: empty when she could load.
+    std::optional<Detenteur> detenteur(const QString& nom) const
+    {
+        return m_verrou.detenteur(m_dossier, nom);
+    }
+
     bool charge() const { return m_fiche.has_value(); }
     const QString& nom() const { return m_nom; }
     const Fiche& fiche() const { return *m_fiche; }

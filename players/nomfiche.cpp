@@ -4,6 +4,7 @@
 #include "players/citation.h"
 #include "players/ecrituredurable.h"
 #include "players/sauvegarde.h"
+#include "players/verrou.h"
 
 #include <QFile>
 #include <sys/stat.h>
@@ -55,7 +56,7 @@ bool nomReserve(const QString& nom)
 {
     const QString ecriture = QString::fromLatin1(kDossierEcriture);
     return nom == ecriture || nom.startsWith(ecriture + QLatin1Char('-')) ||
-           nom == QLatin1String(kDossierSauvegardes);
+           nom == QLatin1String(kDossierSauvegardes) || nom == QLatin1String(kDossierVerrous);
 }
 
 bool inscriptionPossible(const QString& dossier, const QString& candidat)

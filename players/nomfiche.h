@@ -28,8 +28,8 @@ QByteArray cheminNatifFiche(const QString& dossier, const QString& nom);
 bool ficheExiste(const QString& dossier, const QString& nom);
 
 // The names of the game's own hidden folders in the data folder (the writing folders, the
-// backups): a record of that name would take the folder's place, and the backups of every pupil
-// would stop.
+// backups, the seats' locks): a record of that name would take the folder's place, and the backups
+// of every pupil would stop.
 bool nomReserve(const QString& nom);
 
 // Whether a name typed into the registration box may be registered: not empty, not a single

@@ -116,8 +116,20 @@ ui/images.cpp @@ tst_imagez @@ < 0 ? piece.toReversed() : piece @@ < 0 ? piece :
 ui/zoom.cpp @@ tst_economies @@ base->policePropre = true; @@ base->policePropre = false;
 app/tform1.cpp @@ tst_economies @@ donnerPolicesDifferees();<NL>    Timer2->stop(); @@ Timer2->stop();
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
-players/verrou.cpp @@ tst_joueur @@ if (!chemin.isEmpty())<NL>        effacerReste(chemin); @@ if (chemin.isEmpty())<NL>        effacerReste(chemin);
-players/verrou.cpp @@ tst_joueur @@ if (!estANous(chemin) || QFile::remove(chemin)) @@ if ((false && !estANous(chemin)) || QFile::remove(chemin))
+players/verrou.cpp @@ tst_joueur @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY @@ O_RDONLY | O_NOFOLLOW | O_NOCTTY
+players/verrou.cpp @@ tst_joueur @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); @@ O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+players/verrou.cpp @@ tst_joueur @@ if (infos.demarrage != demarrageDeLaMachine()) @@ if (false)
+players/verrou.cpp @@ tst_reseau @@ if (::kill(pid, 0) != 0 && errno == ESRCH) @@ if (false)
+players/verrou.cpp @@ tst_joueur @@ return debut && *debut != infos.debutProcessus; @@ return false && debut && *debut != infos.debutProcessus;
+players/verrou.cpp @@ tst_joueur @@ if (age > limite || age < -limite) @@ if (age > limite)
+players/verrou.cpp @@ tst_joueur @@ AT_REMOVEDIR); @@ 0);
+players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.get(), fichier).octets != contenu || @@ if (
+players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
+players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.get(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
+players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH; @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;
+players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @@
+players/verrou.cpp @@ tst_classe @@ const QString poste = citation(detenteur.poste, 64); @@ const QString poste = detenteur.poste;
+app/tform1.cpp @@ tst_classe @@ boite.setTextFormat(Qt::PlainText); @@
 app/tform1.cpp @@ tst_cablage @@ connect(Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer); @@
 app/tform1.cpp @@ tst_cablage @@ connect(Timer3, &QTimer::timeout, this, &TForm1::Timer3Timer); @@
 app/tform1.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer); @@
