@@ -52,3 +52,26 @@ Attente lireAttente(const QString& dossier);
 // not a pipe) of at most `tailleMax` bytes; otherwise nothing, and `raison` says why.
 std::optional<QByteArray> lireFichierOrdinaire(int dossier, const char* nom, qsizetype tailleMax,
                                                QString& raison);
+
+// Where a seat keeps the games it could not even put in the class folder's journal (the server
+// is gone): the user's local data folder, one folder per class folder, named after a hash of its
+// absolute path so that two classes never mix. Moved to the class folder once it is back.
+QString dossierAttenteLocal(const QString& dossier);
+
+// Where a waiting game went.
+enum class LieuAttente { Classe, Poste };
+
+// Adds a game of `nom` (its result line) at the end of her journal: the class folder's when it
+// takes it, else this seat's own. Throws ErreurFichier, saying both failures, when neither does.
+LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QString& ligne);
+
+// Moves every game waiting on this seat into the class folder's journal; what cannot be moved
+// yet stays. Returns how many games were moved.
+int remonterAttente(const QString& dossier);
+
+// The result lines of `nom` waiting in the class folder's journal, oldest first.
+QStringList attenteDe(const QString& dossier, const QString& nom);
+
+// Takes the `n` oldest games of `nom` out of the class folder's journal, once they are in her
+// record; a journal left empty goes. Throws ErreurFichier.
+void retirerAttente(const QString& dossier, const QString& nom, qsizetype n);

@@ -684,6 +684,8 @@ void TestClasse::refusDInscriptionDisentPourquoi_data()
         << QStringLiteral(".ecriture-1000") << reserve.arg(QStringLiteral(".ecriture-1000"));
     QTest::newRow("the locks folder")
         << QStringLiteral(".verrous") << reserve.arg(QStringLiteral(".verrous"));
+    QTest::newRow("the pending games folder")
+        << QStringLiteral(".en-attente") << reserve.arg(QStringLiteral(".en-attente"));
     QTest::newRow("accents too long")
         << QString(121, u'é')
         << QStringLiteral("Ce nom est trop long : un nom de fichier ne peut "

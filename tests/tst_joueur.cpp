@@ -5,6 +5,7 @@
 #include "enfant.h"
 #include "game/erreurs.h"
 #include "octets.h"
+#include "players/attente.h"
 #include "players/fiche.h"
 #include "players/joueur.h"
 #include "players/raisons.h"
@@ -12,6 +13,7 @@
 #include "players/verrou.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,6 +112,9 @@ private slots:
     void sauvegardeRateeNArretePasLeJeu();
     void chaqueEchecDEcritureEnFrancais_data();
     void chaqueEchecDEcritureEnFrancais();
+    void attenteRattrapee_data();
+    void attenteRattrapee();
+    void attenteSurLePosteQuandLaClasseRefuse();
 };
 
 void TestJoueur::verrouAbandonne_data()
@@ -499,6 +504,99 @@ void TestJoueur::chaqueEchecDEcritureEnFrancais()
     QVERIFY2(!texte.contains(QString::number(code)), qPrintable(texte));
     QVERIFY(!texte.isEmpty());
     QVERIFY(texte.at(0).isLower()); // it ends a sentence of the message
+}
+
+namespace {
+
+const QString kPartie1 = QStringLiteral("05/03/2026 -> Niveau 2. Nombres 30 à 99 : 4 point(s).");
+const QString kPartie2 = QStringLiteral("06/03/2026 -> Niveau 2. Nombres 30 à 99 : 11 point(s).");
+
+} // namespace
+
+// Games waiting for Ana: in the class folder's journal (`classe`) or on this seat (`poste`).
+void TestJoueur::attenteRattrapee_data()
+{
+    QTest::addColumn<QStringList>("classe");
+    QTest::addColumn<QStringList>("poste");
+    QTest::addColumn<bool>("gelee");
+    QTest::addColumn<int>("ajoutees");
+    QTest::addColumn<int>("niveau");
+
+    QTest::newRow("two games, the second a promotion")
+        << QStringList{kPartie1, kPartie2} << QStringList() << false << 2 << 3;
+    QTest::newRow("one on the seat, one in the class folder")
+        << QStringList{kPartie1} << QStringList{kPartie2} << false << 2 << 3;
+    QTest::newRow("a frozen record keeps them waiting")
+        << QStringList{kPartie1} << QStringList{kPartie2} << true << 0 << 2;
+}
+
+void TestJoueur::attenteRattrapee()
+{
+    QFETCH(QStringList, classe);
+    QFETCH(QStringList, poste);
+    QFETCH(bool, gelee);
+    QFETCH(int, ajoutees);
+    QFETCH(int, niveau);
+    QTemporaryDir tmp;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dossier = tmp.path() + QStringLiteral("/classe/");
+    QVERIFY(QDir().mkpath(dossier));
+    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    ecrireOctets(dossier + QStringLiteral("Ana"), kFiche);
+    for (const QString& ligne : classe)
+        QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), ligne), LieuAttente::Classe);
+    QVERIFY(QDir().mkpath(dossierAttenteLocal(dossier)));
+    QByteArray surLePoste;
+    for (const QString& ligne : poste)
+        surLePoste += "Ana\t" + ligne.toUtf8() + "\r\n";
+    if (!poste.isEmpty())
+        QVERIFY(ecrireOctets(dossierAttenteLocal(dossier) + QStringLiteral("Ana"), surLePoste));
+    if (gelee)
+        QCOMPARE(::chmod(QFile::encodeName(dossier + QStringLiteral("Ana")).constData(), 0444), 0);
+
+    JoueurCharge joueur(dossier);
+    QVERIFY(joueur.charger(QStringLiteral("Ana")));
+    const QByteArray avant = lireOctets(dossier + QStringLiteral("Ana"));
+    QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), ajoutees);
+
+    // Every game is in exactly one place: the record, or the class folder's journal, in order.
+    const QStringList toutes = classe + poste;
+    QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), toutes.mid(ajoutees));
+    QVERIFY(!QFile::exists(dossierAttenteLocal(dossier) + QStringLiteral("Ana")));
+    if (ajoutees == 0) {
+        QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), avant);
+        return;
+    }
+    const Fiche fiche = lireFiche(dossier, QStringLiteral("Ana"));
+    QCOMPARE(fiche.niveau, niveau);
+    QCOMPARE(fiche.historique.mid(1), toutes);
+    QVERIFY(!QFile::exists(dossier + QStringLiteral(".en-attente/Ana")));
+}
+
+void TestJoueur::attenteSurLePosteQuandLaClasseRefuse()
+{
+    // Another account put a link where the class folder's journal goes: the game goes to the
+    // seat's own journal and writes nothing through the link.
+    QTemporaryDir tmp;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dossier = tmp.path() + QStringLiteral("/classe/");
+    const QString ailleurs = tmp.path() + QStringLiteral("/ailleurs");
+    QVERIFY(QDir().mkpath(dossier));
+    QVERIFY(QDir().mkpath(ailleurs));
+    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QVERIFY(QFile::link(ailleurs, dossier + QStringLiteral(".en-attente")));
+
+    QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), kPartie1), LieuAttente::Poste);
+    QCOMPARE(QDir(ailleurs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(lireOctets(dossierAttenteLocal(dossier) + QStringLiteral("Ana")),
+             "Ana\t" + kPartie1.toUtf8() + "\r\n");
+
+    // The link gone, the game moves up to the class folder.
+    QVERIFY(QFile::remove(dossier + QStringLiteral(".en-attente")));
+    QCOMPARE(remonterAttente(dossier), 1);
+    QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList{kPartie1});
+    QVERIFY(!QFile::exists(dossierAttenteLocal(dossier) + QStringLiteral("Ana")));
 }
 
 QTEST_GUILESS_MAIN(TestJoueur)
