@@ -1,5 +1,6 @@
 #include "app/lignecommande.h"
 
+#include "commun/licence.h"
 #include "players/dossiereleves.h"
 #include "version.h"
 
@@ -82,8 +83,9 @@ LigneCommande lireLigneCommande(const QStringList& arguments, const QString& reg
         return {false, 0, {}};
     }
     if (analyseur.isSet(version)) {
-        sortie << kNom << u' ' << QLatin1String(kVersion) << Qt::endl;
-        sortie << QStringLiteral("Licence ") << QLatin1String(kLicence) << Qt::endl;
+        sortie << kNom << u' ' << QLatin1String(kVersion) << u'\n'
+               << QString::fromUtf8(kMentionLicence);
+        sortie.flush();
         return {false, 0, {}};
     }
     if (!analyseur.positionalArguments().isEmpty())

@@ -367,6 +367,8 @@ void TForm1::rapportErreur(const QString& message)
     }
     QMessageBox boite(QMessageBox::Critical, QString::fromUtf8(reglages::kTitreApplication),
                       message, QMessageBox::Ok | QMessageBox::Cancel, this);
+    // A message quotes names and machine names read from files: never taken for markup.
+    boite.setTextFormat(Qt::PlainText);
     boite.button(QMessageBox::Cancel)->setText(QStringLiteral("Quitter le jeu"));
     boite.setDefaultButton(QMessageBox::Ok);
     // Escape keeps the game going; only the explicit button ends it.

@@ -2,6 +2,7 @@
 #include "bilan/classe.h"
 #include "bilan/csv.h"
 #include "bilan/html.h"
+#include "donnees.h"
 #include "players/fiche.h"
 #include "players/ligneresultat.h"
 
@@ -40,8 +41,7 @@ public:
                     ligneResultat(date, niveau, 20 + niveau, 60 + 20 * niveau, (p * 7 + e) % 23));
             }
             QFile fichier(dossier() + QStringLiteral("Élève %1").arg(e));
-            const QByteArray octets =
-                contenuFiche(QStringLiteral("*_*"), QStringLiteral("8"), historique);
+            const QByteArray octets = donnees::octetsFiche(8, historique);
             if (!fichier.open(QIODevice::WriteOnly) || fichier.write(octets) != octets.size())
                 std::abort();
         }

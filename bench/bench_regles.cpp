@@ -9,6 +9,7 @@
 #include "players/liste.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QLocale>
 #include <QTemporaryDir>
 
@@ -114,26 +115,22 @@ void BM_LireFiche(benchmark::State& etat)
     parLigne(etat);
 }
 
-// The whole file written again with one more line, flushed to disk and renamed into place.
-void BM_ReecrireFiche(benchmark::State& etat)
+// A game recorded the way the game does it: the replaced version kept as a backup, the whole
+// file written again with one more line, flushed to disk, checked once more and renamed into
+// place. The history stays the same size: each game starts from the same typed history.
+void BM_EnregistrerPartie(benchmark::State& etat)
 {
     const int lignes = static_cast<int>(etat.range(0));
     const Fiche1 f(lignes);
     const QStringList historique = donnees::historique(lignes);
     const QString nouvelle = ligneResultat(QStringLiteral("30/06/2025"), 8, 99, 199, 12);
-    for (auto _ : etat)
-        reecrireFiche(f.dossier(), QStringLiteral("Ana"), 3, historique, nouvelle);
-    parLigne(etat);
-}
-
-// The bytes alone, without the disk: what the rewriting costs before the flush.
-void BM_ContenuFiche(benchmark::State& etat)
-{
-    const QStringList historique = donnees::historique(static_cast<int>(etat.range(0)));
+    Fiche chargee = lireFiche(f.dossier(), QStringLiteral("Ana"));
+    QDateTime quand(QDate(2025, 6, 30), QTime(10, 0));
     for (auto _ : etat) {
-        const QByteArray octets =
-            contenuFiche(QStringLiteral("*_*"), QStringLiteral("3"), historique);
-        benchmark::DoNotOptimize(octets.constData());
+        quand = quand.addSecs(1);
+        chargee = enregistrerPartie(f.dossier(), QStringLiteral("Ana"), chargee, 3, false,
+                                    &historique, nouvelle, quand)
+                      .fiche;
     }
     parLigne(etat);
 }
@@ -144,8 +141,7 @@ void tailles(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 }
 BENCHMARK(BM_LireFiche)->Apply(tailles);
-BENCHMARK(BM_ReecrireFiche)->Apply(tailles);
-BENCHMARK(BM_ContenuFiche)->Apply(tailles);
+BENCHMARK(BM_EnregistrerPartie)->Apply(tailles);
 
 void BM_ListerDossier(benchmark::State& etat)
 {

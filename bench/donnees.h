@@ -36,9 +36,19 @@ inline QStringList historique(int lignes)
     return h;
 }
 
+// A record's bytes as the game writes them: the marker, the level, the history, CR LF after
+// each line.
+inline QByteArray octetsFiche(int niveau, const QStringList& historique)
+{
+    QByteArray octets = "*_*\r\n" + QByteArray::number(niveau) + "\r\n";
+    for (const QString& ligne : historique)
+        octets += ligne.toUtf8() + "\r\n";
+    return octets;
+}
+
 inline QByteArray fiche(int lignes)
 {
-    return contenuFiche(QStringLiteral("*_*"), QStringLiteral("3"), historique(lignes));
+    return octetsFiche(3, historique(lignes));
 }
 
 inline void ecrire(const QString& chemin, const QByteArray& octets)

@@ -9,6 +9,8 @@
 // a name typed in the roster box that names a file of Eleve/KAVRO/ puts the whole file in the
 // results box; the button at "Jouer" then uncovers the answer box, where Enter turns the box
 // red and white in turn.
+#include "ui/disposition.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -24,34 +26,32 @@
 
 namespace {
 
-struct Place {
-    int x, y, largeur, hauteur;
-};
+using namespace disposition;
 
-template <typename W> W* placer(W* w, Place p)
+template <typename W> W* placer(W* w, const Place& p)
 {
-    w->setGeometry(p.x, p.y, p.largeur, p.hauteur);
+    w->setGeometry(p.place);
     return w;
 }
 
-QLabel* texte(QWidget* parent, Place p)
+QLabel* texte(QWidget* parent, const Place& p)
 {
     auto* l = placer(new QLabel(QStringLiteral("Texte"), parent), p);
     l->adjustSize();
     return l;
 }
 
-QLineEdit* boite(QWidget* parent, Place p)
+QLineEdit* boite(QWidget* parent, const Place& p)
 {
     return placer(new QLineEdit(QStringLiteral("0"), parent), p);
 }
 
-QPushButton* bouton(QWidget* parent, Place p)
+QPushButton* bouton(QWidget* parent, const Place& p)
 {
     return placer(new QPushButton(QStringLiteral("Bouton"), parent), p);
 }
 
-QFrame* panneau(QWidget* parent, Place p, bool biseau)
+QFrame* panneau(QWidget* parent, const Place& p, bool biseau)
 {
     auto* f = placer(new QFrame(parent), p);
     if (biseau)
@@ -66,7 +66,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QMainWindow fenetre(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    fenetre.setFixedSize(779, 668);
+    fenetre.setFixedSize(kFenetre);
 
     QMenuBar* barre = fenetre.menuBar();
     barre->setNativeMenuBar(false);
@@ -83,41 +83,39 @@ int main(int argc, char* argv[])
     auto* client = new QWidget(&fenetre);
     fenetre.setCentralWidget(client);
 
-    texte(client, {35, 8, 681, 24});
-    placer(new QWidget(client), {40, 72, 580, 500})->setAttribute(Qt::WA_OpaquePaintEvent);
-    texte(client, {20, 600, 554, 33});
+    texte(client, kLabel1);
+    placer(new QWidget(client), kImage1)->setAttribute(Qt::WA_OpaquePaintEvent);
+    texte(client, kLabel2);
     QLineEdit* reponse = nullptr;
-    for (const Place p : {Place{76, 341, 95, 44}, Place{76, 151, 95, 44}, Place{268, 495, 124, 64},
-                          Place{296, 392, 70, 40}, Place{296, 271, 70, 40}, Place{296, 170, 70, 40},
-                          Place{496, 194, 95, 44}, Place{496, 426, 95, 44}}) {
+    for (const Place& p : {kEdit4, kEdit9, kEdit1, kEdit8, kEdit7, kEdit6, kEdit3, kEdit5}) {
         QLineEdit* b = boite(client, p);
-        if (p.x == 268)
+        if (qstrcmp(p.nom, kEdit1.nom) == 0)
             reponse = b;
     }
     reponse->setEnabled(false); // the answer box waits for a game
-    QFrame* panneau2 = panneau(client, {631, 504, 138, 70}, false);
-    bouton(panneau2, {7, 12, 124, 51})->setEnabled(false);
-    QFrame* panneau1 = panneau(client, {632, 72, 137, 431}, false);
-    placer(new QWidget(panneau1), {8, 5, 120, 418});
-    bouton(client, {224, 240, 214, 121})->setHidden(true);
-    QFrame* fini = panneau(client, {140, 77, 363, 491}, true);
-    texte(fini, {46, 224, 120, 37});
-    bouton(fini, {125, 56, 112, 34});
-    bouton(fini, {114, 151, 134, 34});
-    bouton(fini, {125, 414, 112, 34});
+    QFrame* panneau2 = panneau(client, kPanel2, false);
+    bouton(panneau2, kBitBtn5)->setEnabled(false);
+    QFrame* panneau1 = panneau(client, kPanel1, false);
+    placer(new QWidget(panneau1), kGauge);
+    bouton(client, kCommence)->setHidden(true);
+    QFrame* fini = panneau(client, kFini, true);
+    texte(fini, kLabel4);
+    bouton(fini, kBitBtn2);
+    bouton(fini, kBitBtn3);
+    bouton(fini, kBitBtn4);
     fini->setHidden(true);
-    QFrame* entree = panneau(client, {5, 6, 764, 638}, true);
-    placer(new QLabel(entree), {3, 4, 126, 127});
-    texte(entree, {11, 577, 223, 18});
-    auto* roster = placer(new QComboBox(entree), {41, 364, 288, 44});
+    QFrame* entree = panneau(client, kEntree, true);
+    placer(new QLabel(entree), kImage2);
+    texte(entree, kLabel3);
+    auto* roster = placer(new QComboBox(entree), kComboBox1);
     roster->setEditable(true);
     roster->setFocus();
-    auto* memo = placer(new QPlainTextEdit(entree), {344, 11, 409, 617});
-    QPushButton* jouer = bouton(entree, {133, 431, 109, 92});
+    auto* memo = placer(new QPlainTextEdit(entree), kMemo1);
+    QPushButton* jouer = bouton(entree, kBitBtn1);
     jouer->setEnabled(false);
-    boite(entree, {41, 156, 288, 29});
-    bouton(entree, {139, 197, 93, 50});
-    placer(new QListWidget(entree), {476, 448, 100, 24})->setHidden(true);
+    boite(entree, kEdit2);
+    bouton(entree, kButton5);
+    placer(new QListWidget(entree), kListBox1)->setHidden(true);
 
     QTimer compteur;
     compteur.setInterval(456);

@@ -1,15 +1,19 @@
 #include "bilan/classe.h"
 
 #include "game/erreurs.h"
+#include "players/attente.h"
+#include "players/citation.h"
 #include "players/fiche.h"
-#include "players/liste.h"
 
 #include <QCollator>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -51,14 +55,69 @@ QString raisonDossier(int code)
     }
 }
 
-// listerDossier() cannot tell an empty folder from one it could not open.
-void verifierDossier(const QString& dossier)
+// The game's own limit for a record: past it, a file is no pupil's.
+constexpr qsizetype kTailleFicheMax = 10 * 1024 * 1024;
+
+class Dossier {
+public:
+    explicit Dossier(const QString& chemin)
+        : m_flux(::opendir(QFile::encodeName(chemin).constData()))
+    {
+        if (m_flux == nullptr)
+            throw ErreurFichier(QStringLiteral("Impossible de lire le dossier %1 : %2.")
+                                    .arg(chemin, raisonDossier(errno)));
+    }
+    Dossier(const Dossier&) = delete;
+    Dossier& operator=(const Dossier&) = delete;
+    ~Dossier() { ::closedir(m_flux); }
+
+    int fd() const { return ::dirfd(m_flux); }
+
+    // The name of each entry that is not a folder, bytes as the file system gives them.
+    QList<QByteArray> fichiers() const
+    {
+        QList<QByteArray> noms;
+        while (const dirent* entree = ::readdir(m_flux)) {
+            if (!estDossier(entree))
+                noms.append(QByteArray(entree->d_name));
+        }
+        return noms;
+    }
+
+private:
+    bool estDossier(const dirent* entree) const
+    {
+        if (entree->d_type == DT_DIR)
+            return true;
+        // Some file systems do not fill d_type, and a link is a folder when its target is one.
+        if (entree->d_type != DT_UNKNOWN && entree->d_type != DT_LNK)
+            return false;
+        struct stat etat {};
+        return ::fstatat(fd(), entree->d_name, &etat, 0) == 0 && S_ISDIR(etat.st_mode);
+    }
+
+    DIR* m_flux;
+};
+
+// A name whose bytes are not UTF-8 cannot go through the game's reader, which takes names as
+// text: its bytes are read here, with the same care as the journal's.
+Fiche lireFicheHorsUtf8(int dossier, const QByteArray& fichier, const QString& nom)
 {
-    DIR* flux = ::opendir(QFile::encodeName(dossier).constData());
-    if (flux == nullptr)
-        throw ErreurFichier(QStringLiteral("Impossible de lire le dossier %1 : %2.")
-                                .arg(dossier, raisonDossier(errno)));
-    ::closedir(flux);
+    QString raison;
+    const std::optional<QByteArray> octets =
+        lireFichierOrdinaire(dossier, fichier.constData(), kTailleFicheMax, raison);
+    if (!octets)
+        throw ErreurFichier(
+            QStringLiteral("Impossible de lire le fichier de %1 : %2.").arg(citation(nom), raison));
+    return analyserFiche(nom, *octets);
+}
+
+QString dansLeJournal(const QByteArray& fichier)
+{
+    QString chemin = QLatin1String(kDossierAttente);
+    if (!fichier.isEmpty())
+        chemin += u'/' + nomLisible(fichier);
+    return chemin;
 }
 
 // French order whatever the machine's locale, so that a report reads the same everywhere;
@@ -127,24 +186,52 @@ const Partie* derniereEnregistree(const Eleve& eleve)
     return derniere == eleve.parties.cend() ? nullptr : &*derniere;
 }
 
+QString nomLisible(QByteArrayView octets)
+{
+    QString nom;
+    qsizetype i = 0;
+    while (i < octets.size()) {
+        const auto tete = static_cast<unsigned char>(octets[i]);
+        const qsizetype longueur = tete < 0x80 ? 1 : tete < 0xE0 ? 2 : tete < 0xF0 ? 3 : 4;
+        if (i + longueur <= octets.size() && octets.sliced(i, longueur).isValidUtf8()) {
+            nom += QString::fromUtf8(octets.sliced(i, longueur));
+            i += longueur;
+        } else {
+            nom += QStringLiteral("\\x") +
+                   QString::number(uint{tete}, 16).toUpper().rightJustified(2, u'0');
+            ++i;
+        }
+    }
+    return nom;
+}
+
 Classe lireClasse(const QString& dossier, const QLocale& locale)
 {
     // The reader joins folder and name as they are.
     const QString dossierFiches = dossier.endsWith(u'/') ? dossier : dossier + u'/';
-    verifierDossier(dossierFiches);
+    const Dossier liste(dossierFiches);
 
     Classe classe;
     LecteurDates dates(locale);
-    const QStringList noms = listerDossier(dossierFiches).joueurs;
-    for (const QString& nom : noms) {
+    // Not QFile::decodeName, which drops a leading U+FEFF: the name would open another file.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    QHash<QByteArray, qsizetype> parFichier;
+    for (const QByteArray& fichier : liste.fichiers()) {
+        // The journal's own name: a file there is no pupil's, and lireAttente names it.
+        if (fichier == kDossierAttente)
+            continue;
+        const bool lisible = fichier.isValidUtf8();
+        const QString nom = lisible ? QString(utf8(fichier)) : nomLisible(fichier);
         Fiche fiche;
         try {
-            fiche = lireFiche(dossierFiches, nom);
+            fiche = lisible ? lireFiche(dossierFiches, nom)
+                            : lireFicheHorsUtf8(liste.fd(), fichier, nom);
         } catch (const Erreur& erreur) {
             classe.illisibles.append({nom, erreur.message()});
             continue;
         }
-        Eleve eleve{nom, fiche.niveau, {}};
+        Eleve eleve{nom, fichier, !lisible, true, fiche.niveau, {}, {}};
         for (const QString& ligne : std::as_const(fiche.historique)) {
             std::optional<LigneResultat> resultat = analyserLigneResultat(ligne);
             if (!resultat)
@@ -153,8 +240,49 @@ Classe lireClasse(const QString& dossier, const QLocale& locale)
             eleve.parties.append({std::move(*resultat), date, eleve.parties.size()});
         }
         trierParties(eleve.parties);
+        parFichier.insert(fichier, classe.eleves.size());
         classe.eleves.append(std::move(eleve));
     }
+
+    const Attente attente = lireAttente(dossierFiches);
+    for (const JournalEleve& journal : attente.journaux) {
+        auto trouve = parFichier.constFind(journal.fichier);
+        if (trouve == parFichier.cend()) {
+            const bool lisible = journal.fichier.isValidUtf8();
+            classe.eleves.append(
+                {lisible ? QString(utf8(journal.fichier)) : nomLisible(journal.fichier),
+                 journal.fichier,
+                 !lisible,
+                 false,
+                 0,
+                 {},
+                 {}});
+            trouve = parFichier.insert(journal.fichier, classe.eleves.size() - 1);
+        }
+        Eleve& eleve = classe.eleves[*trouve];
+        qsizetype illisibles = journal.lignesIllisibles;
+        for (const ResultatEnAttente& resultat : journal.resultats) {
+            std::optional<LigneResultat> ligne = analyserLigneResultat(resultat.ligne);
+            if (!ligne) {
+                ++illisibles;
+                continue;
+            }
+            const std::optional<QDate> date = dates.lire(ligne->date);
+            eleve.enAttente.append({std::move(*ligne), date, eleve.enAttente.size()});
+        }
+        if (illisibles > 0)
+            classe.illisibles.append(
+                {dansLeJournal(journal.fichier),
+                 QStringLiteral("Parties en attente de %1 : %2 laissée%3 de côté.")
+                     .arg(citation(eleve.nom),
+                          illisibles == 1 ? QStringLiteral("1 ligne illisible")
+                                          : QStringLiteral("%1 lignes illisibles").arg(illisibles),
+                          illisibles == 1 ? QString() : QStringLiteral("s"))});
+    }
+    for (const EntreeIgnoree& ignoree : attente.ignorees)
+        classe.illisibles.append({dansLeJournal(ignoree.fichier),
+                                  QStringLiteral("Parties en attente, %1 : %2.")
+                                      .arg(dansLeJournal(ignoree.fichier), ignoree.raison)});
 
     const OrdreDesNoms ordre;
     std::sort(classe.eleves.begin(), classe.eleves.end(),

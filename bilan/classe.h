@@ -22,9 +22,13 @@ struct Partie {
 };
 
 struct Eleve {
-    QString nom;
+    QString nom;               // as the page shows it: see nomLisible()
+    QByteArray fichier;        // the record's file name, bytes as on disk
+    bool nomIllisible = false; // the file name is not UTF-8
+    bool fiche = true;         // false: only waiting games, no readable record (level unknown)
     int niveau = 1;
-    QList<Partie> parties; // see trierParties()
+    QList<Partie> parties;   // recorded in the file; see trierParties()
+    QList<Partie> enAttente; // in the journal of pending results, in its order
 };
 
 struct FicheIllisible {
@@ -60,7 +64,13 @@ void trierParties(QList<Partie>& parties);
 // The game recorded last in the file, whatever its date says; null when there is none.
 const Partie* derniereEnregistree(const Eleve& eleve);
 
+// A file name for the teacher: UTF-8 as it is, and each byte that is not part of a UTF-8
+// character as \xNN, so that a name from a machine of another encoding is still told apart.
+QString nomLisible(QByteArrayView octets);
+
 // Reads every record file of the folder with the game's own reader. A file that is not a valid
 // record goes to `illisibles`; folders are not players and are passed over. Throws
-// ErreurFichier when the folder itself cannot be listed.
+// ErreurFichier when the folder itself cannot be listed. The games of the journal of pending
+// results (players/attente.h) join their pupil's `enAttente`; a pupil found only there comes
+// with `fiche` false; what the journal holds that cannot be read goes to `illisibles`.
 Classe lireClasse(const QString& dossier, const QLocale& locale);

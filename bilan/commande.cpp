@@ -153,9 +153,11 @@ bool ecrire(const QString& chemin, const QByteArray& octets, QString& raison)
 void resumer(QTextStream& sortie, const Classe& classe)
 {
     qsizetype parties = 0;
+    qsizetype enAttente = 0;
     qsizetype sansDate = 0;
     for (const Eleve& eleve : classe.eleves) {
         parties += eleve.parties.size();
+        enAttente += eleve.enAttente.size();
         for (const Partie& partie : eleve.parties)
             sansDate += partie.date ? 0 : 1;
     }
@@ -165,6 +167,12 @@ void resumer(QTextStream& sortie, const Classe& classe)
                        pluriel(parties, QStringLiteral("partie enregistrée"),
                                QStringLiteral("parties enregistrées")))
            << Qt::endl;
+    if (enAttente > 0)
+        sortie << QStringLiteral("Jouées mais pas encore inscrites dans la fiche de l'élève "
+                                 "(fiche protégée ou serveur injoignable), marquées « en "
+                                 "attente » : %1.")
+                      .arg(pluriel(enAttente, QStringLiteral("partie"), QStringLiteral("parties")))
+               << Qt::endl;
     if (sansDate > 0)
         sortie << QStringLiteral("Date non reconnue, gardée telle quelle et placée après les "
                                  "autres parties de l'élève : %1.")

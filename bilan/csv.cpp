@@ -72,13 +72,14 @@ QByteArray bilanCsv(const Classe& classe, char separateur)
                        QStringLiteral("Niveau joué"),
                        QStringLiteral("Plus petit nombre"),
                        QStringLiteral("Plus grand nombre"),
-                       QStringLiteral("Points")}
+                       QStringLiteral("Points"),
+                       QStringLiteral("État")}
                .join(QLatin1Char(separateur))
                .toUtf8();
     csv += kFinDeLigne;
     qsizetype parties = 0;
     for (const Eleve& eleve : classe.eleves)
-        parties += eleve.parties.size();
+        parties += eleve.parties.size() + eleve.enAttente.size();
     csv.reserve(csv.size() + parties * 48);
 
     // Appended piece by piece: a million rows must not make a million temporaries.
@@ -87,9 +88,12 @@ QByteArray bilanCsv(const Classe& classe, char separateur)
         const auto fin = std::to_chars(std::begin(chiffres), std::end(chiffres), valeur).ptr;
         csv.append(chiffres, fin - chiffres);
     };
+    // The same word as the game's when it adds them to the record: "parties en attente".
+    const QByteArray enregistree = QStringLiteral("enregistrée").toUtf8();
+    const QByteArray enAttente = QByteArrayLiteral("en attente");
     for (const Eleve& eleve : classe.eleves) {
         const QByteArray nom = champTexte(eleve.nom, separateur);
-        for (const Partie& partie : eleve.parties) {
+        const auto rangee = [&](const Partie& partie, const QByteArray& etat) {
             const LigneResultat& ligne = partie.ligne;
             csv += nom;
             csv += separateur;
@@ -102,8 +106,14 @@ QByteArray bilanCsv(const Classe& classe, char separateur)
             nombre(ligne.nombreMax);
             csv += separateur;
             nombre(ligne.points);
+            csv += separateur;
+            csv += etat;
             csv += kFinDeLigne;
-        }
+        };
+        for (const Partie& partie : eleve.parties)
+            rangee(partie, enregistree);
+        for (const Partie& partie : eleve.enAttente)
+            rangee(partie, enAttente);
     }
     return csv;
 }

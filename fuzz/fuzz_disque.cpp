@@ -43,6 +43,7 @@ QByteArray g_parentNatif;
 
 const QString kNom = QStringLiteral("Ana");
 const QString kLigne = QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 7 point(s).");
+const QDateTime kQuand(QDate(2009, 3, 5), QTime(10, 0));
 
 // Entries of a folder, "." and ".." and the hidden folders of the game left out; none if it is
 // missing.
@@ -55,7 +56,8 @@ QList<QByteArray> entrees(const QByteArray& dossier)
     exiger(flux != nullptr, "listage");
     while (const dirent* e = ::readdir(flux)) {
         const QByteArray nom(e->d_name);
-        if (nom != "." && nom != ".." && nom != kDossierEcriture && nom != kDossierSauvegardes)
+        if (nom != "." && nom != ".." && nom != kDossierEcriture && nom != kDossierSauvegardes &&
+            nom != kDossierVerrous)
             noms.append(nom);
     }
     ::closedir(flux);
@@ -126,17 +128,22 @@ void routeFiche(const QByteArray& contenu, mode_t mode)
     exiger(lireOctets(chemin) == contenu, "un refus d'inscription laisse la fiche intacte");
 
     if (lue) {
-        reecrireFiche(g_dossier, kNom, lue->niveau, lue->historique, kLigne);
+        enregistrerPartie(g_dossier, kNom, *lue, lue->niveau, false, nullptr, kLigne, kQuand);
         const Fiche relue = lireFiche(g_dossier, kNom);
         exiger(relue.niveau == lue->niveau, "le niveau réécrit se relit");
         const qsizetype n = lue->historique.size();
         exiger(relue.historique.size() == n + 1, "une ligne de plus dans l'historique");
         exiger(relue.historique.first(n) == lue->historique, "l'historique réécrit se relit");
-        if (contenu.isValidUtf8())
-            exiger(relue.historique.last() == kLigne, "la nouvelle ligne se relit");
+        exiger(relue.historique.last() == kLigne, "la nouvelle ligne se relit");
         struct stat etat {};
         exiger(::stat(chemin.constData(), &etat) == 0 && (etat.st_mode & 07777) == mode,
                "la réécriture garde les droits du fichier");
+        const QStringList sauves = sauvegardes(g_dossier, kNom);
+        exiger(sauves.size() == 1 &&
+                   lireOctets(QFile::encodeName(dossierSauvegardes(g_dossier, kNom) +
+                                                sauves.first())) == contenu,
+               "la version remplacée est sauvegardée");
+        exiger(QDir(dossierSauvegardes(g_dossier, kNom)).removeRecursively(), "nettoyage");
     }
     const Liste liste = listerDossier(g_dossier);
     exiger(liste.joueurs == QStringList{kNom}, "la liste montre la seule fiche");
@@ -248,7 +255,9 @@ void routeNom(const QString& nom)
     if (!valide) {
         exiger(echoue([&] { creerFiche(g_dossier, nom, QStringLiteral("1")); }),
                "un nom invalide ne s'inscrit pas");
-        exiger(echoue([&] { reecrireFiche(g_dossier, nom, 2, {}, kLigne); }),
+        exiger(echoue([&] {
+                   enregistrerPartie(g_dossier, nom, Fiche{}, 2, false, nullptr, kLigne, kQuand);
+               }),
                "un nom invalide ne s'enregistre pas");
         exiger(!ficheExiste(g_dossier, nom), "un nom invalide n'a pas de fiche");
     } else if (nomReserve(nom)) {
@@ -269,7 +278,7 @@ void routeNom(const QString& nom)
             exiger(echoue([&] { creerFiche(g_dossier, nom, QStringLiteral("3")); }),
                    "un nom inscrit ne se réinscrit pas");
             const Fiche inscrite = lireFiche(g_dossier, nom);
-            reecrireFiche(g_dossier, nom, 2, inscrite.historique, kLigne);
+            enregistrerPartie(g_dossier, nom, inscrite, 2, false, nullptr, kLigne, kQuand);
             const Fiche relue = lireFiche(g_dossier, nom);
             exiger(relue.niveau == 2, "la fiche réécrite se relit");
             exiger(relue.historique == inscrite.historique + QStringList{kLigne},
@@ -285,6 +294,7 @@ void routeNom(const QString& nom)
                    "le nom de la liste ouvre la fiche");
             routeVerrou(nom);
             exiger(::unlink(chemin.constData()) == 0, "nettoyage");
+            QDir(dossierSauvegardes(g_dossier, nom)).removeRecursively();
         }
     }
     exiger(entrees(g_dossierNatif) == avant, "rien de plus dans le dossier de données");
@@ -334,9 +344,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     } else {
         routeNom(QString::fromUtf8(reste));
     }
-    const QByteArray ecriture = g_dossierNatif + '/' + kDossierEcriture;
-    exiger(entrees(ecriture).isEmpty() || (entrees(ecriture) == QList<QByteArray>{"verrous"} &&
-                                           entrees(ecriture + "/verrous").isEmpty()),
+    exiger(entrees(g_dossierNatif + '/' + kDossierEcriture).isEmpty() &&
+               entrees(g_dossierNatif + '/' + kDossierVerrous).isEmpty(),
            "pas de fichier provisoire ni de verrou laissé");
     return 0;
 }

@@ -27,15 +27,16 @@ bool finsCrLf(const QByteArray& contenu)
            contenu.count('\n') == contenu.count("\r\n") && contenu.endsWith("\r\n");
 }
 
-// A history written back reads back the same, with the same level.
-void allerRetour(const Fiche& fiche)
+// What a recorded game writes back of the history reads back as the same lines, in UTF-8 with
+// CR LF, and a line that was UTF-8 with CR LF is written back as its own bytes.
+void allerRetour(const QByteArray& contenu, const Fiche& fiche)
 {
-    const QByteArray ecrit =
-        contenuFiche(QStringLiteral("*_*"), QString::number(fiche.niveau), fiche.historique);
-    exiger(ecrit.endsWith("\r\n"), "le fichier écrit finit par CR LF");
-    const Fiche relue = analyserFiche(kNom, ecrit);
-    exiger(relue.niveau == fiche.niveau, "le niveau relu est celui écrit");
-    exiger(relue.historique == fiche.historique, "l'historique relu est celui écrit");
+    const QByteArray& brut = fiche.historiqueBrut;
+    exiger(brut.isValidUtf8(), "l'historique s'écrit en UTF-8");
+    exiger(brut.isEmpty() || finsCrLf(brut), "chaque ligne écrite finit par CR LF");
+    exiger(decouperLignes(brut) == fiche.historique, "l'historique écrit se relit tel quel");
+    if (contenu.isValidUtf8() && finsCrLf(contenu))
+        exiger(contenu.endsWith(brut), "les lignes UTF-8 se réécrivent octet pour octet");
 }
 
 } // namespace
@@ -49,11 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     for (const QString& ligne : lignes)
         exiger(!ligne.contains(QLatin1Char('\r')) && !ligne.contains(QLatin1Char('\n')),
                "une ligne ne contient pas de fin de ligne");
-    const bool utf8 = contenu.isValidUtf8();
-    // A file in UTF-8 whose lines all end with CR LF is exactly what writing its lines gives.
-    if (utf8 && lignes.size() >= 2 && finsCrLf(contenu))
-        exiger(contenuFiche(lignes.at(0), lignes.at(1), lignes.mid(2)) == contenu,
-               "les lignes se réécrivent octet pour octet");
 
     std::optional<Fiche> fiche;
     try {
@@ -63,19 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
         exiger(e.message().contains(kNom), "le message nomme le joueur");
         exiger(QStringView(e.message()).isValidUtf16(), "le message est un texte valide");
         bool ok = false;
-        if (utf8 && lignes.size() >= 2)
+        if (lignes.size() >= 2)
             lignes.at(1).toInt(&ok, 10);
         exiger(!ok, "seul un niveau illisible est refusé");
         return 0;
     }
     exiger(lignes.size() >= 2, "un niveau lu vient de la ligne 2");
     exiger(fiche->historique.size() == lignes.size() - 2, "l'historique est la suite des lignes");
-    if (utf8) {
-        bool ok = false;
-        exiger(lignes.at(1).toInt(&ok, 10) == fiche->niveau && ok,
-               "le niveau est celui de la ligne 2");
-        exiger(fiche->historique == lignes.mid(2), "l'historique est la suite des lignes");
-    }
-    allerRetour(*fiche);
+    bool ok = false;
+    exiger(lignes.at(1).toInt(&ok, 10) == fiche->niveau && ok, "le niveau est celui de la ligne 2");
+    exiger(fiche->historique == lignes.mid(2), "l'historique est la suite des lignes");
+    allerRetour(contenu, *fiche);
     return 0;
 }

@@ -76,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     messageCorrect(messageDe([&] { lireFiche(kDossier, nom); }), nom);
     if (!valide) {
         messageCorrect(messageDe([&] { creerFiche(kDossier, nom, QStringLiteral("1")); }), nom);
-        messageCorrect(messageDe([&] { reecrireFiche(kDossier, nom, 2, {}, QStringLiteral("x")); }),
+        messageCorrect(messageDe([&] {
+                           enregistrerPartie(kDossier, nom, Fiche{}, 2, false, nullptr,
+                                             QStringLiteral("x"), QDateTime());
+                       }),
                        nom);
     }
     const QString conversion =

@@ -309,6 +309,12 @@ QByteArray dossierEcriture(const QByteArray& dossier)
 
 int remplacerFichier(const QByteArray& chemin, const QByteArray& octets)
 {
+    return remplacerFichier(chemin, octets, {});
+}
+
+int remplacerFichier(const QByteArray& chemin, const QByteArray& octets,
+                     const std::function<int()>& avantRenommage)
+{
     const QByteArray parent = dossierParent(chemin);
     FichierProvisoire provisoire;
     const int ecrit = ecrireProvisoire(parent, provisoire, octets, [&chemin](int fd) {
@@ -320,6 +326,10 @@ int remplacerFichier(const QByteArray& chemin, const QByteArray& octets)
     });
     if (ecrit != 0)
         return ecrit;
+    if (avantRenommage) {
+        if (const int code = avantRenommage())
+            return code;
+    }
     if (const int code = provisoire.renommerEn(chemin))
         return code;
     provisoire.oublier();

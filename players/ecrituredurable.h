@@ -16,6 +16,7 @@
 //       throw ErreurFichier(raisonSysteme(code));
 
 #include <cerrno>
+#include <functional>
 #include <unistd.h>
 
 // Closes a descriptor exactly once, on every path out.
@@ -72,6 +73,11 @@ QByteArray dossierEcriture(const QByteArray& dossier);
 // Replaces the file at `chemin` with `octets`, keeping the old file's permission bits.
 // Returns 0, or the errno of the failure, in which case the old file is untouched.
 int remplacerFichier(const QByteArray& chemin, const QByteArray& octets);
+
+// The same, with `avantRenommage` called once the new bytes are on disk, just before they take
+// the name: a code other than 0 from it stops the replacement, which then returns that code.
+int remplacerFichier(const QByteArray& chemin, const QByteArray& octets,
+                     const std::function<int()>& avantRenommage);
 
 // Creates `chemin` holding `octets`; fails with EEXIST when the name exists by then, even when
 // another program creates it meanwhile. Returns 0 or the errno of the failure, in which case

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +27,10 @@ constexpr qsizetype kTailleMax = 10 * 1024 * 1024;
 const QString kTropGros = QStringLiteral("le fichier dépasse 10 Mo, il est laissé tel quel");
 // A level line is quoted shorter than a name.
 constexpr qsizetype kCitationNiveau = 40;
+// Times a recording starts again from a file that changed under it before giving up.
+constexpr int kEssaisEnregistrement = 5;
+// Not an errno: what the check before the rename says when the file changed.
+constexpr int kFicheChangee = -1;
 
 enum class Action { Lire, Enregistrer, Creer };
 
@@ -92,14 +97,36 @@ struct Octets {
     mode_t mode = 0;
 };
 
-// The whole file, for `action`; throws ErreurFichier.
+// The record's folder, opened once, and the record's name in it: the name is then opened
+// relative to the folder, so that only its last part can be something else than expected.
+struct Place {
+    int dossier = -1;
+    QByteArray nom;
+};
+
+Place ouvrirPlace(const QByteArray& chemin)
+{
+    const qsizetype barre = chemin.lastIndexOf('/');
+    const QByteArray dossier = barre < 0 ? QByteArrayLiteral(".") : chemin.left(barre + 1);
+    return {::open(dossier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), chemin.mid(barre + 1)};
+}
+
+// The whole file, for `action`; throws ErreurFichier. Another account may have put a link, a
+// named pipe or a device at the record's name: none is followed, opened for long or read.
 Octets lireOctets(const QString& dossier, const QString& nom, Action action)
 {
     if (!nomValide(dossier, nom))
         echouerErrno(action, nom, ENOENT);
-    // O_NONBLOCK keeps a named pipe from blocking the open; fstat then turns it away.
-    const int fd =
-        ::open(cheminNatifFiche(dossier, nom).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const Place place = ouvrirPlace(cheminNatifFiche(dossier, nom));
+    if (place.dossier < 0)
+        echouerErrno(action, nom, errno);
+    Descripteur dossierOuvert(place.dossier);
+    const int fd = ::openat(place.dossier, place.nom.constData(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ELOOP)
+        echouer(action, nom,
+                QStringLiteral("c'est un lien symbolique, que le jeu ne suit pas ; la fiche "
+                               "doit être un fichier ordinaire"));
     if (fd < 0)
         echouerErrno(action, nom, errno);
     Descripteur fichier(fd);
@@ -135,54 +162,73 @@ Octets lireOctets(const QString& dossier, const QString& nom, Action action)
     return lu;
 }
 
+// Whether this account may write the record: a teacher freezes one by taking away its write
+// permission, which a rename would not see. The name itself is looked at, never what a link
+// planted there since the reading points to.
+bool inscriptible(const QString& dossier, const QString& nom, mode_t mode)
+{
+    if ((mode & 0222) == 0)
+        return false;
+    const Place place = ouvrirPlace(cheminNatifFiche(dossier, nom));
+    if (place.dossier < 0)
+        return true; // the rename will say what is wrong
+    Descripteur dossierOuvert(place.dossier);
+    return ::faccessat(place.dossier, place.nom.constData(), W_OK, AT_SYMLINK_NOFOLLOW) == 0 ||
+           errno != EACCES;
+}
+
 QByteArray ligneFichier(const QString& ligne)
 {
     return ligne.toUtf8() + "\r\n";
 }
 
+// The marker, the level and the history as they go on disk: the one place a record's bytes are
+// put together, for a new record and for every recorded game.
+QByteArray octetsFiche(QByteArrayView texteNiveau, const QByteArray& historiqueBrut)
+{
+    QByteArray octets;
+    octets.reserve(5 + texteNiveau.size() + 2 + historiqueBrut.size());
+    octets += ligneFichier(kMarqueur);
+    octets += texteNiveau;
+    octets += "\r\n";
+    octets += historiqueBrut;
+    return octets;
+}
+
+// Each line decides alone: one stray byte of another encoding (a note typed on an older
+// machine) must not turn the file's other lines into mojibake, written back so at the next game.
+class Decodeur {
+public:
+    // The text of a line, and whether its bytes were UTF-8.
+    QString operator()(QByteArrayView octets, bool& utf8)
+    {
+        utf8 = octets.isValidUtf8();
+        return utf8 ? QString(m_utf8(octets)) : depuisWindows1252(octets);
+    }
+
+private:
+    // A U+FEFF at the start of a line is text, not a mark to drop.
+    QStringDecoder m_utf8{QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                      QStringConverter::Flag::ConvertInitialBom};
+};
+
 } // namespace
 
 QStringList decouperLignes(const QByteArray& contenu)
 {
-    // Split before decoding, so that a broken UTF-8 sequence can never swallow a line end, and
-    // decode each line alike: a U+FEFF at the start of a line is text, not a mark to drop.
-    const bool utf8 = contenu.isValidUtf8();
-    QStringDecoder decodeur(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                        QStringConverter::Flag::ConvertInitialBom);
+    // Split before decoding, so that a broken UTF-8 sequence can never swallow a line end.
+    Decodeur decoder;
     QStringList lignes;
     // Room for every line of a file written here (CR LF) at once, rather than growing.
     lignes.reserve(contenu.count('\n') + 1);
-    parcourirLignes(contenu, [&](QByteArrayView octets) {
-        lignes.append(utf8 ? QString(decodeur(octets)) : depuisWindows1252(octets));
-    });
+    bool utf8 = true;
+    parcourirLignes(contenu, [&](QByteArrayView octets) { lignes.append(decoder(octets, utf8)); });
     return lignes;
-}
-
-QByteArray contenuFiche(const QString& ligne1, const QString& ligne2, const QStringList& suite)
-{
-    // Sized once for the most the UTF-8 can take: a buffer of megabytes grown step by step is
-    // copied and faulted in again at each step.
-    qsizetype unites = ligne1.size() + ligne2.size();
-    for (const QString& ligne : suite)
-        unites += ligne.size();
-    QByteArray octets;
-    octets.reserve(3 * unites + 2 * (suite.size() + 2));
-    const auto ajouter = [&octets](const QString& ligne) {
-        octets += ligne.toUtf8();
-        octets += "\r\n";
-    };
-    ajouter(ligne1);
-    ajouter(ligne2);
-    for (const QString& ligne : suite)
-        ajouter(ligne);
-    return octets;
 }
 
 Fiche analyserFiche(const QString& nom, const QByteArray& contenu)
 {
-    const bool utf8 = contenu.isValidUtf8();
-    QStringDecoder decodeur(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                        QStringConverter::Flag::ConvertInitialBom);
+    Decodeur decoder;
     Fiche fiche;
     fiche.octets = contenu;
     QString texteNiveau;
@@ -192,7 +238,8 @@ Fiche analyserFiche(const QString& nom, const QByteArray& contenu)
         ++numero;
         if (numero == 1)
             return;
-        QString ligne = utf8 ? QString(decodeur(octets)) : depuisWindows1252(octets);
+        bool utf8 = true;
+        QString ligne = decoder(octets, utf8);
         if (numero == 2) {
             texteNiveau = std::move(ligne);
             return;
@@ -241,28 +288,10 @@ Fiche lireFiche(const QString& dossier, const QString& nom)
     return analyserFiche(nom, lireOctets(dossier, nom, Action::Lire).contenu);
 }
 
-void reecrireFiche(const QString& dossier, const QString& nom, int niveau,
-                   const QStringList& historique, const QString& ligneResultat)
-{
-    if (!nomValide(dossier, nom))
-        echouer(Action::Enregistrer, nom,
-                QStringLiteral("ce nom ne peut pas servir de nom de fichier"));
-    const QByteArray chemin = cheminNatifFiche(dossier, nom);
-    QStringList suite = historique;
-    suite.append(ligneResultat);
-    const QByteArray octets = contenuFiche(kMarqueur, QString::number(niveau), suite);
-    // Never write a record that could not be loaded again.
-    if (octets.size() > kTailleMax)
-        echouer(Action::Enregistrer, nom,
-                QStringLiteral("l'historique dépasse 10 Mo ; raccourcis-le puis réessaie"));
-
-    if (const int code = remplacerFichier(chemin, octets))
-        echouerErrno(Action::Enregistrer, nom, code);
-}
-
 Enregistrement enregistrerPartie(const QString& dossier, const QString& nom, const Fiche& chargee,
                                  int niveau, bool promotion, const QStringList* saisi,
-                                 const QString& ligne, const QDateTime& quand)
+                                 const QString& ligne, const QDateTime& quand,
+                                 const std::function<void()>& avantComparaison)
 {
     struct stat lien {};
     if (nomValide(dossier, nom) &&
@@ -272,58 +301,71 @@ Enregistrement enregistrerPartie(const QString& dossier, const QString& nom, con
                            "renommé) : il n'est pas recréé, la partie n'est pas enregistrée et "
                            "tes points restent en attente.")
                 .arg(citation(nom)));
-    const Octets actuel = lireOctets(dossier, nom, Action::Enregistrer);
-    // A teacher may freeze a record by taking away its write permission; a rename would still
-    // replace it, so the permission is looked at here.
-    if ((actuel.mode & 0222) == 0 ||
-        (::access(cheminNatifFiche(dossier, nom).constData(), W_OK) != 0 && errno == EACCES))
-        echouer(Action::Enregistrer, nom,
-                QStringLiteral("permission refusée (le fichier est en lecture seule)"));
+    // The file on disk has the last word: a line a teacher adds while the new version is being
+    // written must not be lost under it, so the merge starts again from what is there.
+    for (int essai = 0; essai < kEssaisEnregistrement; ++essai) {
+        const Octets actuel = lireOctets(dossier, nom, Action::Enregistrer);
+        if (!inscriptible(dossier, nom, actuel.mode))
+            echouer(Action::Enregistrer, nom,
+                    QStringLiteral("permission refusée (le fichier est en lecture seule)"));
 
-    Enregistrement fait{Fiche{}, actuel.contenu != chargee.octets};
-    Fiche& nouvelle = fait.fiche;
-    if (fait.relue) {
-        const Fiche disque = analyserFiche(nom, actuel.contenu);
-        nouvelle.niveau = promotion ? std::max(disque.niveau, niveau) : disque.niveau;
-        nouvelle.historique = disque.historique;
-        nouvelle.historiqueBrut = disque.historiqueBrut;
-    } else if (saisi) {
-        nouvelle.niveau = niveau;
-        nouvelle.historique = *saisi;
-        for (const QString& l : *saisi)
-            nouvelle.historiqueBrut += ligneFichier(l);
-    } else {
-        nouvelle.niveau = niveau;
-        nouvelle.historique = chargee.historique;
-        nouvelle.historiqueBrut = chargee.historiqueBrut;
+        Enregistrement fait{Fiche{}, actuel.contenu != chargee.octets};
+        Fiche& nouvelle = fait.fiche;
+        if (fait.relue) {
+            const Fiche disque = analyserFiche(nom, actuel.contenu);
+            nouvelle.niveau = promotion ? std::max(disque.niveau, niveau) : disque.niveau;
+            nouvelle.historique = disque.historique;
+            nouvelle.historiqueBrut = disque.historiqueBrut;
+        } else if (saisi) {
+            nouvelle.niveau = niveau;
+            nouvelle.historique = *saisi;
+            for (const QString& l : *saisi)
+                nouvelle.historiqueBrut += ligneFichier(l);
+        } else {
+            nouvelle.niveau = niveau;
+            nouvelle.historique = chargee.historique;
+            nouvelle.historiqueBrut = chargee.historiqueBrut;
+        }
+        nouvelle.historique.append(ligne);
+        nouvelle.historiqueBrut += ligneFichier(ligne);
+        nouvelle.octets = octetsFiche(QByteArray::number(nouvelle.niveau), nouvelle.historiqueBrut);
+        // Never write a record that could not be loaded again.
+        if (nouvelle.octets.size() > kTailleMax)
+            echouer(Action::Enregistrer, nom,
+                    QStringLiteral("l'historique dépasse 10 Mo ; raccourcis-le puis réessaie"));
+
+        sauvegarder(dossier, nom, actuel.contenu, quand);
+        std::exception_ptr relecture;
+        const int code =
+            remplacerFichier(cheminNatifFiche(dossier, nom), nouvelle.octets, [&]() -> int {
+                if (avantComparaison)
+                    avantComparaison();
+                try {
+                    return lireOctets(dossier, nom, Action::Enregistrer).contenu == actuel.contenu
+                               ? 0
+                               : kFicheChangee;
+                } catch (...) {
+                    relecture = std::current_exception();
+                    return kFicheChangee;
+                }
+            });
+        if (relecture)
+            std::rethrow_exception(relecture);
+        if (code == 0)
+            return fait;
+        if (code != kFicheChangee)
+            echouerErrno(Action::Enregistrer, nom, code);
     }
-    nouvelle.historique.append(ligne);
-    nouvelle.historiqueBrut += ligneFichier(ligne);
-
-    QByteArray& octets = nouvelle.octets;
-    const QByteArray texteNiveau = QByteArray::number(nouvelle.niveau);
-    octets.reserve(5 + texteNiveau.size() + 2 + nouvelle.historiqueBrut.size());
-    octets += ligneFichier(kMarqueur);
-    octets += texteNiveau;
-    octets += "\r\n";
-    octets += nouvelle.historiqueBrut;
-    if (octets.size() > kTailleMax)
-        echouer(Action::Enregistrer, nom,
-                QStringLiteral("l'historique dépasse 10 Mo ; raccourcis-le puis réessaie"));
-
-    sauvegarder(dossier, nom, actuel.contenu, quand);
-    if (const int code = remplacerFichier(cheminNatifFiche(dossier, nom), octets))
-        echouerErrno(Action::Enregistrer, nom, code);
-    return fait;
+    echouer(Action::Enregistrer, nom,
+            QStringLiteral("un autre programme le modifie sans arrêt ; la partie n'est pas "
+                           "enregistrée et tes points restent en attente"));
 }
 
 void creerFiche(const QString& dossier, const QString& nom, const QString& niveauTexte)
 {
     if (!nomValide(dossier, nom))
         echouer(Action::Creer, nom, QStringLiteral("ce nom ne peut pas servir de nom de fichier"));
-    const QByteArray chemin = cheminNatifFiche(dossier, nom);
-    const QByteArray octets = contenuFiche(kMarqueur, niveauTexte, {kEntete});
-
-    if (const int code = creerFichierExclusif(chemin, octets))
+    const QByteArray octets = octetsFiche(niveauTexte.toUtf8(), ligneFichier(kEntete));
+    if (const int code = creerFichierExclusif(cheminNatifFiche(dossier, nom), octets))
         echouerErrno(Action::Creer, nom, code);
 }

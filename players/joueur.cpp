@@ -1,5 +1,10 @@
 #include "players/joueur.h"
 
+#include "game/erreurs.h"
+#include "game/partie.h"
+#include "players/attente.h"
+#include "players/ligneresultat.h"
+
 bool JoueurCharge::charger(const QString& nom)
 {
     m_fiche.reset();
@@ -38,4 +43,28 @@ Enregistrement JoueurCharge::enregistrer(int niveau, bool promotion, const QStri
         enregistrerPartie(m_dossier, m_nom, *m_fiche, niveau, promotion, saisi, ligne, quand);
     m_fiche = fait.fiche;
     return fait;
+}
+
+int JoueurCharge::rattraperAttente(const QDateTime& quand)
+{
+    if (!charge())
+        return 0;
+    remonterAttente(m_dossier);
+    const QStringList lignes = attenteDe(m_dossier, m_nom);
+    int ajoutees = 0;
+    for (const QString& ligne : lignes) {
+        const std::optional<LigneResultat> partie = analyserLigneResultat(ligne);
+        const bool promotion = partie && deciderNiveau(partie->niveau, partie->points).promu;
+        const int niveau =
+            promotion ? std::max(m_fiche->niveau, partie->niveau + 1) : m_fiche->niveau;
+        try {
+            enregistrer(niveau, promotion, nullptr, ligne, quand);
+        } catch (const Erreur&) {
+            break; // a frozen or vanished record: the rest keeps waiting, in order
+        }
+        ++ajoutees;
+    }
+    if (ajoutees > 0)
+        retirerAttente(m_dossier, m_nom, ajoutees);
+    return ajoutees;
 }

@@ -25,10 +25,22 @@ public:
     void liberer() { m_verrou.liberer(); }
     void reprendre();
 
+    // Who holds `nom` on another seat, asked without taking her: empty when she could load.
+    std::optional<Detenteur> detenteur(const QString& nom) const
+    {
+        return m_verrou.detenteur(m_dossier, nom);
+    }
+
     bool charge() const { return m_fiche.has_value(); }
     const QString& nom() const { return m_nom; }
     const Fiche& fiche() const { return *m_fiche; }
     bool verrouille() const { return charge() && m_verrou.tient(m_nom); }
+
+    // Adds to the loaded pupil's record the games of hers waiting in the journal (those this
+    // seat still keeps go to the class folder first), oldest first, each as a game recorded now
+    // would be: the file wins, a promotion earned is kept. A frozen record keeps them waiting.
+    // Returns how many were added.
+    int rattraperAttente(const QDateTime& quand);
 
     // Records a game of the loaded pupil (enregistrerPartie); what was written becomes the
     // record as loaded.

@@ -80,8 +80,15 @@ std::optional<LigneResultat> analyserLigneResultat(const QString& ligne)
 
 QString ligneResultat(const QString& date, int niveauJoue, int nombreMin, int nombreMax, int points)
 {
-    return date + QStringLiteral(" -> Niveau ") + QString::number(niveauJoue) +
-           QStringLiteral(". Nombres ") + QString::number(nombreMin) + QStringLiteral(" à ") +
-           QString::number(nombreMax) + QStringLiteral(" : ") + QString::number(points) +
-           QStringLiteral(" point(s).");
+    QString ligne = date;
+    ligne += kApresDate;
+    ligne += QString::number(niveauJoue);
+    ligne += kAvantMin;
+    ligne += QString::number(nombreMin);
+    ligne += kAvantMax;
+    ligne += QString::number(nombreMax);
+    ligne += kAvantPoints;
+    ligne += QString::number(points);
+    ligne += kFin;
+    return ligne;
 }

@@ -1,9 +1,11 @@
 #include "players/nomfiche.h"
 
 #include "game/textes.h"
+#include "players/attente.h"
 #include "players/citation.h"
 #include "players/ecrituredurable.h"
 #include "players/sauvegarde.h"
+#include "players/verrou.h"
 
 #include <QFile>
 #include <sys/stat.h>
@@ -32,8 +34,10 @@ bool ficheExiste(const QString& dossier, const QString& nom)
 {
     if (!nomValide(dossier, nom))
         return false;
+    // A link, even a broken one, or a special file counts: the name is taken, and loading it
+    // says why it cannot be read, where "no such pupil" would hide what another account did.
     struct stat etat {};
-    if (::stat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0)
+    if (::lstat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0)
         return false;
     return !S_ISDIR(etat.st_mode);
 }
@@ -53,7 +57,8 @@ bool nomReserve(const QString& nom)
 {
     const QString ecriture = QString::fromLatin1(kDossierEcriture);
     return nom == ecriture || nom.startsWith(ecriture + QLatin1Char('-')) ||
-           nom == QLatin1String(kDossierSauvegardes);
+           nom == QLatin1String(kDossierSauvegardes) || nom == QLatin1String(kDossierVerrous) ||
+           nom == QLatin1String(kDossierAttente);
 }
 
 bool inscriptionPossible(const QString& dossier, const QString& candidat)

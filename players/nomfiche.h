@@ -23,12 +23,13 @@ QString cheminFiche(const QString& dossier, const QString& nom);
 // The record's path as the system takes it.
 QByteArray cheminNatifFiche(const QString& dossier, const QString& nom);
 
-// The record of a valid name exists when its path names an entry that is not a folder.
+// The record of a valid name exists when its path names an entry that is not a folder; a
+// symbolic link there is not followed and counts as an entry.
 bool ficheExiste(const QString& dossier, const QString& nom);
 
 // The names of the game's own hidden folders in the data folder (the writing folders, the
-// backups): a record of that name would take the folder's place, and the backups of every pupil
-// would stop.
+// backups, the seats' locks): a record of that name would take the folder's place, and the backups
+// of every pupil would stop.
 bool nomReserve(const QString& nom);
 
 // Whether a name typed into the registration box may be registered: not empty, not a single

@@ -1,71 +1,371 @@
 #include "players/verrou.h"
 
 #include "players/citation.h"
-#include "players/ecrituredurable.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QLockFile>
+#include <QList>
+#include <QRandomGenerator>
 #include <QSysInfo>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <iterator>
+#include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr char kSousDossier[] = "verrous";
+// The first line tells a teacher who opens the file what it is and how to free the pupil.
+constexpr char kEntete[] = "Verrou du jeu Compl\xc3\xa9ments : effacer ce fichier "
+                           "lib\xc3\xa8re l'\xc3\xa9l\xc3\xa8ve.";
+// A lock is a few lines; anything longer is not one, and is never read whole.
+constexpr qsizetype kTailleMax = 4096;
+constexpr char kSuffixe[] = ".verrou";
 
-// The locks live one level down, apart from the writer's leftovers that cleaning removes.
-bool preparerDossier(const QString& dossier)
-{
-    const QByteArray ecriture = dossierEcriture(QFile::encodeName(dossier));
-    if (ecriture.isEmpty())
-        return false;
-    const QByteArray verrous = ecriture + '/' + kSousDossier;
-    // As open to the other accounts as the writing folder is.
-    return creerDossierPartage(verrous) == 0;
-}
-
-// Whether the lock file is this seat's own: QLockFile writes the process number, the
-// application and the machine.
-bool estANous(const QString& chemin)
-{
-    qint64 pid = 0;
-    QString poste;
-    QString application;
-    return QLockFile(chemin).getLockInfo(&pid, &poste, &application) &&
-           pid == QCoreApplication::applicationPid() && poste == QSysInfo::machineHostName();
-}
-
-// A release can be refused for a moment on a shared folder: the file server still counts a
-// handle open on the lock (a close on its way from a client) and will not remove the file.
-// Left there, the lock would keep the pupil off every other seat until it grows stale. Removed
-// again while it is still this seat's own, for half a second at most.
-void effacerReste(const QString& chemin)
-{
-    constexpr int kEssais = 25;
-    constexpr unsigned long kPauseMs = 20;
-    for (int essai = 0; essai < kEssais && QFile::exists(chemin); ++essai) {
-        if (essai > 0)
-            QThread::msleep(kPauseMs);
-        if (!estANous(chemin) || QFile::remove(chemin))
-            return;
+// Closes a descriptor on every path out.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
     }
+    int get() const { return m_fd; }
+    bool ouvert() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// Reads at most kTailleMax + 1 bytes: enough to tell a file too long to be a lock.
+QByteArray lireBorne(int fd)
+{
+    QByteArray octets(kTailleMax + 1, Qt::Uninitialized);
+    qsizetype lu = 0;
+    while (lu < octets.size()) {
+        const ssize_t n = ::read(fd, octets.data() + lu, static_cast<size_t>(octets.size() - lu));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        lu += n;
+    }
+    octets.truncate(lu);
+    return octets;
+}
+
+QByteArray lireSysteme(const char* chemin)
+{
+    const Fd fd(::open(chemin, O_RDONLY | O_CLOEXEC));
+    return fd.ouvert() ? lireBorne(fd.get()) : QByteArray();
+}
+
+QByteArray demarrageDeLaMachine()
+{
+    static const QByteArray id = lireSysteme("/proc/sys/kernel/random/boot_id").trimmed();
+    return id;
+}
+
+// When the process started, in clock ticks after boot (field 22 of /proc/<pid>/stat, counted
+// after the command's closing parenthesis, which may itself hold spaces or parentheses).
+std::optional<quint64> debutDuProcessus(qint64 pid)
+{
+    char chemin[64];
+    std::snprintf(chemin, sizeof chemin, "/proc/%lld/stat", static_cast<long long>(pid));
+    const QByteArray stat = lireSysteme(chemin);
+    const qsizetype fin = stat.lastIndexOf(')');
+    if (fin < 0)
+        return std::nullopt;
+    const QList<QByteArray> champs = stat.mid(fin + 2).split(' ');
+    bool ok = false;
+    const quint64 debut = champs.value(19).toULongLong(&ok);
+    return ok ? std::optional<quint64>(debut) : std::nullopt;
+}
+
+// Whether the seat that wrote a lock on this machine is gone: another boot, no such process,
+// or a process of that number that started at another time.
+bool processusDisparu(const InfosVerrou& infos)
+{
+    if (infos.demarrage != demarrageDeLaMachine())
+        return true;
+    if (infos.processus <= 0 || infos.processus > std::numeric_limits<pid_t>::max())
+        return true;
+    const pid_t pid = static_cast<pid_t>(infos.processus);
+    if (::kill(pid, 0) != 0 && errno == ESRCH)
+        return true;
+    // Unreadable (/proc mounted with hidepid): the process lives, as kill said.
+    const std::optional<quint64> debut = debutDuProcessus(pid);
+    return debut && *debut != infos.debutProcessus;
+}
+
+QString ligneSure(QString texte)
+{
+    texte.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    texte.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return texte;
+}
+
+QString nomDuFichier(const QString& nom)
+{
+    const QByteArray empreinte =
+        QCryptographicHash::hash(nom.toUtf8(), QCryptographicHash::Sha256).toHex().left(40);
+    return QString::fromLatin1(empreinte) + QLatin1String(kSuffixe);
+}
+
+// What the lock's path holds.
+struct Lu {
+    enum Etat { Absent, Dossier, Invalide, Valide } etat = Absent;
+    InfosVerrou infos;
+    QByteArray octets;
+    timespec modifie{};
+};
+
+// Never through a link, never blocking on a FIFO, never more than kTailleMax bytes.
+Lu lire(int verrous, const QByteArray& fichier)
+{
+    Lu lu;
+    const Fd fd(::openat(verrous, fichier.constData(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.ouvert()) {
+        lu.etat = errno == ENOENT ? Lu::Absent : Lu::Invalide;
+        return lu;
+    }
+    struct stat etat {};
+    if (::fstat(fd.get(), &etat) != 0) {
+        lu.etat = Lu::Invalide;
+        return lu;
+    }
+    if (S_ISDIR(etat.st_mode)) {
+        lu.etat = Lu::Dossier;
+        return lu;
+    }
+    lu.etat = Lu::Invalide;
+    if (!S_ISREG(etat.st_mode) || etat.st_size > kTailleMax)
+        return lu;
+    lu.octets = lireBorne(fd.get());
+    lu.modifie = etat.st_mtim;
+    if (const std::optional<InfosVerrou> infos = analyserVerrou(lu.octets)) {
+        lu.infos = *infos;
+        lu.etat = Lu::Valide;
+    }
+    return lu;
+}
+
+// The living seat a lock names, or nothing when the lock is abandoned. Any lock untouched for
+// the stale limit, or touched "in the future" beyond it, is abandoned, whatever it claims: a
+// file cannot keep a pupil out for longer unless a living program keeps touching it.
+std::optional<Detenteur> juger(const Lu& lu, const QString& poste)
+{
+    const qint64 maintenant = QDateTime::currentSecsSinceEpoch();
+    const qint64 age = maintenant - static_cast<qint64>(lu.modifie.tv_sec);
+    const qint64 limite = std::chrono::seconds(Verrou::kVerrouPerime).count();
+    if (age > limite || age < -limite)
+        return std::nullopt;
+    Detenteur detenteur{lu.infos.poste, lu.infos.depuis};
+    if (lu.infos.poste == poste) {
+        if (processusDisparu(lu.infos))
+            return std::nullopt;
+        detenteur.ici = true;
+    }
+    detenteur.reste = std::chrono::seconds(limite - std::max<qint64>(age, 0));
+    return detenteur;
+}
+
+// The folder of locks, created when asked, shared as the data folder says: its group, group
+// bits and set-group-ID bit; write for others only where the data folder gives it without the
+// sticky bit; never sticky itself, so that a rename can replace a dead seat's lock whoever
+// wrote it. Only a real folder will do; -1 when there is none to use.
+int ouvrirVerrous(const QString& dossier, bool creer)
+{
+    const Fd donnees(
+        ::open(QFile::encodeName(dossier).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!donnees.ouvert())
+        return -1;
+    const bool cree = creer && ::mkdirat(donnees.get(), kDossierVerrous, 0700) == 0;
+    const int fd =
+        ::openat(donnees.get(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat parent {};
+    struct stat etat {};
+    if (::fstat(fd, &etat) != 0 || !S_ISDIR(etat.st_mode) || ::fstat(donnees.get(), &parent) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    // Best effort, both: shares fix modes and owners at mount time. The group first: a change
+    // of group clears the set-group-ID bit.
+    if (cree) {
+        mode_t mode = parent.st_mode & (S_ISGID | 0775);
+        if (!(parent.st_mode & S_ISVTX))
+            mode |= parent.st_mode & S_IWOTH;
+        [[maybe_unused]] const int groupe = ::fchown(fd, static_cast<uid_t>(-1), parent.st_gid);
+        [[maybe_unused]] const int droits = ::fchmod(fd, mode);
+    } else if ((etat.st_mode & S_ISVTX) && etat.st_uid == ::geteuid()) {
+        [[maybe_unused]] const int droits = ::fchmod(fd, etat.st_mode & ~S_ISVTX & 07777);
+    }
+    return fd;
+}
+
+// A fresh file of the folder, unlinked on every path out.
+class Provisoire {
+public:
+    explicit Provisoire(int verrous) : m_verrous(verrous) {}
+    Provisoire(const Provisoire&) = delete;
+    Provisoire& operator=(const Provisoire&) = delete;
+    ~Provisoire()
+    {
+        if (!m_nom.isEmpty())
+            ::unlinkat(m_verrous, m_nom.constData(), 0);
+    }
+    bool ecrire(const QByteArray& octets)
+    {
+        static std::atomic<quint32> compteur{0};
+        const QByteArray nom = "provisoire-" + QByteArray::number(::getpid()) + '-' +
+                               QByteArray::number(compteur++) + '-' +
+                               QByteArray::number(QRandomGenerator::system()->generate(), 16);
+        const int brut = ::openat(m_verrous, nom.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (brut < 0)
+            return false;
+        m_nom = nom;
+        const Fd fd(brut);
+        // Every seat, and the teacher, may read who holds a pupil, whatever the umask.
+        [[maybe_unused]] const int droits = ::fchmod(fd.get(), 0644);
+        ssize_t ecrit = 0;
+        do
+            ecrit = ::write(fd.get(), octets.constData(), static_cast<size_t>(octets.size()));
+        while (ecrit < 0 && errno == EINTR);
+        return ecrit == octets.size() && ::fsync(fd.get()) == 0;
+    }
+    const QByteArray& nom() const { return m_nom; }
+
+private:
+    int m_verrous;
+    QByteArray m_nom;
+};
+
+enum class Pose { Posee, Prise, Impossible };
+
+// Puts the written lock at `fichier`: exclusively where the name is free, over the old entry
+// where it holds an abandoned lock or no lock. Prise: another seat was quicker.
+Pose poser(int verrous, const QByteArray& fichier, const Provisoire& provisoire, Lu::Etat avant)
+{
+    const char* source = provisoire.nom().constData();
+    if (avant == Lu::Absent) {
+        if (::linkat(verrous, source, verrous, fichier.constData(), 0) == 0)
+            return Pose::Posee;
+        if (errno == EEXIST)
+            return Pose::Prise;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+            return Pose::Impossible;
+        // A share without hard links: a rename that refuses to replace, where there is one.
+        if (::renameat2(verrous, source, verrous, fichier.constData(), RENAME_NOREPLACE) == 0)
+            return Pose::Posee;
+        if (errno == EEXIST)
+            return Pose::Prise;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return Pose::Impossible;
+        // Else a plain rename; the reading back tells which of two seats won.
+    }
+    // An empty folder left at the lock's path goes; anything else in it keeps it, and the seat
+    // plays without a lock.
+    if (avant == Lu::Dossier)
+        ::unlinkat(verrous, fichier.constData(), AT_REMOVEDIR);
+    return ::renameat(verrous, source, verrous, fichier.constData()) == 0 ? Pose::Posee
+                                                                          : Pose::Impossible;
 }
 
 } // namespace
 
+QByteArray contenuVerrou(const InfosVerrou& infos)
+{
+    QByteArray octets = kEntete;
+    octets += "\neleve=" + ligneSure(infos.eleve).toUtf8();
+    octets += "\nposte=" + ligneSure(infos.poste).toUtf8();
+    octets += "\nprocessus=" + QByteArray::number(infos.processus);
+    octets += "\ndebut=" + QByteArray::number(infos.debutProcessus);
+    octets += "\ndemarrage=" + infos.demarrage;
+    octets += "\ndepuis=" + infos.depuis.toUTC().toString(Qt::ISODate).toLatin1() + '\n';
+    return octets;
+}
+
+std::optional<InfosVerrou> analyserVerrou(const QByteArray& octets)
+{
+    if (octets.size() > kTailleMax || !octets.endsWith('\n'))
+        return std::nullopt;
+    const QList<QByteArray> lignes = octets.chopped(1).split('\n');
+    static const char* const kCles[] = {"eleve", "poste",     "processus",
+                                        "debut", "demarrage", "depuis"};
+    constexpr qsizetype kLignes = 1 + std::size(kCles);
+    if (lignes.size() != kLignes || lignes[0] != kEntete)
+        return std::nullopt;
+    QByteArray valeurs[std::size(kCles)];
+    for (qsizetype i = 1; i < kLignes; ++i) {
+        const QByteArray cle = QByteArray(kCles[i - 1]) + '=';
+        if (!lignes[i].startsWith(cle) || lignes[i].contains('\r'))
+            return std::nullopt;
+        valeurs[i - 1] = lignes[i].mid(cle.size());
+    }
+    InfosVerrou infos;
+    infos.eleve = QString::fromUtf8(valeurs[0]);
+    infos.poste = QString::fromUtf8(valeurs[1]);
+    bool processus = false;
+    bool debut = false;
+    infos.processus = valeurs[2].toLongLong(&processus);
+    infos.debutProcessus = valeurs[3].toULongLong(&debut);
+    infos.demarrage = valeurs[4];
+    infos.depuis = QDateTime::fromString(QString::fromLatin1(valeurs[5]), Qt::ISODate).toUTC();
+    // To the second, as written: what is read is written back the same.
+    infos.depuis.setTime(infos.depuis.time().addMSecs(-infos.depuis.time().msec()));
+    const bool demarrageSur =
+        std::all_of(infos.demarrage.cbegin(), infos.demarrage.cend(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '-';
+        });
+    if (infos.poste.isEmpty() || !processus || infos.processus <= 0 || !debut || !demarrageSur ||
+        !infos.depuis.isValid() || infos.depuis.date().year() < 1 ||
+        infos.depuis.date().year() > 9999)
+        return std::nullopt;
+    return infos;
+}
+
+InfosVerrou infosDeCeProcessus(const QString& eleve)
+{
+    InfosVerrou infos;
+    infos.eleve = eleve;
+    infos.poste = QSysInfo::machineHostName();
+    infos.processus = QCoreApplication::applicationPid();
+    infos.debutProcessus = debutDuProcessus(infos.processus).value_or(0);
+    infos.demarrage = demarrageDeLaMachine();
+    const QDateTime maintenant = QDateTime::currentDateTimeUtc();
+    infos.depuis = maintenant.addMSecs(-maintenant.time().msec());
+    return *analyserVerrou(contenuVerrou(infos));
+}
+
+QString messageOccupe(const QString& nom, const Detenteur& detenteur)
+{
+    // The machine's name comes from a file any account may write: quoted short.
+    const QString poste = citation(detenteur.poste, 64);
+    if (detenteur.ici)
+        return QStringLiteral("%1 joue déjà dans une autre fenêtre du jeu, sur ce poste (%2).")
+            .arg(citation(nom), poste);
+    return QStringLiteral("%1 joue déjà sur un autre poste (%2).").arg(citation(nom), poste);
+}
+
 Verrou::Verrou()
 {
     m_entretien.setInterval(kEntretienVerrou);
-    QObject::connect(&m_entretien, &QTimer::timeout, [this] {
-        // Touching the file tells the other machines this seat is alive.
-        if (!m_chemin.isEmpty())
-            ::utimensat(AT_FDCWD, m_chemin.constData(), nullptr, 0);
-    });
+    QObject::connect(&m_entretien, &QTimer::timeout, [this] { entretenir(); });
 }
 
 Verrou::~Verrou()
@@ -75,27 +375,25 @@ Verrou::~Verrou()
 
 QString Verrou::chemin(const QString& dossier, const QString& nom)
 {
-    const QByteArray empreinte =
-        QCryptographicHash::hash(nom.toUtf8(), QCryptographicHash::Sha256).toHex().left(40);
-    return dossier + QLatin1String(kDossierEcriture) + QLatin1Char('/') +
-           QLatin1String(kSousDossier) + QLatin1Char('/') + QString::fromLatin1(empreinte) +
-           QStringLiteral(".verrou");
+    return dossier + QLatin1String(kDossierVerrous) + QLatin1Char('/') + nomDuFichier(nom);
 }
 
 bool Verrou::tient(const QString& nom) const
 {
-    return m_fichier && m_nom == nom;
+    return !m_contenu.isEmpty() && m_nom == nom;
 }
 
-void Verrou::liberer()
+std::optional<Detenteur> Verrou::detenteur(const QString& dossier, const QString& nom) const
 {
-    m_entretien.stop();
-    const QString chemin = QFile::decodeName(m_chemin);
-    m_fichier.reset(); // unlocks
-    m_nom.clear();
-    m_chemin.clear();
-    if (!chemin.isEmpty())
-        effacerReste(chemin);
+    if (tient(nom))
+        return std::nullopt;
+    const Fd verrous(ouvrirVerrous(dossier, false));
+    if (!verrous.ouvert())
+        return std::nullopt;
+    const Lu lu = lire(verrous.get(), QFile::encodeName(nomDuFichier(nom)));
+    if (lu.etat != Lu::Valide)
+        return std::nullopt;
+    return juger(lu, QSysInfo::machineHostName());
 }
 
 void Verrou::prendre(const QString& dossier, const QString& nom)
@@ -103,30 +401,77 @@ void Verrou::prendre(const QString& dossier, const QString& nom)
     if (tient(nom))
         return;
     liberer();
-    if (!preparerDossier(dossier))
+    const Fd verrous(ouvrirVerrous(dossier, true));
+    if (!verrous.ouvert())
         return;
-    const QString fichier = chemin(dossier, nom);
-    auto verrou = std::make_unique<QLockFile>(fichier);
-    verrou->setStaleLockTime(kVerrouPerime);
-    if (verrou->tryLock(std::chrono::milliseconds(0))) {
-        m_fichier = std::move(verrou);
-        m_nom = nom;
-        m_chemin = QFile::encodeName(fichier);
-        m_entretien.start();
-        return;
+    const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
+    const QByteArray contenu = contenuVerrou(infosDeCeProcessus(nom));
+    const QString poste = QSysInfo::machineHostName();
+    // Another seat may be quicker between the reading and the placing: read again and judge its
+    // lock. A few rounds at most; past them, play on without a lock.
+    for (int essai = 0; essai < 3; ++essai) {
+        const Lu avant = lire(verrous.get(), fichier);
+        if (avant.etat == Lu::Valide) {
+            if (const std::optional<Detenteur> detenteur = juger(avant, poste))
+                throw ErreurOccupe(messageOccupe(nom, *detenteur), *detenteur);
+        }
+        Provisoire provisoire(verrous.get());
+        if (!provisoire.ecrire(contenu))
+            return;
+        const Pose pose = poser(verrous.get(), fichier, provisoire, avant.etat);
+        if (pose == Pose::Impossible)
+            return;
+        if (pose == Pose::Posee && lire(verrous.get(), fichier).octets == contenu) {
+            m_dossier = dossier;
+            m_nom = nom;
+            m_contenu = contenu;
+            m_entretien.start();
+            return;
+        }
     }
-    if (verrou->error() != QLockFile::LockFailedError)
+}
+
+void Verrou::entretenir()
+{
+    const Fd verrous(ouvrirVerrous(m_dossier, false));
+    if (!verrous.ouvert())
         return;
-    qint64 pid = 0;
-    QString poste;
-    QString application;
-    verrou->getLockInfo(&pid, &poste, &application);
-    if (poste.isEmpty())
-        throw ErreurOccupe(QStringLiteral("%1 joue déjà sur un autre poste.").arg(citation(nom)));
-    if (poste == QSysInfo::machineHostName())
-        throw ErreurOccupe(
-            QStringLiteral("%1 joue déjà dans une autre fenêtre du jeu, sur ce poste (%2).")
-                .arg(citation(nom), poste));
-    throw ErreurOccupe(
-        QStringLiteral("%1 joue déjà sur un autre poste (%2).").arg(citation(nom), poste));
+    const QByteArray fichier = QFile::encodeName(nomDuFichier(m_nom));
+    const Lu lu = lire(verrous.get(), fichier);
+    if (lu.octets == m_contenu) {
+        // Touching the file tells the other machines this seat is alive.
+        ::utimensat(verrous.get(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW);
+    } else if (lu.etat == Lu::Absent || lu.etat == Lu::Valide) {
+        // Freed by the teacher, or taken over while this seat slept: no longer held. A failed
+        // reading of the share keeps the hold until the next touch.
+        m_entretien.stop();
+        m_contenu.clear();
+    }
+}
+
+void Verrou::liberer()
+{
+    m_entretien.stop();
+    const QByteArray contenu = m_contenu;
+    const QString nom = m_nom;
+    m_contenu.clear();
+    m_nom.clear();
+    if (contenu.isEmpty())
+        return;
+    const Fd verrous(ouvrirVerrous(m_dossier, false));
+    if (!verrous.ouvert())
+        return;
+    const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
+    // A file server may refuse a removal for a moment. Left there, the lock would keep the
+    // pupil off every other seat until it grows stale: removed again while it is still this
+    // seat's own, for half a second at most.
+    constexpr int kEssais = 25;
+    constexpr unsigned long kPauseMs = 20;
+    for (int essai = 0; essai < kEssais; ++essai) {
+        if (essai > 0)
+            QThread::msleep(kPauseMs);
+        if (lire(verrous.get(), fichier).octets != contenu ||
+            ::unlinkat(verrous.get(), fichier.constData(), 0) == 0 || errno == ENOENT)
+            return;
+    }
 }

@@ -5,10 +5,10 @@ set -euo pipefail
 RACINE="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # libxcb1-dev and pkgconf: the window tells X11 window managers what Qt has no words for.
 PAQUETS=(cmake ninja-build g++ qt6-base-dev fonts-liberation locales libbenchmark-dev man-db
-    libxcb1-dev pkgconf)
+    libxcb1-dev pkgconf python3)
 # What checking the menu entry, the software-centre description and the Debian package needs
 # (scripts/paquet.sh).
-PAQUETS_PAQUET=(desktop-file-utils appstream dpkg-dev file lintian binutils)
+PAQUETS_PAQUET=(desktop-file-utils appstream dpkg-dev file lintian binutils python3)
 # The fuzz targets (fuzz/run.sh): clang and its libFuzzer and sanitizer runtimes.
 PAQUETS_FUZZ=(clang-14 libclang-rt-14-dev)
 # The class road on a real SMB share (tests/smb.sh): a Samba server and the FUSE client that
@@ -16,7 +16,7 @@ PAQUETS_FUZZ=(clang-14 libclang-rt-14-dev)
 PAQUETS_RESEAU=(samba smbnetfs fuse3 iproute2)
 # The benchmarks (bench/run.sh): a private X server for the start-up timing, and the X libraries
 # that the timers of the window's appearance and of the keys are built with.
-PAQUETS_BENCH=(xvfb libxcb1-dev libxcb-xtest0-dev pkgconf)
+PAQUETS_BENCH=(xvfb libxcb1-dev libxcb-xtest0-dev pkgconf valgrind)
 
 # The desktop tests (tests/bureau): a private X server, two real window managers (openbox with
 # the tint2 taskbar, and xfwm4), the X tools that drive and inspect them, and the accessibility
@@ -52,12 +52,12 @@ installer_locale_fr() {
 }
 
 # The class report's page is checked in a headless browser (tests/bilan_chromium.sh), its
-# printout through pdftoppm and pdfinfo.
+# printout through pdftoppm and pdfinfo, its phone-sized picture read with python3.
 installer_chromium() {
     if ! command -v chromium >/dev/null 2>&1; then
         installer_paquets chromium
     fi
-    installer_paquets poppler-utils
+    installer_paquets poppler-utils python3
 }
 
 installer_bench() {

@@ -19,12 +19,15 @@
 # - the icon handed over after the first frame: only its timing changes;
 # - a draw equal to the level's smallest number refused: every smallest number ends in 0 or 9,
 #   which the draw refuses anyway;
+# - the journal reader's look at an entry before opening it: the open that follows refuses the
+#   same links, pipes and folders (the look keeps a device from being opened at all);
 # - the "already recorded" test of enregistrer: every recording sets the points back to 0, so a
 #   second recording of the same game stops before it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 installer_paquets "${PAQUETS[@]}" python3
 installer_locale_fr
+installer_chromium
 
 # One cache for the copy and the usual build: paths are hashed relative to the tree.
 export CCACHE_BASEDIR="$RACINE" CCACHE_NOHASHDIR=1
@@ -79,13 +82,17 @@ game/partie.cpp @@ tst_partie @@ Tu passes au niveau ") + QString::number(d.nive
 game/textes.h @@ tst_tform1 @@ "Qui joue ?" @@ "Qui joue?"
 players/nomfiche.cpp @@ tst_fiche @@ if (nom.contains(QLatin1Char('/')) || @@ if (
 players/nomfiche.cpp @@ tst_fiche @@ return !S_ISDIR(etat.st_mode); @@ return true;
+players/nomfiche.cpp @@ tst_fiche @@ if (::lstat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0) @@ if (::stat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0)
 players/nomfiche.cpp @@ tst_parcours @@ candidat == kInviteInscription || @@
 players/nomfiche.cpp @@ tst_classe @@ ||<NL>           nom == QLatin1String(kDossierSauvegardes); @@ ;
 players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n') @@ if (false)
-players/fiche.cpp @@ tst_fiche @@ octets += ligne.toUtf8();<NL>        octets += "\r\n"; @@ octets += ligne.toUtf8();<NL>        octets += "\n";
+players/fiche.cpp @@ tst_fiche @@ octets += texteNiveau;<NL>    octets += "\r\n"; @@ octets += texteNiveau;<NL>    octets += "\n";
+players/fiche.cpp @@ tst_fiche tst_saisies @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC @@ O_RDONLY | O_NONBLOCK | O_CLOEXEC
+players/fiche.cpp @@ tst_fiche tst_bilan @@ return utf8 ? QString(m_utf8(octets)) : depuisWindows1252(octets); @@ return QString(m_utf8(octets));
+players/fiche.cpp @@ tst_fiche @@ ? 0<NL>                               : kFicheChangee; @@ ? 0<NL>                               : 0;
 players/fiche.cpp @@ tst_classe @@ return ligne.toUtf8() + "\r\n"; @@ return ligne.toUtf8() + "\n";
 players/fiche.cpp @@ tst_fiche @@ if (numero == 2) { @@ if (numero == 3) {
-players/ligneresultat.cpp @@ tst_ligneresultat @@ QStringLiteral(" -> Niveau ") @@ QStringLiteral(" -> niveau ")
+players/ligneresultat.cpp @@ tst_ligneresultat @@ kApresDate = u" -> Niveau "; @@ kApresDate = u" -> niveau ";
 players/ligneresultat.cpp @@ tst_ligneresultat @@ m_reste[i] <= u'9' @@ m_reste[i] <= u'8'
 players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.append(nom);
 players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < limite
@@ -97,7 +104,9 @@ ui/widgetjauge.cpp @@ tst_cablage @@ positionScore(width(), height(), @@ positio
 ui/widgetjauge.cpp @@ tst_jeu @@ p.setPen(Qt::black); @@ p.setPen(Qt::white);
 ui/couleurs.h @@ tst_jeu @@ kSaut = 0xFCDAFB @@ kSaut = 0xFCDAFC
 ui/form1ui.cpp @@ tst_tform1 @@ Edit1->setMaxLength(3); @@ Edit1->setMaxLength(4);
-ui/form1ui.cpp @@ tst_tform1 @@ etiquette(Fini, "Label4", 46, 224 @@ etiquette(Fini, "Label4", 46, 230
+ui/disposition.h @@ tst_tform1 @@ kLabel4{"Label4", "Fini", {46, 224 @@ kLabel4{"Label4", "Fini", {46, 230
+ui/form1ui.cpp @@ tst_ecran2x @@ boite(client, kEdit8, @@ boite(client, kEdit7,
+app/lignecommande.cpp @@ tst_commande @@ << QString::fromUtf8(kMentionLicence); @@ ;
 ui/resultats.cpp @@ tst_classe @@ QChar(QChar::LineSeparator) @@ QChar(QChar::ParagraphSeparator)
 ui/resultats.cpp @@ tst_classe @@ if (n <= uneParBloc) @@ if (n >= uneParBloc)
 ui/style.cpp @@ tst_imagez @@ ajouter(int(option.state)); @@
@@ -106,8 +115,20 @@ ui/images.cpp @@ tst_imagez @@ < 0 ? piece.toReversed() : piece @@ < 0 ? piece :
 ui/zoom.cpp @@ tst_economies @@ base->policePropre = true; @@ base->policePropre = false;
 app/tform1.cpp @@ tst_economies @@ connect(&seance, &Seance::preparation, this, &TForm1::donnerPolicesDifferees); @@
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
-players/verrou.cpp @@ tst_joueur @@ if (!chemin.isEmpty())<NL>        effacerReste(chemin); @@ if (chemin.isEmpty())<NL>        effacerReste(chemin);
-players/verrou.cpp @@ tst_joueur @@ if (!estANous(chemin) || QFile::remove(chemin)) @@ if ((false && !estANous(chemin)) || QFile::remove(chemin))
+players/verrou.cpp @@ tst_joueur @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY @@ O_RDONLY | O_NOFOLLOW | O_NOCTTY
+players/verrou.cpp @@ tst_joueur @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); @@ O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+players/verrou.cpp @@ tst_joueur @@ if (infos.demarrage != demarrageDeLaMachine()) @@ if (false)
+players/verrou.cpp @@ tst_reseau @@ if (::kill(pid, 0) != 0 && errno == ESRCH) @@ if (false)
+players/verrou.cpp @@ tst_joueur @@ return debut && *debut != infos.debutProcessus; @@ return false && debut && *debut != infos.debutProcessus;
+players/verrou.cpp @@ tst_joueur @@ if (age > limite || age < -limite) @@ if (age > limite)
+players/verrou.cpp @@ tst_joueur @@ AT_REMOVEDIR); @@ 0);
+players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.get(), fichier).octets != contenu || @@ if (
+players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
+players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.get(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
+players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH; @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;
+players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @@
+players/verrou.cpp @@ tst_classe @@ const QString poste = citation(detenteur.poste, 64); @@ const QString poste = detenteur.poste;
+app/tform1.cpp @@ tst_classe @@ boite.setTextFormat(Qt::PlainText); @@
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer3, &QTimer::timeout, this, &Seance::Timer3Timer); @@
 seance/seance.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &Seance::Timer1Timer); @@
@@ -136,6 +157,16 @@ bilan/classe.cpp @@ tst_bilan @@ return *a.date < *b.date; @@ return *a.date > *
 bilan/csv.cpp @@ tst_bilan @@ return c == u'=' || c == u'+' || @@ return c == u'+' ||
 bilan/csv.cpp @@ tst_bilan @@ QByteArray csv("\xEF\xBB\xBF"); @@ QByteArray csv;
 bilan/html.cpp @@ tst_bilan @@ sortie += QLatin1String("&lt;"); @@ sortie += QLatin1String("<");
+bilan/html.cpp @@ tst_bilan @@ constexpr qsizetype kPointsMax = 60; @@ constexpr qsizetype kPointsMax = 29;
+bilan/html.cpp @@ tst_bilan @@ return parties <= kPointsMax ? 1 : (parties + kPaquetsMax - 1) / kPaquetsMax; @@ return parties < 0 ? 0 : 1;
+bilan/html.cpp @@ bilan_chromium @@ right/14px 100% no-repeat scroll @@ right/0px 100% no-repeat scroll
+bilan/html.cpp @@ bilan_chromium @@ left/32px 100% no-repeat local @@ left/0px 100% no-repeat local
+bilan/classe.cpp @@ tst_bilan @@ const bool lisible = fichier.isValidUtf8(); @@ const bool lisible = true;
+bilan/classe.cpp @@ tst_bilan @@ eleve.enAttente.append({std::move(*ligne), date, eleve.enAttente.size()}); @@ eleve.parties.append({std::move(*ligne), date, eleve.parties.size()});
+bilan/csv.cpp @@ tst_bilan @@ rangee(partie, enAttente); @@ rangee(partie, enregistree);
+players/attente.cpp @@ tst_bilan @@ if (!entiere || tab < 0 || @@ if (tab < 0 ||
+players/attente.cpp @@ tst_bilan @@ ligne.first(tab) != fichier) { @@ false) {
+players/attente.cpp @@ tst_bilan @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC @@ O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC
 """
 
 def lancer(commande):

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the game as the desktop and a school's package manager see it: the menu entry and the
 # software-centre description, then the Debian package made from a build folder (build/test by
-# default): lintian, the hardening of its programs, then unpacked into a throw-away root, and the
-# program it installs started in a fresh folder.
+# default): lintian, the hardening of its programs, then unpacked into a throw-away root, where
+# the links of its pages are followed and the program it installs is started in a fresh folder.
 #   bash scripts/paquet.sh [BUILD_FOLDER]
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -92,9 +92,14 @@ for nom in complements complements-bilan; do
 done
 for fichier in usr/share/doc/complements/copyright usr/share/doc/complements/changelog.Debian.gz \
     usr/share/man/man6/complements.6.gz usr/share/man/fr/man6/complements.6.gz \
-    usr/share/man/man1/complements-bilan.1.gz usr/share/man/fr/man1/complements-bilan.1.gz; do
+    usr/share/man/man1/complements-bilan.1.gz usr/share/man/fr/man1/complements-bilan.1.gz \
+    usr/share/doc/complements/enseignant.md usr/share/doc/complements/informatique.md \
+    usr/share/doc/complements/en/teacher.md usr/share/doc/complements/en/it.md; do
     [ -s "$racine/$fichier" ] || echec "$fichier manque dans le paquet"
 done
+# The installed pages are read with no repository beside them: each link must stay among them.
+python3 "$RACINE/tests/liens.py" "$racine/usr/share/doc/complements" ||
+    echec "une page de /usr/share/doc/complements mène à un fichier que le paquet n'installe pas"
 [ "$(zcat "$racine/usr/share/doc/complements/changelog.Debian.gz" | sed -nE '1s/^complements \(([^)]*)\).*/\1/p')" = \
     "$(dpkg-deb -f "$deb" Version)" ] || echec "la première entrée de paquet/changelog n'a pas la version du paquet"
 valider "$racine/usr/share" "applications/$ID.desktop" "metainfo/$ID.metainfo.xml"

@@ -2,8 +2,9 @@
 # Renders the report of the reference class in headless Chromium and fails when the page lacks
 # its table or its charts, or when the browser reports any console message: the page holds no
 # script, so any message means something is wrong with it. Then measures the page at phone,
-# tablet and desktop widths (nothing may run off the right edge; charts fill their cards), and
-# prints the report of a larger class to PDF: A4 portrait, no dark band, no chart cut in two.
+# tablet and desktop widths (nothing may run off the right edge; charts fill their cards), looks
+# at the phone's picture for the shade that says the table goes on to the right, and prints the
+# report of a larger class to PDF: A4 portrait, no dark band, no chart cut in two.
 # Usage: bilan_chromium.sh COMPLEMENTS_BILAN DATA_FOLDER    (exit 77: no chromium, test skipped)
 set -euo pipefail
 
@@ -18,6 +19,7 @@ fi
 for outil in pdfinfo pdftotext pdftoppm; do
     command -v "$outil" >/dev/null || { echo "ÉCHEC : $outil manque (paquet poppler-utils)"; exit 1; }
 done
+command -v python3 >/dev/null || { echo "ÉCHEC : python3 manque (paquet python3)"; exit 1; }
 
 TRAVAIL="$(mktemp -d)"
 trap 'rm -rf "$TRAVAIL"' EXIT
@@ -74,6 +76,9 @@ for (const c of document.querySelectorAll(".carte")) {
 }
 const t = document.querySelector(".defile") || document.querySelector("table");
 m.push("tableau=" + droite(t) + ":" + t.scrollWidth + ":" + t.clientWidth);
+const r = t.getBoundingClientRect();
+m.push("boite=" + Math.round(r.left) + ":" + Math.round(r.right) + ":" + Math.round(r.top) + ":" +
+       Math.round(r.bottom));
 parent.postMessage(m.join(" "), "*");
 }</script>'
 sed "s#</body>#$(tr -d '\n' <<<"$mesure" | sed 's/[&#]/\\&/g')</body>#" "$TRAVAIL/sortie/bilan.html" \
@@ -122,6 +127,78 @@ for largeur in "${LARGEURS[@]}"; do
     fi
     verifier "graphiques mesurés à $largeur px" 3 "$cartes"
 done
+
+# ---- The phone's picture: the table's box at 390 px, from the same frame as its measures. Its
+# right edge must be shaded, for the columns beyond it; its left edge not, as nothing lies there.
+ETROIT=390
+cat >"$TRAVAIL/sortie/etroit.html" <<FIN
+<!DOCTYPE html><html><body style="margin:0"><iframe src="mesure.html"
+style="width:${ETROIT}px;height:700px;border:0;display:block"></iframe><pre id="mesures"></pre>
+<script>addEventListener("message", e => { mesures.textContent += e.data; });</script></body></html>
+FIN
+# Scroll bars hidden in both runs, or the picture would not be laid out as measured.
+navigateur --window-size=600,800 --virtual-time-budget=10000 --hide-scrollbars \
+    --dump-dom "file://$TRAVAIL/sortie/etroit.html" 2>/dev/null |
+    sed -n 's/.*<pre id="mesures">\(.*\)<\/pre>.*/\1/p' >"$TRAVAIL/etroit.txt"
+navigateur --window-size=600,800 --virtual-time-budget=10000 --hide-scrollbars \
+    --screenshot="$TRAVAIL/etroit.png" "file://$TRAVAIL/sortie/etroit.html" >/dev/null 2>&1
+boite="$(grep -oE 'boite=[0-9:-]+' "$TRAVAIL/etroit.txt" | head -1 | cut -d= -f2)"
+if [ -z "$boite" ] || [ ! -s "$TRAVAIL/etroit.png" ]; then
+    echo "ÉCHEC : pas d'image ou pas de mesure du tableau à $ETROIT px"
+    echec=1
+else
+    IFS=: read -r gauche droite haut bas <<<"$boite"
+    # The median grey of a column of pixels 3 px inside an edge, over the middle third of the
+    # box: the rows' borders and their text are a few pixels of it.
+    eclat() {
+        python3 - "$TRAVAIL/etroit.png" "$1" $((haut + (bas - haut) / 3)) $((bas - (bas - haut) / 3)) <<'PY'
+import struct, sys, zlib
+chemin, x, y0, y1 = sys.argv[1], *map(int, sys.argv[2:])
+octets = open(chemin, "rb").read()
+pos, idat = 8, b""
+while pos < len(octets):
+    n, genre = struct.unpack(">I4s", octets[pos:pos + 8])
+    bloc = octets[pos + 8:pos + 8 + n]
+    if genre == b"IHDR":
+        largeur, hauteur, prof, couleur = struct.unpack(">IIBB", bloc[:10])
+    elif genre == b"IDAT":
+        idat += bloc
+    pos += 12 + n
+assert prof == 8 and couleur in (2, 6), "PNG inattendu"
+pp = 3 if couleur == 2 else 4
+brut, precedente, gris = zlib.decompress(idat), bytearray(largeur * pp), []
+for y in range(hauteur):
+    debut = y * (largeur * pp + 1)
+    filtre, cur = brut[debut], bytearray(brut[debut + 1:debut + 1 + largeur * pp])
+    for i in range(len(cur)):
+        a = cur[i - pp] if i >= pp else 0
+        b = precedente[i]
+        c = precedente[i - pp] if i >= pp else 0
+        if filtre == 1: cur[i] = (cur[i] + a) & 255
+        elif filtre == 2: cur[i] = (cur[i] + b) & 255
+        elif filtre == 3: cur[i] = (cur[i] + (a + b) // 2) & 255
+        elif filtre == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            cur[i] = (cur[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    if y0 <= y <= y1:
+        r, g, bl = cur[x * pp:x * pp + 3]
+        gris.append((299 * r + 587 * g + 114 * bl) // 1000)
+    precedente = cur
+print(sorted(gris)[len(gris) // 2])
+PY
+    }
+    ombre_droite="$(eclat $((droite - 3)))"
+    ombre_gauche="$(eclat $((gauche + 3)))"
+    if [ "$ombre_droite" -gt 225 ]; then
+        echo "ÉCHEC : à $ETROIT px, rien ne montre que le tableau continue à droite (gris $ombre_droite au bord)"
+        echec=1
+    fi
+    if [ "$ombre_gauche" -lt 245 ]; then
+        echo "ÉCHEC : à $ETROIT px, le bord gauche du tableau est ombré alors que rien n'y est caché (gris $ombre_gauche)"
+        echec=1
+    fi
+fi
 
 # ---- Print: a class that needs several pages. Pupil i has i + 2 games, the first on the 1st of
 # a month of its own: the line "· K parties" opens each card, its first date closes its chart.
@@ -189,4 +266,5 @@ if [ "$echec" -ne 0 ]; then
     exit 1
 fi
 echo "La page du bilan s'affiche sans erreur : tableau, 3 graphiques ; lisible à ${LARGEURS[*]} px ;"
+echo "à $ETROIT px, le bord droit du tableau est ombré (gris $ombre_droite, le gauche $ombre_gauche) ;"
 echo "imprimée sur $pages pages A4 en portrait, sans bande sombre ni graphique coupé."

@@ -147,6 +147,7 @@ public:
         QString texte;
         QMessageBox::Icon icone;
         bool fermeeParEchap = false;
+        Qt::TextFormat format = Qt::AutoText;
     };
 
     Boites()
@@ -158,7 +159,7 @@ public:
                 return;
             if (pendant)
                 pendant(boite);
-            Vue vue{boite->windowTitle(), boite->text(), boite->icon()};
+            Vue vue{boite->windowTitle(), boite->text(), boite->icon(), false, boite->textFormat()};
             if (echap) {
                 QTest::keyClick(boite->windowHandle(), Qt::Key_Escape);
                 vue.fermeeParEchap = !boite->isVisible();

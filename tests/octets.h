@@ -1,11 +1,14 @@
 #pragma once
 
-// Whole files as bytes, for the tests that compare them byte for byte.
+// Files on disk as the tests compare them: whole files as bytes, and what a folder holds.
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 inline QByteArray lireOctets(const QString& chemin)
 {
@@ -31,4 +34,16 @@ inline QByteArray fiche(int niveau, const QList<QByteArray>& suite = {kEntete})
     for (const QByteArray& l : suite)
         b += l + "\r\n";
     return b;
+}
+
+// Every entry under `racine`, as sorted relative paths, symbolic links not followed.
+inline QStringList arborescence(const QString& racine = QStringLiteral("."))
+{
+    QStringList entrees;
+    QDirIterator it(racine, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entrees.append(QDir(racine).relativeFilePath(it.next()));
+    entrees.sort();
+    return entrees;
 }

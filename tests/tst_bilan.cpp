@@ -3,6 +3,7 @@
 #include "bilan/csv.h"
 #include "bilan/html.h"
 #include "octets.h"
+#include "players/attente.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,7 +15,11 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <functional>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -27,7 +32,7 @@ const QString kCsvPointsVirgules = u"fixtures/classe/bilan-point-virgule.csv"_s;
 QByteArray enteteCsv(char separateur)
 {
     return "\xEF\xBB\xBF" +
-           u"Élève,Date,Niveau joué,Plus petit nombre,Plus grand nombre,Points\r\n"_s.toUtf8()
+           u"Élève,Date,Niveau joué,Plus petit nombre,Plus grand nombre,Points,État\r\n"_s.toUtf8()
                .replace(',', separateur);
 }
 
@@ -85,10 +90,43 @@ QList<QStringList> lignesDuTableau(const QString& html)
 
 Classe unePartie(const QString& nom, const QString& date, int points = 11)
 {
-    Eleve eleve{nom, 2, {}};
+    Eleve eleve{nom, nom.toUtf8(), false, true, 2, {}, {}};
     eleve.parties.append({LigneResultat{date, 2, 40, 99, points}, std::nullopt, 0});
     return Classe{{eleve}, {}};
 }
+
+// A pupil's `parties` games, six a day from 2 September 2024, points 0 to 9 in turn, levels
+// 1 to 8 in eight equal stretches.
+Classe joueuseAssidue(qsizetype parties)
+{
+    Eleve eleve{u"Zoé"_s, "Zo\xC3\xA9", false, true, 8, {}, {}};
+    for (qsizetype i = 0; i < parties; ++i) {
+        const QDate jour = QDate(2024, 9, 2).addDays(i / 6);
+        const int niveau = static_cast<int>(1 + i * 8 / parties);
+        eleve.parties.append({LigneResultat{jour.toString(u"dd/MM/yyyy"_s), niveau, 20, 59,
+                                            static_cast<int>(i % 10)},
+                              jour, i});
+    }
+    return Classe{{eleve}, {}};
+}
+
+// A file whose name is given as bytes, which QFile cannot do for bytes that are not UTF-8.
+bool ecrireFichierBrut(const QByteArray& chemin, const QByteArray& octets)
+{
+    const int fd = ::open(chemin.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ecrit = ::write(fd, octets.constData(), static_cast<size_t>(octets.size())) ==
+                       static_cast<ssize_t>(octets.size());
+    return ::close(fd) == 0 && ecrit;
+}
+
+const QByteArray kLigneAttente1 = "Ana\xC3\xAFs\t03/03/2025 -> Niveau 3. Nombres 20 \xC3\xA0 109 : "
+                                  "10 point(s).\r\n";
+const QByteArray kLigneAttente2 = "Ana\xC3\xAFs\t04/03/2025 -> Niveau 4. Nombres 30 \xC3\xA0 139 : "
+                                  "7 point(s).\r\n";
+
+using Preparation = std::function<bool(const QString& donnees, const QString& ailleurs)>;
 
 struct Lancement {
     int code = -1;
@@ -110,6 +148,8 @@ Lancement lancer(const QStringList& arguments, const QLocale& locale = QLocale(Q
 
 } // namespace
 
+Q_DECLARE_METATYPE(Preparation)
+
 class TestBilan : public QObject {
     Q_OBJECT
 
@@ -124,8 +164,19 @@ private slots:
     void dates();
     void champsCsv_data();
     void champsCsv();
+    void noteEnLatin1_data();
+    void noteEnLatin1();
     void nomsDansLaPage_data();
     void nomsDansLaPage();
+    void graphiqueLisible_data();
+    void graphiqueLisible();
+    void nomsHorsUtf8_data();
+    void nomsHorsUtf8();
+    void journalEnAttente_data();
+    void journalEnAttente();
+    void journalSansDanger_data();
+    void journalSansDanger();
+    void attenteDansLeBilan();
     void commande_data();
     void commande();
     void dossierDeLAdministrateur_data();
@@ -349,7 +400,34 @@ void TestBilan::champsCsv()
     QFETCH(int, points);
     QFETCH(QByteArray, ligne);
     QCOMPARE(bilanCsv(unePartie(nom, date, points), separateur),
-             enteteCsv(separateur) + ligne + "\r\n");
+             enteteCsv(separateur) + ligne + separateur + u"enregistrée\r\n"_s.toUtf8());
+}
+
+void TestBilan::noteEnLatin1_data()
+{
+    QTest::addColumn<QByteArray>("note");
+    QTest::newRow("UTF-8") << QByteArray("vu par la ma\xc3\xaetresse");
+    QTest::newRow("Latin-1, from an older machine") << QByteArray("vu par la ma\xeetresse");
+}
+
+// A note in another encoding in one line of a record hides none of its games from the report.
+void TestBilan::noteEnLatin1()
+{
+    QFETCH(QByteArray, note);
+    const QString donnees = m_racine->filePath(u"Eleve/KAVRO"_s);
+    QVERIFY(QDir().mkpath(donnees));
+    QVERIFY(ecrireOctets(donnees + u"/Zoé"_s,
+                         "*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n"
+                         "03/02/2025 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 10 point(s).\r\n" +
+                             note +
+                             "\r\n"
+                             "04/02/2025 -> Niveau 2. Nombres 40 \xc3\xa0 99 : 6 point(s).\r\n"));
+
+    const Classe classe = lireClasse(donnees, QLocale(QLocale::French));
+    QCOMPARE(classe.illisibles.size(), 0);
+    QCOMPARE(classe.eleves.size(), 1);
+    QCOMPARE(classe.eleves.first().nom, u"Zoé"_s);
+    QCOMPARE(classe.eleves.first().parties.size(), 2);
 }
 
 void TestBilan::nomsDansLaPage_data()
@@ -386,6 +464,253 @@ void TestBilan::nomsDansLaPage()
     for (const QString& lien :
          {u"http:"_s, u"https:"_s, u"//"_s, u"src="_s, u"url("_s, u"@import"_s, u"<link"_s})
         QVERIFY2(!html.contains(lien), qPrintable(lien));
+}
+
+// A dot per game as long as dots can be told apart; past that, runs of games share a dot and
+// the chart keeps to 50 dots, however many games a year brings.
+void TestBilan::graphiqueLisible_data()
+{
+    QTest::addColumn<qsizetype>("parties");
+    QTest::addColumn<qsizetype>("points");
+    QTest::addColumn<QString>("premierTitre");
+
+    QTest::newRow("one game") << qsizetype(1) << qsizetype(1)
+                              << u"02/09/2024 : 0 points, niveau 1"_s;
+    QTest::newRow("30 games") << qsizetype(30) << qsizetype(30)
+                              << u"02/09/2024 : 0 points, niveau 1"_s;
+    QTest::newRow("60 games") << qsizetype(60) << qsizetype(60)
+                              << u"02/09/2024 : 0 points, niveau 1"_s;
+    QTest::newRow("61 games: two a dot")
+        << qsizetype(61) << qsizetype(31)
+        << u"le 02/09/2024 : 2 parties, 0,5 points en moyenne (de 0 à 1), niveau 1"_s;
+    QTest::newRow("a year of 2,000 games")
+        << qsizetype(2000) << qsizetype(50)
+        << u"du 02/09/2024 au 08/09/2024 : 40 parties, 4,5 points en moyenne (de 0 à 9), "
+           u"niveau 1"_s;
+}
+
+void TestBilan::graphiqueLisible()
+{
+    QFETCH(qsizetype, parties);
+    QFETCH(qsizetype, points);
+    QFETCH(QString, premierTitre);
+    const QString html = QString::fromUtf8(bilanHtml(joueuseAssidue(parties), u"classe"_s, kJour));
+    const QString graphique = html.sliced(html.indexOf(u"<svg "_s));
+
+    QCOMPARE(graphique.count(u"<circle "_s), points);
+    static const QRegularExpression titre(u"<circle [^>]*><title>([^<]*)</title>"_s);
+    QCOMPARE(titre.match(graphique).captured(1), premierTitre);
+    // The line joins the dots, no more.
+    static const QRegularExpression courbe(u"<polyline class=\"courbe\" points=\"([^\"]*)\""_s);
+    const QString sommets = courbe.match(graphique).captured(1);
+    QCOMPARE(sommets.isEmpty() ? 0 : sommets.count(u' ') + 1, points > 1 ? points : 0);
+    // One band per level, whatever the number of games.
+    QCOMPARE(graphique.count(u"<rect class=\"n"_s), qMin(parties, qsizetype(8)));
+}
+
+// A record brought from a machine that wrote names in another encoding is read and named.
+void TestBilan::nomsHorsUtf8_data()
+{
+    QTest::addColumn<QByteArray>("fichier");
+    QTest::addColumn<QString>("nom");
+
+    QTest::newRow("Latin-1 é") << QByteArray("Zo\xE9") << u"Zo\\xE9"_s;
+    QTest::newRow("UTF-8 cut short") << QByteArray("L\xC3\xA9o\xC3") << u"Léo\\xC3"_s;
+    QTest::newRow("overlong slash") << QByteArray("a\xC0\xAF"
+                                                  "b")
+                                    << u"a\\xC0\\xAFb"_s;
+    QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80x") << u"\\xED\\xA0\\x80x"_s;
+    QTest::newRow("lone continuation byte") << QByteArray("\x80\xC3\xA9") << u"\\x80é"_s;
+}
+
+void TestBilan::nomsHorsUtf8()
+{
+    QFETCH(QByteArray, fichier);
+    QFETCH(QString, nom);
+    const QByteArray dossier = QFile::encodeName(m_racine->filePath(u"classe/"_s));
+    QVERIFY(QDir().mkpath(QString::fromUtf8(dossier)));
+    QVERIFY(ecrireFichierBrut(dossier + fichier,
+                              fiche(4, {kEntete, "05/02/2025 -> Niveau 4. Nombres 30 \xC3\xA0 "
+                                                 "139 : 8 point(s)."})));
+    QVERIFY(ecrireOctets(QString::fromUtf8(dossier) + u"Ana"_s, fiche(2)));
+
+    const Classe classe = lireClasse(QString::fromUtf8(dossier), QLocale(QLocale::French));
+    QCOMPARE(classe.illisibles.size(), 0);
+    QCOMPARE(classe.eleves.size(), 2);
+    const Eleve& eleve = classe.eleves[0].fichier == fichier ? classe.eleves[0] : classe.eleves[1];
+    QCOMPARE(eleve.nom, nom);
+    QCOMPARE(eleve.niveau, 4);
+    QCOMPARE(eleve.parties.size(), 1);
+    const QString html = QString::fromUtf8(bilanHtml(classe, u"classe"_s, kJour));
+    QVERIFY(html.contains(u">"_s + echapperHtml(nom) +
+                          u"</a> <span class=\"note\">(nom mal encodé)</span>"_s));
+    QCOMPARE(html.count(u"n'est pas écrit en UTF-8"_s), 1);
+}
+
+// Anaïs's record is the reference class's; only lines written whole for her count.
+void TestBilan::journalEnAttente_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<QStringList>("dates"); // of her waiting games
+    QTest::addColumn<QString>("probleme");  // what the report says of the rest
+
+    const QString aucun;
+    QTest::newRow("two games") << kLigneAttente1 + kLigneAttente2
+                               << QStringList{u"03/03/2025"_s, u"04/03/2025"_s} << aucun;
+    QTest::newRow("empty") << QByteArray() << QStringList{} << aucun;
+    QTest::newRow("last line cut short")
+        << kLigneAttente1 + kLigneAttente2.chopped(2) << QStringList{u"03/03/2025"_s}
+        << u"Parties en attente de Anaïs : 1 ligne illisible laissée de côté."_s;
+    QTest::newRow("line feeds only")
+        << QByteArray(kLigneAttente1).replace("\r\n", "\n") + kLigneAttente2
+        << QStringList{u"04/03/2025"_s}
+        << u"Parties en attente de Anaïs : 1 ligne illisible laissée de côté."_s;
+    QTest::newRow("another pupil's name")
+        << QByteArray(kLigneAttente1).replace("Ana\xC3\xAFs", "Zo\xC3\xA9") + kLigneAttente2
+        << QStringList{u"04/03/2025"_s}
+        << u"Parties en attente de Anaïs : 1 ligne illisible laissée de côté."_s;
+    QTest::newRow("no tab, not UTF-8, not a result line")
+        << QByteArray(kLigneAttente1).replace('\t', ' ') +
+               QByteArray(kLigneAttente1).replace("\xC3\xA0", "\xE0") +
+               "Ana\xC3\xAFs\tbonjour\r\n" + kLigneAttente2
+        << QStringList{u"04/03/2025"_s}
+        << u"Parties en attente de Anaïs : 3 lignes illisibles laissées de côté."_s;
+}
+
+void TestBilan::journalEnAttente()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(QStringList, dates);
+    QFETCH(QString, probleme);
+    const QString donnees = preparerClasse();
+    QVERIFY(!donnees.isEmpty());
+    QVERIFY(QDir(donnees).mkdir(QLatin1String(kDossierAttente)));
+    QVERIFY(ecrireOctets(donnees + u'/' + QLatin1String(kDossierAttente) + u"/Anaïs"_s, journal));
+
+    const Classe classe = lireClasse(donnees, QLocale(QLocale::French));
+    QCOMPARE(classe.eleves.size(), 4);
+    const Eleve& anais = classe.eleves[0];
+    QCOMPARE(anais.nom, u"Anaïs"_s);
+    QCOMPARE(anais.parties.size(), 5);
+    QStringList attendues;
+    for (const Partie& partie : anais.enAttente)
+        attendues.append(partie.ligne.date);
+    QCOMPARE(attendues, dates);
+    QStringList problemes;
+    for (const FicheIllisible& illisible : classe.illisibles)
+        if (illisible.nom.startsWith(QLatin1String(kDossierAttente)))
+            problemes.append(illisible.raison);
+    QCOMPARE(problemes, probleme.isEmpty() ? QStringList{} : QStringList{probleme});
+}
+
+// Another account may put anything in the journal's folder: the report reads no link, waits on
+// no pipe, reads no file without bound, and says what it left aside.
+void TestBilan::journalSansDanger_data()
+{
+    QTest::addColumn<Preparation>("preparer");
+    QTest::addColumn<QString>("raison");
+
+    const auto journal = [](const QString& donnees) {
+        return donnees + u'/' + QLatin1String(kDossierAttente);
+    };
+    QTest::newRow("link to a journal elsewhere")
+        << Preparation([=](const QString& donnees, const QString& ailleurs) {
+               return QDir().mkpath(journal(donnees)) &&
+                      ecrireOctets(ailleurs + u"/Anaïs"_s, kLigneAttente1) &&
+                      QFile::link(ailleurs + u"/Anaïs"_s, journal(donnees) + u"/Anaïs"_s);
+           })
+        << u"Parties en attente, .en-attente/Anaïs : lien symbolique, laissé de côté."_s;
+    QTest::newRow("named pipe")
+        << Preparation([=](const QString& donnees, const QString&) {
+               return QDir().mkpath(journal(donnees)) &&
+                      ::mkfifo(QFile::encodeName(journal(donnees) + u"/Anaïs"_s).constData(),
+                               0600) == 0;
+           })
+        << u"Parties en attente, .en-attente/Anaïs : ce n'est pas un fichier ordinaire, laissé "
+           u"de côté."_s;
+    QTest::newRow("folder") << Preparation([=](const QString& donnees, const QString&) {
+        return QDir().mkpath(journal(donnees) + u"/Anaïs"_s);
+    }) << u"Parties en attente, .en-attente/Anaïs : dossier, laissé de côté."_s;
+    QTest::newRow("too big") << Preparation([=](const QString& donnees, const QString&) {
+        QByteArray gros = kLigneAttente1.repeated(kTailleJournalMax / kLigneAttente1.size());
+        gros += kLigneAttente1;
+        return QDir().mkpath(journal(donnees)) &&
+               ecrireOctets(journal(donnees) + u"/Anaïs"_s, gros);
+    }) << u"Parties en attente, .en-attente/Anaïs : plus de 1048576 octets, laissé de côté."_s;
+    QTest::newRow("journal folder is a link")
+        << Preparation([=](const QString& donnees, const QString& ailleurs) {
+               return ecrireOctets(ailleurs + u"/Anaïs"_s, kLigneAttente1) &&
+                      QFile::link(ailleurs, journal(donnees));
+           })
+        << u"Parties en attente, .en-attente : lien symbolique, laissé de côté."_s;
+    QTest::newRow("journal folder is a file")
+        << Preparation([=](const QString& donnees, const QString&) {
+               return ecrireOctets(journal(donnees), kLigneAttente1);
+           })
+        << u"Parties en attente, .en-attente : ce n'est pas un dossier, laissé de côté."_s;
+}
+
+void TestBilan::journalSansDanger()
+{
+    QFETCH(Preparation, preparer);
+    QFETCH(QString, raison);
+    const QString donnees = preparerClasse();
+    QVERIFY(!donnees.isEmpty());
+    const QString ailleurs = m_racine->filePath(u"ailleurs"_s);
+    QVERIFY(QDir().mkpath(ailleurs));
+    QVERIFY(preparer(donnees, ailleurs));
+
+    const Classe classe = lireClasse(donnees, QLocale(QLocale::French));
+    for (const Eleve& eleve : classe.eleves)
+        QCOMPARE(eleve.enAttente.size(), 0);
+    QStringList problemes;
+    for (const FicheIllisible& illisible : classe.illisibles)
+        if (illisible.nom.startsWith(QLatin1String(kDossierAttente)))
+            problemes.append(illisible.raison);
+    QCOMPARE(problemes, QStringList{raison});
+}
+
+// Waiting games are shown as such, never as recorded ones: Anaïs has two, and Paul, whose
+// record is gone, one.
+void TestBilan::attenteDansLeBilan()
+{
+    const QString donnees = preparerClasse();
+    QVERIFY(!donnees.isEmpty());
+    const QString journal = donnees + u'/' + QLatin1String(kDossierAttente);
+    QVERIFY(QDir().mkpath(journal));
+    QVERIFY(ecrireOctets(journal + u"/Anaïs"_s, kLigneAttente1 + kLigneAttente2));
+    QVERIFY(ecrireOctets(journal + u"/Paul"_s,
+                         "Paul\t05/03/2025 -> Niveau 1. Nombres 20 \xC3\xA0 59 : 4 point(s).\r\n"));
+    const QString sortie = m_racine->filePath(u"bilan"_s);
+
+    const Lancement l = lancer({donnees, u"-o"_s, sortie, u"-s"_s, u","_s});
+    QCOMPARE(l.code, kSortieReussie);
+    QVERIFY2(l.sortie.startsWith(u"Bilan de la classe : 5 élèves, 10 parties enregistrées.\n"
+                                 u"Jouées mais pas encore inscrites dans la fiche de l'élève "
+                                 u"(fiche protégée ou serveur injoignable), marquées « en "
+                                 u"attente » : 3 parties.\n"_s),
+             qPrintable(l.sortie));
+
+    const QByteArray csv = lireOctets(sortie + u"/bilan.csv"_s);
+    QVERIFY(csv.contains(u"Anaïs,02/02/2025,3,20,109,9,enregistrée\r\n"
+                         u"Anaïs,03/03/2025,3,20,109,10,en attente\r\n"
+                         u"Anaïs,04/03/2025,4,30,139,7,en attente\r\n"
+                         u"Émile,"_s.toUtf8()));
+    QVERIFY(csv.endsWith("Paul,05/03/2025,1,20,59,4,en attente\r\n"));
+    QCOMPARE(csv.count("en attente"), 3);
+
+    const QString html = QString::fromUtf8(lireOctets(sortie + u"/bilan.html"_s));
+    QVERIFY(html.contains(u"<p>5 élèves · 10 parties enregistrées · 3 parties en attente ·"_s));
+    const QList<QStringList> lignes = lignesDuTableau(html);
+    QCOMPARE(lignes.size(), 5);
+    // Counted apart, and neither her best nor her last score.
+    QCOMPARE(lignes[0],
+             (QStringList{u"Anaïs"_s, u"3"_s, u"5"_s, u"2"_s, u"12"_s, u"9"_s, u"02/02/2025"_s}));
+    QCOMPARE(lignes[1][3], u"—"_s);
+    QCOMPARE(lignes[3], (QStringList{u"Paul"_s, u"—"_s, u"0"_s, u"1"_s, u"—"_s, u"—"_s, u"—"_s}));
+    QVERIFY(html.contains(u"<th scope=\"col\" class=\"n\">En attente</th>"_s));
+    QCOMPARE(html.count(u"<li>03/03/2025 : 10 points, niveau 3</li>"_s), 1);
+    QVERIFY(html.contains(u"Niveau actuel : inconnu (pas de fiche lisible)"_s));
 }
 
 // "{donnees}" stands for the copy of the reference class, "{racine}" for the folder above it.

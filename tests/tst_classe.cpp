@@ -4,6 +4,7 @@
 
 #include "fenetre.h"
 #include "octets.h"
+#include "players/ecrituredurable.h"
 #include "players/fiche.h"
 #include "players/sauvegarde.h"
 #include "players/verrou.h"
@@ -56,6 +57,8 @@ private slots:
     void ficheAbimeePuisReparee();
     void deuxPostesUnEleve();
     void deuxPostesSansVerrousPartages();
+    void deuxFenetresSurLeDossierDEcriturePersonnel();
+    void posteDAutruiEnTexteBrut();
     void maitresseModifieLaFiche_data();
     void maitresseModifieLaFiche();
     void maitresseEffaceLaFiche();
@@ -212,6 +215,46 @@ void TestClasse::deuxPostesSansVerrousPartages()
                           ligneDesTests(3, 20, 109, 5)})
                  .join(QLatin1Char('\n')));
     QCOMPARE(w.etat->niveau, 4);
+}
+
+// The shared writing folder replaced by a link: this account writes through a folder of its
+// own, and its two windows still see each other's lock.
+void TestClasse::deuxFenetresSurLeDossierDEcriturePersonnel()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
+    QTemporaryDir ailleurs;
+    QVERIFY(QFile::link(ailleurs.path(), kDossierEleves + QLatin1String(kDossierEcriture)));
+    Programme autre(parametresDesTests());
+    autre.demarrer();
+    w.choisir(QStringLiteral("Ana"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    choisirDans(&autre.form1, QStringLiteral("Ana"));
+    QCOMPARE(w.boites.textes(),
+             QStringList{QStringLiteral("Ana joue déjà dans une autre fenêtre du jeu, sur ce "
+                                        "poste (%1).")
+                             .arg(QSysInfo::machineHostName())});
+    QVERIFY(!autre.form1.BitBtn1->isEnabled());
+    QCOMPARE(QDir(ailleurs.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             true);
+}
+
+// A machine's name comes from a file any account can write: shown as it is, cut short.
+void TestClasse::posteDAutruiEnTexteBrut()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
+    InfosVerrou infos = infosDeCeProcessus(QStringLiteral("Ana"));
+    infos.poste = QStringLiteral("<b>") + QString(300, QLatin1Char('X'));
+    const QString chemin = Verrou::chemin(kDossierEleves, QStringLiteral("Ana"));
+    QVERIFY(QDir().mkpath(QFileInfo(chemin).path()));
+    QVERIFY(ecrireOctets(chemin, contenuVerrou(infos)));
+    w.choisir(QStringLiteral("Ana"));
+    QCOMPARE(w.boites.vues.size(), 1);
+    const Boites::Vue& vue = w.boites.vues.constFirst();
+    QCOMPARE(vue.format, Qt::PlainText);
+    QVERIFY2(vue.texte.startsWith(QStringLiteral("Ana joue déjà sur un autre poste (<b>XXX")),
+             qPrintable(vue.texte));
+    QVERIFY2(vue.texte.size() < 120, qPrintable(vue.texte));
+    QVERIFY(!w.f->BitBtn1->isEnabled());
 }
 
 void TestClasse::maitresseModifieLaFiche_data()
@@ -619,6 +662,10 @@ void TestClasse::refusDInscriptionDisentPourquoi_data()
         << QStringLiteral(".ecriture") << reserve.arg(QStringLiteral(".ecriture"));
     QTest::newRow("an account's writing folder")
         << QStringLiteral(".ecriture-1000") << reserve.arg(QStringLiteral(".ecriture-1000"));
+    QTest::newRow("the locks folder")
+        << QStringLiteral(".verrous") << reserve.arg(QStringLiteral(".verrous"));
+    QTest::newRow("the pending games folder")
+        << QStringLiteral(".en-attente") << reserve.arg(QStringLiteral(".en-attente"));
     QTest::newRow("accents too long")
         << QString(121, u'é')
         << QStringLiteral("Ce nom est trop long : un nom de fichier ne peut "

@@ -1,5 +1,6 @@
 // The game with the keyboard alone, and what a screen reader is told about each widget.
 #include "fenetre.h"
+#include "ui/couleurs.h"
 #include "ui/imagez.h"
 #include "ui/reglages.h"
 #include "ui/widgetjauge.h"
@@ -45,11 +46,6 @@ QString focus()
 {
     const QWidget* w = QApplication::focusWidget();
     return w ? w->objectName() : QStringLiteral("<none>");
-}
-
-QColor bgr(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
 } // namespace
@@ -136,7 +132,7 @@ void TestClavier::partieEntiereAuClavier()
     appuyer(Qt::Key_Return);
     QCOMPARE(w.etat->points, 1);
     for (QLineEdit* saut : {w.f->Edit6, w.f->Edit7, w.f->Edit8})
-        QCOMPARE(saut->palette().color(QPalette::Base), bgr(0xFCDAFB));
+        QCOMPARE(saut->palette().color(QPalette::Base), couleur(0xFCDAFB));
 
     // The end of the game: its box goes with Escape, and the keys wait on the panel's first
     // button.

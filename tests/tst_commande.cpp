@@ -151,7 +151,9 @@ void TestCommande::reponsesSurLeTerminalSeulement_data()
                         << "Utilisation : complements [--dossier DOSSIER]\n"
                         << QString();
     QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0
-                               << "complements 1.0.0\nLicence GPL-3.0-or-later\n"
+                               << "complements 1.0.0\nCopyright © 2026 L'équipe de "
+                                  "Compléments.\nLicence GPL version 3 ou ultérieure "
+                                  "(GPL-3.0-or-later)"
                                << QString();
     QTest::newRow("bad option, with a folder")
         << QStringList{QStringLiteral("--dossier"), QStringLiteral("classe"),

@@ -3,10 +3,12 @@
 #include "fenetre.h"
 #include "players/ecrituredurable.h"
 #include "players/fiche.h"
+#include "players/verrou.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,9 +61,14 @@ private slots:
     void initTestCase();
     void deuxComptesDansUnDossier_data();
     void deuxComptesDansUnDossier();
+    void posteDUnAutreCompteTue_data();
+    void posteDUnAutreCompteTue();
 
 private:
-    // Runs a seat as `compte`, in the class group or with no group at all.
+    void preparerClasse(mode_t mode);
+    // Starts this program as `compte`, in the class group or with no group at all.
+    void lancer(QProcess& programme, uid_t compte, bool groupe, const QStringList& commande);
+    // Runs a seat as `compte` that plays one game of `nom`; what its boxes said.
     QStringList jouer(uid_t compte, bool groupe, const QString& nom, int points);
 
     std::unique_ptr<QTemporaryDir> m_racine;
@@ -79,14 +86,13 @@ void TestComptes::initTestCase()
               "éprouvé");
 }
 
-QStringList TestComptes::jouer(uid_t compte, bool groupe, const QString& nom, int points)
+void TestComptes::lancer(QProcess& programme, uid_t compte, bool groupe,
+                         const QStringList& commande)
 {
-    QProcess programme;
     QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
     const QString maison = m_racine->filePath(QStringLiteral("maison-%1").arg(compte));
     QDir().mkpath(maison);
-    if (::chown(QFile::encodeName(maison).constData(), compte, compte) != 0)
-        return {QStringLiteral("chown impossible")};
+    QCOMPARE(::chown(QFile::encodeName(maison).constData(), compte, compte), 0);
     environnement.insert(QStringLiteral("HOME"), maison);
     environnement.insert(QStringLiteral("TMPDIR"), maison);
     environnement.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -97,9 +103,15 @@ QStringList TestComptes::jouer(uid_t compte, bool groupe, const QString& nom, in
                           QStringLiteral("--regid=%1").arg(compte)};
     arguments << (groupe ? QStringLiteral("--groups=%1").arg(kGroupeClasse)
                          : QStringLiteral("--clear-groups"));
-    arguments << m_programme << QStringLiteral("--poste") << m_dossier << nom
-              << QString::number(points);
+    arguments << m_programme << commande;
     programme.start(QStringLiteral("setpriv"), arguments);
+}
+
+QStringList TestComptes::jouer(uid_t compte, bool groupe, const QString& nom, int points)
+{
+    QProcess programme;
+    lancer(programme, compte, groupe,
+           {QStringLiteral("--poste"), m_dossier, nom, QString::number(points)});
     if (!programme.waitForFinished(120000))
         return {QStringLiteral("le poste ne répond plus")};
     QStringList vues =
@@ -110,6 +122,25 @@ QStringList TestComptes::jouer(uid_t compte, bool groupe, const QString& nom, in
                     .arg(programme.exitCode())
                     .arg(QString::fromUtf8(programme.readAllStandardError()));
     return vues;
+}
+
+// A folder of class `mode` (group 61000), shared by the accounts, and this program copied
+// where they can run it.
+void TestComptes::preparerClasse(mode_t mode)
+{
+    m_racine = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_racine->isValid());
+    QCOMPARE(::chmod(QFile::encodeName(m_racine->path()).constData(), 0755), 0);
+    m_programme = m_racine->filePath(QStringLiteral("tst_comptes"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), m_programme));
+    QVERIFY(QFile::setPermissions(m_programme, QFile::ReadOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::ExeOther));
+    const QString classe = m_racine->filePath(QStringLiteral("classe"));
+    QVERIFY(QDir().mkpath(classe));
+    const QByteArray classeNatif = QFile::encodeName(classe);
+    QCOMPARE(::chown(classeNatif.constData(), 0, kGroupeClasse), 0);
+    QCOMPARE(::chmod(classeNatif.constData(), mode), 0);
+    m_dossier = classe + QStringLiteral("/Eleve/KAVRO/");
 }
 
 void TestComptes::deuxComptesDansUnDossier_data()
@@ -127,24 +158,8 @@ void TestComptes::deuxComptesDansUnDossier()
     QFETCH(QString, cas);
     QFETCH(bool, groupe);
 
-    m_racine = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_racine->isValid());
-    QCOMPARE(::chmod(QFile::encodeName(m_racine->path()).constData(), 0755), 0);
-    // The seats run a copy of this program that every account can reach.
-    m_programme = m_racine->filePath(QStringLiteral("tst_comptes"));
-    QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), m_programme));
-    QVERIFY(QFile::setPermissions(m_programme, QFile::ReadOwner | QFile::ExeOwner |
-                                                   QFile::ReadOther | QFile::ExeOther));
+    preparerClasse(cas == QLatin1String("groupe") ? 02775 : 0777);
     const QString classe = m_racine->filePath(QStringLiteral("classe"));
-    QVERIFY(QDir().mkpath(classe));
-    const QByteArray classeNatif = QFile::encodeName(classe);
-    if (cas == QLatin1String("groupe")) {
-        QCOMPARE(::chown(classeNatif.constData(), 0, kGroupeClasse), 0);
-        QCOMPARE(::chmod(classeNatif.constData(), 02775), 0);
-    } else {
-        QCOMPARE(::chmod(classeNatif.constData(), 0777), 0);
-    }
-    m_dossier = classe + QStringLiteral("/Eleve/KAVRO/");
     const QString ecriture = m_dossier + QLatin1String(kDossierEcriture);
     // On another file system where there is one: a rename from there fails.
     QTemporaryDir autre(QStringLiteral("/dev/shm/piege-XXXXXX"));
@@ -201,8 +216,62 @@ void TestComptes::deuxComptesDansUnDossier()
                  QStringList());
 }
 
+void TestComptes::posteDUnAutreCompteTue_data()
+{
+    QTest::addColumn<int>("droits"); // of the class folder
+    QTest::newRow("class folder of a group (2775)") << 02775;
+    QTest::newRow("class folder open to all (777)") << 0777;
+}
+
+// B's seat holds Ana and is killed: A picks Ana at once, though the lock is B's file.
+void TestComptes::posteDUnAutreCompteTue()
+{
+    QFETCH(int, droits);
+    preparerClasse(static_cast<mode_t>(droits));
+    const bool groupe = droits == 02775;
+    const mode_t masque = ::umask(022);
+    QCOMPARE(jouer(kCompteA, groupe, QStringLiteral("Ana"), 1), QStringList{kFin});
+    // The locks' folder as B makes it.
+    QVERIFY(QDir(m_dossier + QLatin1String(kDossierVerrous)).removeRecursively());
+    QProcess tenant;
+    lancer(tenant, kCompteB, groupe, {QStringLiteral("--tenir"), m_dossier, QStringLiteral("Ana")});
+    QVERIFY(tenant.waitForReadyRead(60000));
+    QCOMPARE(tenant.readAllStandardOutput(), QByteArray("tenue\n"));
+    QCOMPARE(proprietaire(Verrou::chemin(m_dossier, QStringLiteral("Ana"))), kCompteB);
+    // While B lives, A is told.
+    const QStringList refus = jouer(kCompteA, groupe, QStringLiteral("Ana"), 2);
+    QVERIFY2(refus.value(0).startsWith(QStringLiteral("Ana joue déjà dans une autre fenêtre")),
+             qPrintable(refus.join(u'/')));
+    tenant.kill();
+    QVERIFY(tenant.waitForFinished(60000));
+    // A takes B's dead lock over, and holds Ana.
+    QProcess repreneur;
+    lancer(repreneur, kCompteA, groupe,
+           {QStringLiteral("--tenir"), m_dossier, QStringLiteral("Ana")});
+    QVERIFY(repreneur.waitForReadyRead(60000));
+    QCOMPARE(repreneur.readAllStandardOutput(), QByteArray("tenue\n"));
+    repreneur.kill();
+    QVERIFY(repreneur.waitForFinished(60000));
+    QCOMPARE(jouer(kCompteA, groupe, QStringLiteral("Ana"), 3), QStringList{kFin});
+    ::umask(masque);
+    QCOMPARE(lireFiche(m_dossier, QStringLiteral("Ana")).historique,
+             (QStringList{QStringLiteral("Tes résultats :"), ligneDesTests(1, 20, 59, 1),
+                          ligneDesTests(1, 20, 59, 3)}));
+    // Never sticky, so that any seat of the class can replace a dead seat's lock.
+    QCOMPARE(mode(m_dossier + QLatin1String(kDossierVerrous)) & S_ISVTX, mode_t(0));
+}
+
 int main(int argc, char* argv[])
 {
+    if (argc == 4 && std::strcmp(argv[1], "--tenir") == 0) {
+        // A seat that holds a pupil until it is killed.
+        QCoreApplication application(argc, argv);
+        Verrou verrou;
+        verrou.prendre(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        std::fputs(verrou.tient(QString::fromLocal8Bit(argv[3])) ? "tenue\n" : "libre\n", stdout);
+        std::fflush(stdout);
+        return application.exec();
+    }
     if (argc == 5 && std::strcmp(argv[1], "--poste") == 0) {
         QApplication application(argc, argv);
         return poste(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),

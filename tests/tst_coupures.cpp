@@ -2,6 +2,7 @@
 #include "octets.h"
 #include "players/fiche.h"
 #include "players/liste.h"
+#include "players/sauvegarde.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,13 +58,19 @@ bool lireVersion(int fd, quint32& v, int attenteMs)
     return ::read(fd, &v, sizeof v) == static_cast<ssize_t>(sizeof v);
 }
 
-// The child: rewrites the record over and over, telling the parent each version it finished.
+// The child: records game after game the way the game does (a backup, then the new version),
+// telling the parent each version it finished.
 [[noreturn]] void reecrireSansFin(const QString& dossier, quint32 depuis, int fd)
 {
     try {
+        Fiche chargee = lireFiche(dossier, QStringLiteral("Ana"));
+        const QDateTime debut(QDate(2009, 3, 5), QTime(10, 0));
         for (quint32 v = depuis + 1;; ++v) {
-            reecrireFiche(dossier, QStringLiteral("Ana"), static_cast<int>(v), historique(v),
-                          ligne(v));
+            const QStringList saisi = historique(v);
+            chargee =
+                enregistrerPartie(dossier, QStringLiteral("Ana"), chargee, static_cast<int>(v),
+                                  false, &saisi, ligne(v), debut.addSecs(v))
+                    .fiche;
             if (::write(fd, &v, sizeof v) != static_cast<ssize_t>(sizeof v))
                 ::_exit(3);
         }
@@ -86,8 +93,7 @@ void TestCoupures::reecrituresTueesLaissentAncienOuNouveau()
     QVERIFY(racine.isValid());
     const QString dossier = racine.path() + QStringLiteral("/Eleve/KAVRO/");
     QVERIFY(QDir().mkpath(dossier));
-    reecrireFiche(dossier, QStringLiteral("Ana"), 0, historique(0), ligne(0));
-    QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), attendu(0));
+    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), attendu(0)));
 
     const auto graine = std::random_device{}();
     qInfo("graine %u", graine);
@@ -141,6 +147,13 @@ void TestCoupures::reecrituresTueesLaissentAncienOuNouveau()
             ++reecritures;
         }
         QCOMPARE(listerDossier(dossier).joueurs, QStringList{QStringLiteral("Ana")});
+        // A backup is a whole version too, never one cut by the kill.
+        for (const QString& copie : sauvegardes(dossier, QStringLiteral("Ana"))) {
+            const QByteArray gardee =
+                lireOctets(dossierSauvegardes(dossier, QStringLiteral("Ana")) + copie);
+            const auto niveau = static_cast<quint32>(analyserFiche(copie, gardee).niveau);
+            QVERIFY2(gardee == attendu(niveau), qPrintable(copie));
+        }
     }
     const auto orphelins = static_cast<int>(
         QDir(dossier + QStringLiteral(".ecriture")).entryList(QDir::Files | QDir::Hidden).size());

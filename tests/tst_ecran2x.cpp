@@ -1,17 +1,17 @@
 // The window on a screen with two device pixels per pixel (run with QT_SCALE_FACTOR=2): the same
 // layout, twice as many pixels, and pictures drawn for that resolution rather than stretched.
+#include "dessins.h"
 #include "fenetre.h"
 #include "ui/couleurs.h"
+#include "ui/disposition.h"
 #include "ui/images.h"
 #include "ui/imagez.h"
 
 #include <QMenu>
-#include <QPainter>
 
 namespace {
 
 constexpr qreal kEchelle = 2.0;
-constexpr int kMenu = 19; // the client area starts under the menu bar
 
 constexpr QColor kFenetre = couleur(0xFFAEF9);
 constexpr QColor kFondZ = couleur(0x402000);
@@ -43,22 +43,6 @@ bool detailAuPixelPres(const QImage& image)
     return false;
 }
 
-QImage imageZ()
-{
-    QImage image(QSize(zpicture::kLargeur, zpicture::kHauteur) * kEchelle,
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(kEchelle);
-    image.fill(Qt::black);
-    QPainter p(&image);
-    peindreZ(p);
-    return image;
-}
-
-QByteArray decrire(const QColor& c)
-{
-    return c.name().toLatin1();
-}
-
 // A game under way, the entry panel gone: the play area shows.
 void jouer(Fenetre& w)
 {
@@ -87,11 +71,13 @@ void TestEcran2x::fenetreDeuxFoisPlusDePixels()
 {
     Fenetre w;
     QCOMPARE(w.f->devicePixelRatioF(), kEchelle);
-    QCOMPARE(w.f->size(), QSize(779, 668));
-    QCOMPARE(w.f->client->geometry(), QRect(0, kMenu, 779, 649));
+    using disposition::kFenetre;
+    QCOMPARE(w.f->size(), kFenetre);
+    QCOMPARE(w.f->client->geometry(), QRect(0, disposition::kHauteurMenu, kFenetre.width(),
+                                            kFenetre.height() - disposition::kHauteurMenu));
     const QPixmap capture = w.f->grab();
     QCOMPARE(capture.devicePixelRatio(), kEchelle);
-    QCOMPARE(capture.size(), QSize(1558, 1336));
+    QCOMPARE(capture.size(), kFenetre * kEchelle);
 }
 
 void TestEcran2x::widgetsAuxPlacesDoublees_data()
@@ -99,25 +85,10 @@ void TestEcran2x::widgetsAuxPlacesDoublees_data()
     QTest::addColumn<bool>("enJeu");  // on the play area, or on the entry panel
     QTest::addColumn<QRect>("place"); // in its parent, as laid out
 
-    auto ligne = [](const char* nom, bool enJeu, QRect place) {
-        QTest::newRow(nom) << enJeu << place;
-    };
-    ligne("Image2", false, {3, 4, 126, 127});
-    ligne("ComboBox1", false, {41, 364, 288, 44});
-    ligne("Memo1", false, {344, 11, 409, 617});
-    ligne("BitBtn1", false, {133, 431, 109, 92});
-    ligne("Edit2", false, {41, 156, 288, 29});
-    ligne("Button5", false, {139, 197, 93, 50});
-    ligne("Edit9", true, {76, 151, 95, 44});
-    ligne("Edit3", true, {496, 194, 95, 44});
-    ligne("Edit4", true, {76, 341, 95, 44});
-    ligne("Edit5", true, {496, 426, 95, 44});
-    ligne("Edit6", true, {296, 170, 70, 40});
-    ligne("Edit7", true, {296, 271, 70, 40});
-    ligne("Edit8", true, {296, 392, 70, 40});
-    ligne("Edit1", true, {268, 495, 124, 64});
-    ligne("BitBtn5", true, {7, 12, 124, 51});
-    ligne("gauge", true, {8, 5, 120, 418});
+    using namespace disposition;
+    for (const Place& p : {kImage2, kComboBox1, kMemo1, kBitBtn1, kEdit2, kButton5, kEdit9, kEdit3,
+                           kEdit4, kEdit5, kEdit6, kEdit7, kEdit8, kEdit1, kBitBtn5, kGauge})
+        QTest::newRow(p.nom) << (qstrcmp(p.parent, kEntree.nom) != 0) << p.place;
 }
 
 // Each widget keeps its place and size, and shows in the window exactly as it draws itself,
@@ -210,7 +181,7 @@ void TestEcran2x::imagesDessineesPourLEcran_data()
     QTest::addColumn<QSize>("taille"); // in device pixels
     QTest::newRow("Z picture") << Images([](Fenetre& w) {
         jouer(w);
-        return std::pair(w.f->Image1->grab().toImage(), imageZ());
+        return std::pair(w.f->Image1->grab().toImage(), imageZ(kEchelle));
     }) << QSize(1160, 1000);
     QTest::newRow("logo, on the entry panel") << Images([](Fenetre& w) {
         const QRect place(rectangleEcran(w.f->Image2, w.f).topLeft(), QSize(252, 252));

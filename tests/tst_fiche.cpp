@@ -1,7 +1,9 @@
+#include "enregistrement.h"
 #include "game/erreurs.h"
 #include "octets.h"
 #include "players/citation.h"
 #include "players/fiche.h"
+#include "players/sauvegarde.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -31,15 +33,10 @@ template <typename E, typename F> std::optional<QString> erreurDe(F&& f)
     return std::nullopt;
 }
 
-// Every entry under `racine`, as relative paths, symlinks not followed.
-QStringList arborescence(const QString& racine)
+// The tree without the backups, which every recorded game adds (their own tests look at them).
+QStringList horsSauvegardes(QStringList entrees)
 {
-    QStringList entrees;
-    QDirIterator it(racine, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entrees.append(QDir(racine).relativeFilePath(it.next()));
-    entrees.sort();
+    entrees.removeIf([](const QString& e) { return e.startsWith(u"Eleve/KAVRO/.sauvegardes"); });
     return entrees;
 }
 
@@ -75,7 +72,9 @@ private slots:
     void dossierALaPlaceDeLaFiche();
     void reecritureRateeLaisseLAncien_data();
     void reecritureRateeLaisseLAncien();
-    void reecritureRemplaceLeLien();
+    void uneLigneLatin1NeChangePasLesAutres();
+    void ligneAjouteeAvantLeRenommage_data();
+    void ligneAjouteeAvantLeRenommage();
     void inscriptionRefusee_data();
     void inscriptionRefusee();
     void citationNeCoupePasUnCaractere_data();
@@ -121,10 +120,15 @@ void TestFiche::decoupage_data()
     QTest::newRow("LF puis CR") << QByteArray("a\n\rb") << QStringList{"a", "", "b"};
     QTest::newRow("accents") << QByteArray("r\xc3\xa9sultats \xc3\xa0\r\n")
                              << QStringList{QStringLiteral("résultats à")};
-    // Not UTF-8 throughout: the whole text is Windows-1252, every byte a character.
+    // A line that is not UTF-8 is Windows-1252, every byte a character.
     QTest::newRow("octet invalide") << QByteArray("a\xff"
                                                   "b\r\n")
                                     << QStringList{QStringLiteral("a\u00FFb")};
+    // Only that line: the UTF-8 lines around it keep their accents.
+    QTest::newRow("une ligne en Latin-1 parmi des lignes UTF-8")
+        << QByteArray("r\xc3\xa9sultats\r\nma\xeetresse \x80\r\n\xc3\xa0 toi")
+        << QStringList{QStringLiteral("résultats"), QStringLiteral("maîtresse €"),
+                       QStringLiteral("à toi")};
     QTest::newRow("séquence coupée par la fin de ligne")
         << QByteArray("\xc3\nb") << QStringList{QStringLiteral("\u00C3"), "b"};
 }
@@ -221,7 +225,7 @@ void TestFiche::allerRetour()
     QFETCH(int, niveau);
     QFETCH(QStringList, historique);
 
-    reecrireFiche(kDossierEleves, "Ana", niveau, historique, kLigne);
+    enregistrer(kDossierEleves, "Ana", niveau, historique, kLigne);
     const Fiche lue = lireFiche(kDossierEleves, "Ana");
     QCOMPARE(lue.niveau, niveau);
     QCOMPARE(lue.historique, historique + QStringList{kLigne});
@@ -232,7 +236,7 @@ void TestFiche::octetsEcrits()
     creerFiche(kDossierEleves, "Ana", "1");
     QCOMPARE(lireOctets(fiche("Ana")), QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n"));
 
-    reecrireFiche(kDossierEleves, "Ana", 2, {QStringLiteral("Tes résultats :"), "x"}, kLigne);
+    enregistrer(kDossierEleves, "Ana", 2, {QStringLiteral("Tes résultats :"), "x"}, kLigne);
     QCOMPARE(lireOctets(fiche("Ana")),
              QByteArray("*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\nx\r\n"
                         "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 7 point(s).\r\n"));
@@ -242,7 +246,7 @@ void TestFiche::ligneVideFinaleReecrite()
 {
     QVERIFY(ecrireOctets(fiche("Ana"), "*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n\r\n"));
     const Fiche lue = lireFiche(kDossierEleves, "Ana");
-    reecrireFiche(kDossierEleves, "Ana", lue.niveau, lue.historique, "y");
+    enregistrer(kDossierEleves, "Ana", lue.niveau, lue.historique, "y");
     QCOMPARE(lireOctets(fiche("Ana")),
              QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n\r\ny\r\n"));
 }
@@ -252,8 +256,8 @@ void TestFiche::troisParties()
     creerFiche(kDossierEleves, "Ana", "1");
     for (int partie = 1; partie <= 3; ++partie) {
         const Fiche lue = lireFiche(kDossierEleves, "Ana");
-        reecrireFiche(kDossierEleves, "Ana", lue.niveau + 1, lue.historique,
-                      QStringLiteral("partie %1").arg(partie));
+        enregistrer(kDossierEleves, "Ana", lue.niveau + 1, lue.historique,
+                    QStringLiteral("partie %1").arg(partie));
     }
     QCOMPARE(decouperLignes(lireOctets(fiche("Ana"))),
              (QStringList{"*_*", "4", QStringLiteral("Tes résultats :"), "partie 1", "partie 2",
@@ -301,14 +305,13 @@ void TestFiche::noms()
     if (valide) {
         creerFiche(kDossierEleves, nom, "1");
         QVERIFY(ficheExiste(kDossierEleves, nom));
-        reecrireFiche(kDossierEleves, nom, 2, {QStringLiteral("Tes résultats :")}, kLigne);
+        enregistrer(kDossierEleves, nom, 2, {QStringLiteral("Tes résultats :")}, kLigne);
         const Fiche lue = lireFiche(kDossierEleves, nom);
         QCOMPARE(lue.niveau, 2);
         QCOMPARE(lue.historique, (QStringList{QStringLiteral("Tes résultats :"), kLigne}));
     } else {
         QVERIFY(erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, nom, "1"); }));
-        QVERIFY(
-            erreurDe<ErreurFichier>([&] { reecrireFiche(kDossierEleves, nom, 2, {}, kLigne); }));
+        QVERIFY(erreurDe<ErreurFichier>([&] { enregistrer(kDossierEleves, nom, 2, {}, kLigne); }));
         QVERIFY(erreurDe<ErreurFichier>([&] { lireFiche(kDossierEleves, nom); }));
         QCOMPARE(ficheExiste(kDossierEleves, nom), false);
     }
@@ -318,7 +321,7 @@ void TestFiche::noms()
     if (valide)
         attendu.append(QStringLiteral("Eleve/KAVRO/") + nom);
     attendu.sort();
-    QStringList apres = arborescence(m_racine->path());
+    QStringList apres = horsSauvegardes(arborescence(m_racine->path()));
     if (!valide && !apres.contains(QStringLiteral("Eleve/KAVRO/.ecriture")))
         apres.append(QStringLiteral("Eleve/KAVRO/.ecriture")); // refused before making it
     apres.sort();
@@ -327,24 +330,72 @@ void TestFiche::noms()
 
 void TestFiche::lectureRefuseCeQuiNEstPasUnFichier_data()
 {
-    QTest::addColumn<QString>("sorte");
-    QTest::newRow("tube nommé") << "tube";
-    QTest::newRow("périphérique") << "périphérique";
+    // What another account puts at the record's name, given that path and a secret file of the
+    // pupil's own account outside the data folder.
+    QTest::addColumn<Occupant>("occupant");
+    QTest::addColumn<QString>("raison");
+    const QString lien = QStringLiteral("lien symbolique");
+    QTest::newRow("tube nommé") << Occupant([](const QString& place, const QString&) {
+        QCOMPARE(::mkfifo(QFile::encodeName(place).constData(), 0666), 0);
+    }) << QStringLiteral("pas un fichier ordinaire");
+    QTest::newRow("lien vers un fichier secret")
+        << Occupant([](const QString& place, const QString& secret) {
+               QVERIFY(QFile::link(secret, place));
+           })
+        << lien;
+    QTest::newRow("lien cassé") << Occupant([](const QString& place, const QString& secret) {
+        QVERIFY(QFile::link(secret + QStringLiteral("-nulle-part"), place));
+    }) << lien;
+    QTest::newRow("lien vers un périphérique")
+        << Occupant([](const QString& place, const QString&) {
+               QVERIFY(QFile::link(QStringLiteral("/dev/zero"), place));
+           })
+        << lien;
+    QTest::newRow("lien vers un dossier") << Occupant([](const QString& place, const QString&) {
+        QVERIFY(QFile::link(QDir::currentPath(), place));
+    }) << lien;
 }
 
+// Neither before the pupil is chosen nor while she plays does the game read through what was
+// put at her record's name: the secret reaches neither a backup nor a new record.
 void TestFiche::lectureRefuseCeQuiNEstPasUnFichier()
 {
-    QFETCH(QString, sorte);
+    QFETCH(Occupant, occupant);
+    QFETCH(QString, raison);
 
-    if (sorte == QLatin1String("tube"))
-        QCOMPARE(::mkfifo(QFile::encodeName(fiche("Ana")).constData(), 0666), 0);
-    else
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), fiche("Ana")));
+    const QString secret = m_racine->filePath(QStringLiteral("secret.txt"));
+    const QByteArray octetsSecret("*_*\r\n7\r\nmot de passe\r\n");
+    QVERIFY(ecrireOctets(secret, octetsSecret));
+    creerFiche(kDossierEleves, "Ana", "1");
+    const Fiche chargee = lireFiche(kDossierEleves, "Ana");
+    enregistrer(kDossierEleves, "Ana", 1, chargee.historique, kLigne);
+    const Fiche enJeu = lireFiche(kDossierEleves, "Ana");
+    QVERIFY(QFile::remove(fiche("Ana")));
+    occupant(fiche("Ana"), secret);
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList avant = arborescence(m_racine->path());
 
     QVERIFY(ficheExiste(kDossierEleves, "Ana"));
-    const auto message = erreurDe<ErreurFichier>([&] { lireFiche(kDossierEleves, "Ana"); });
-    QVERIFY2(message, "aucune ErreurFichier");
-    QVERIFY2(message->contains(QStringLiteral("Ana")), qPrintable(*message));
+    const auto lecture = erreurDe<ErreurFichier>([&] { lireFiche(kDossierEleves, "Ana"); });
+    QVERIFY2(lecture, "aucune ErreurFichier à la lecture");
+    QVERIFY2(lecture->contains(QStringLiteral("Ana")) && lecture->contains(raison),
+             qPrintable(*lecture));
+    const auto enregistrement = erreurDe<ErreurFichier>([&] {
+        enregistrerPartie(kDossierEleves, "Ana", enJeu, 2, true, nullptr, kLigne,
+                          QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
+    });
+    QVERIFY2(enregistrement, "aucune ErreurFichier à l'enregistrement");
+    QVERIFY2(enregistrement->contains(raison), qPrintable(*enregistrement));
+
+    QCOMPARE(arborescence(m_racine->path()), avant);
+    QCOMPARE(lireOctets(secret), octetsSecret);
+    QDirIterator copies(donnees(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (copies.hasNext()) {
+        const QString copie = copies.next();
+        if (!QFileInfo(copie).isSymLink())
+            QVERIFY2(!lireOctets(copie).contains("mot de passe"), qPrintable(copie));
+    }
 }
 
 void TestFiche::ficheAbsente()
@@ -354,14 +405,9 @@ void TestFiche::ficheAbsente()
     QVERIFY2(message, "aucune ErreurFichier");
     QVERIFY2(message->contains(QStringLiteral("Ana")), qPrintable(*message));
 
-    // A dangling link names no file either.
-    QVERIFY(QFile::link(m_racine->filePath(QStringLiteral("nulle-part")), fiche("Ana")));
-    QCOMPARE(ficheExiste(kDossierEleves, "Ana"), false);
-    QVERIFY(erreurDe<ErreurFichier>([&] { lireFiche(kDossierEleves, "Ana"); }));
-
     // No data folder at all: reading and writing fail alike, and nothing gets created.
     QVERIFY(QDir(donnees()).removeRecursively());
-    QVERIFY(erreurDe<ErreurFichier>([&] { reecrireFiche(kDossierEleves, "Ana", 1, {}, "x"); }));
+    QVERIFY(erreurDe<ErreurFichier>([&] { enregistrer(kDossierEleves, "Ana", 1, {}, "x"); }));
     QVERIFY(erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, "Ana", "1"); }));
     QCOMPARE(arborescence(m_racine->path()), QStringList{"Eleve"});
 }
@@ -375,7 +421,7 @@ void TestFiche::dossierALaPlaceDeLaFiche()
     QCOMPARE(ficheExiste(kDossierEleves, "Ana"), false);
     QVERIFY(erreurDe<ErreurFichier>([&] { lireFiche(kDossierEleves, "Ana"); }));
     const auto message = erreurDe<ErreurFichier>([&] {
-        reecrireFiche(kDossierEleves, "Ana", 2, {QStringLiteral("Tes résultats :")}, kLigne);
+        enregistrer(kDossierEleves, "Ana", 2, {QStringLiteral("Tes résultats :")}, kLigne);
     });
     QVERIFY2(message, "aucune ErreurFichier");
     QVERIFY2(message->contains(QStringLiteral("Ana")), qPrintable(*message));
@@ -400,7 +446,7 @@ void TestFiche::reecritureRateeLaisseLAncien()
     QFETCH(QString, panne);
 
     creerFiche(kDossierEleves, "Ana", "1");
-    reecrireFiche(kDossierEleves, "Ana", 3, {QStringLiteral("Tes résultats :")}, kLigne);
+    enregistrer(kDossierEleves, "Ana", 3, {QStringLiteral("Tes résultats :")}, kLigne);
     const QByteArray ancien = lireOctets(fiche("Ana"));
     const QStringList historique{QStringLiteral("Tes résultats :"), kLigne};
 
@@ -408,10 +454,10 @@ void TestFiche::reecritureRateeLaisseLAncien()
     if (panne == QLatin1String("ecriture")) {
         QVERIFY(QDir(donnees()).rmdir(QStringLiteral(".ecriture")));
         QVERIFY(ecrireOctets(fiche(".ecriture"), "pas un dossier"));
-        const QStringList avant = arborescence(m_racine->path());
+        const QStringList avant = horsSauvegardes(arborescence(m_racine->path()));
         message = erreurDe<ErreurFichier>(
-            [&] { reecrireFiche(kDossierEleves, "Ana", 4, historique, kLigne); });
-        QCOMPARE(arborescence(m_racine->path()), avant);
+            [&] { enregistrer(kDossierEleves, "Ana", 4, historique, kLigne); });
+        QCOMPARE(horsSauvegardes(arborescence(m_racine->path())), avant);
     } else {
         // Past a few bytes every write fails with EFBIG, after a short first write.
         const QStringList avant = arborescence(m_racine->path());
@@ -421,7 +467,7 @@ void TestFiche::reecritureRateeLaisseLAncien()
         const auto ancienSignal = std::signal(SIGXFSZ, SIG_IGN);
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &reduite), 0);
         message = erreurDe<ErreurFichier>(
-            [&] { reecrireFiche(kDossierEleves, "Ana", 4, historique, kLigne); });
+            [&] { enregistrer(kDossierEleves, "Ana", 4, historique, kLigne); });
         ::setrlimit(RLIMIT_FSIZE, &limite);
         std::signal(SIGXFSZ, ancienSignal);
         QCOMPARE(arborescence(m_racine->path()), avant);
@@ -431,21 +477,85 @@ void TestFiche::reecritureRateeLaisseLAncien()
     QCOMPARE(lireOctets(fiche("Ana")), ancien);
 }
 
-void TestFiche::reecritureRemplaceLeLien()
+// A note typed on an older machine in one line: after one more game every other line is still
+// its own bytes, and only that line is now UTF-8.
+void TestFiche::uneLigneLatin1NeChangePasLesAutres()
 {
-    const QString cible = m_racine->filePath(QStringLiteral("cible"));
-    const QByteArray octetsCible("*_*\r\n5\r\nTes r\xc3\xa9sultats :\r\n");
-    QVERIFY(ecrireOctets(cible, octetsCible));
-    QVERIFY(QFile::link(cible, fiche("Ana")));
-
-    QVERIFY(ficheExiste(kDossierEleves, "Ana"));
+    const QByteArray avant("*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n"
+                           "05/03/2009 -> Niveau 2. Nombres 40 \xc3\xa0 99 : 8 point(s).\r\n"
+                           "vu par la ma\xeetresse\r\n"
+                           "\xef\xbb\xbf\xc3\xa9l\xc3\xa8ve \xe2\x9c\x93\r\n");
+    QVERIFY(ecrireOctets(fiche("Ana"), avant));
     const Fiche lue = lireFiche(kDossierEleves, "Ana");
-    QCOMPARE(lue.niveau, 5);
-    reecrireFiche(kDossierEleves, "Ana", 6, lue.historique, kLigne);
+    QCOMPARE(lue.historique.at(1),
+             QStringLiteral("05/03/2009 -> Niveau 2. Nombres 40 à 99 : 8 point(s)."));
+    QCOMPARE(lue.historique.at(2), QStringLiteral("vu par la maîtresse"));
 
-    QCOMPARE(lireOctets(cible), octetsCible);
-    QCOMPARE(QFileInfo(fiche("Ana")).isSymLink(), false);
-    QCOMPARE(lireFiche(kDossierEleves, "Ana").niveau, 6);
+    enregistrerPartie(kDossierEleves, "Ana", lue, 2, false, nullptr, kLigne,
+                      QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
+    QCOMPARE(lireOctets(fiche("Ana")),
+             QByteArray("*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n"
+                        "05/03/2009 -> Niveau 2. Nombres 40 \xc3\xa0 99 : 8 point(s).\r\n"
+                        "vu par la ma\xc3\xaetresse\r\n"
+                        "\xef\xbb\xbf\xc3\xa9l\xc3\xa8ve \xe2\x9c\x93\r\n") +
+                 kLigne.toUtf8() + "\r\n");
+}
+
+void TestFiche::ligneAjouteeAvantLeRenommage_data()
+{
+    QTest::addColumn<int>("ajouts"); // times a teacher's line lands between read and rename
+    QTest::addColumn<bool>("enregistree");
+    QTest::newRow("une fois : la partie s'ajoute à sa ligne") << 1 << true;
+    QTest::newRow("quatre fois") << 4 << true;
+    QTest::newRow("sans arrêt : rien n'est écrit") << 1000 << false;
+}
+
+// The file on disk has the last word: what a teacher appends while the game writes its new
+// version (a large record takes a while) is neither lost nor missing from the backups.
+void TestFiche::ligneAjouteeAvantLeRenommage()
+{
+    QFETCH(int, ajouts);
+    QFETCH(bool, enregistree);
+
+    creerFiche(kDossierEleves, "Ana", "1");
+    const Fiche chargee = lireFiche(kDossierEleves, "Ana");
+    int fait = 0;
+    const auto ajouter = [&] {
+        if (fait == ajouts)
+            return;
+        ++fait;
+        QFile f(fiche("Ana"));
+        QVERIFY(f.open(QIODevice::Append));
+        f.write("note " + QByteArray::number(fait) + "\r\n");
+    };
+    const auto message = erreurDe<ErreurFichier>([&] {
+        enregistrerPartie(kDossierEleves, "Ana", chargee, 2, true, nullptr, kLigne,
+                          QDateTime(QDate(2009, 3, 6), QTime(9, 0)), ajouter);
+    });
+
+    QStringList notes;
+    for (int i = 1; i <= fait; ++i)
+        notes << QStringLiteral("note %1").arg(i);
+    const Fiche disque = lireFiche(kDossierEleves, "Ana");
+    const QStringList entete{QStringLiteral("Tes résultats :")};
+    if (enregistree) {
+        QVERIFY2(!message, qPrintable(message.value_or(QString())));
+        QCOMPARE(disque.historique, entete + notes + QStringList{kLigne});
+        QCOMPARE(disque.niveau, 2);
+    } else {
+        QVERIFY2(message, "aucune ErreurFichier");
+        QVERIFY2(message->contains(QStringLiteral("points restent en attente")),
+                 qPrintable(*message));
+        QCOMPARE(disque.historique, entete + notes);
+        QCOMPARE(disque.niveau, 1);
+    }
+    // The teacher's last line is kept in the newest backup when the game wrote over it.
+    const QStringList copies = sauvegardes(kDossierEleves, "Ana");
+    QVERIFY(!copies.isEmpty());
+    const QByteArray derniere =
+        lireOctets(dossierSauvegardes(kDossierEleves, "Ana") + copies.last());
+    if (enregistree)
+        QCOMPARE(decouperLignes(derniere).mid(2), entete + notes);
 }
 
 void TestFiche::inscriptionRefusee_data()
@@ -455,7 +565,7 @@ void TestFiche::inscriptionRefusee_data()
     QTest::addColumn<Occupant>("occupant");
     QTest::newRow("fiche existante") << Occupant([](const QString&, const QString&) {
         creerFiche(kDossierEleves, "Ana", "1");
-        reecrireFiche(kDossierEleves, "Ana", 5, {QStringLiteral("Tes résultats :")}, kLigne);
+        enregistrer(kDossierEleves, "Ana", 5, {QStringLiteral("Tes résultats :")}, kLigne);
     });
     QTest::newRow("dossier") << Occupant(
         [](const QString& place, const QString&) { QVERIFY(QDir().mkpath(place)); });

@@ -1,3 +1,4 @@
+#include "dessins.h"
 #include "ui/couleurs.h"
 #include "ui/images.h"
 #include "ui/imagez.h"
@@ -27,27 +28,10 @@ QColor voile(const QColor& dessous)
                   canal(kCase.blue(), dessous.blue()));
 }
 
-QImage imageZ(qreal dpr)
-{
-    QImage image(QSize(zpicture::kLargeur, zpicture::kHauteur) * dpr,
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::black);
-    QPainter p(&image);
-    peindreZ(p);
-    return image;
-}
-
 bool proche(const QColor& a, const QColor& b, int tolerance)
 {
     return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance &&
            qAbs(a.blue() - b.blue()) <= tolerance && a.alpha() == b.alpha();
-}
-
-QByteArray decrire(const QColor& c)
-{
-    return QByteArray::number(c.red()) + "," + QByteArray::number(c.green()) + "," +
-           QByteArray::number(c.blue()) + " alpha " + QByteArray::number(c.alpha());
 }
 
 } // namespace

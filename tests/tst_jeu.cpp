@@ -1,4 +1,5 @@
 #include "fenetre.h"
+#include "ui/couleurs.h"
 
 class TestJeu : public QObject {
     Q_OBJECT
@@ -21,11 +22,6 @@ private slots:
 };
 
 namespace {
-
-QColor bgr(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 QColor fond(const QLineEdit* b)
 {
@@ -159,11 +155,11 @@ void TestJeu::reponseVide()
     w.f->Edit1->clear();
     QTest::keyClick(w.f->Edit1, Qt::Key_Return);
     QVERIFY(w.boites.vues.isEmpty());
-    QCOMPARE(fond(w.f->Edit6), bgr(0xFCDAFB));
+    QCOMPARE(fond(w.f->Edit6), couleur(0xFCDAFB));
     QTest::mouseClick(w.f->BitBtn5, Qt::LeftButton);
     QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("Tu n'as rien écrit")});
-    QCOMPARE(fond(w.f->Edit6), bgr(0xFCDAFB));
-    QCOMPARE(fond(w.f->Edit1), bgr(0xFFFFFF));
+    QCOMPARE(fond(w.f->Edit6), couleur(0xFCDAFB));
+    QCOMPARE(fond(w.f->Edit1), couleur(0xFFFFFF));
     QCOMPARE(w.etat->points, 0);
 }
 
@@ -200,7 +196,7 @@ void TestJeu::verificationsFausses()
     QTest::mouseClick(w.f->BitBtn5, Qt::LeftButton);
     QLineEdit* const jugees[] = {w.f->Edit6, w.f->Edit7, w.f->Edit8, w.f->Edit1};
     for (int i = 0; i < 4; ++i)
-        QCOMPARE(fond(jugees[i]), bgr(rouges[i] ? 0x0000DD : (i == 3 ? 0xFFFFFF : 0xFCDAFB)));
+        QCOMPARE(fond(jugees[i]), couleur(rouges[i] ? 0x0000DD : (i == 3 ? 0xFFFFFF : 0xFCDAFB)));
     QVERIFY(w.boites.vues.isEmpty()); // no error report for a box that holds no number
     QCOMPARE(w.etat->points, rouges[3] ? 0 : 1);
 }
@@ -305,9 +301,9 @@ void TestJeu::jaugeResisteAUnRepeint()
     const QImage apres = w.gauge()->grab().toImage();
     QCOMPARE(apres, avant);
     // Bar at 50 %: light green below the middle, background above, a frame around.
-    QCOMPARE(apres.pixelColor(60, 300), bgr(0x00FF00));
-    QCOMPARE(apres.pixelColor(60, 100), bgr(0xAA10AA));
-    QCOMPARE(apres.pixelColor(0, 100), bgr(0x008000));
+    QCOMPARE(apres.pixelColor(60, 300), couleur(0x00FF00));
+    QCOMPARE(apres.pixelColor(60, 100), couleur(0xAA10AA));
+    QCOMPARE(apres.pixelColor(0, 100), couleur(0x008000));
     // The score is written in black across the middle.
     bool noir = false;
     for (int x = 0; x < 120 && !noir; ++x)

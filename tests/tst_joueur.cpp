@@ -5,6 +5,7 @@
 #include "enfant.h"
 #include "game/erreurs.h"
 #include "octets.h"
+#include "players/attente.h"
 #include "players/fiche.h"
 #include "players/joueur.h"
 #include "players/raisons.h"
@@ -12,6 +13,7 @@
 #include "players/verrou.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,7 +50,48 @@ bool vieillir(const QString& chemin, std::chrono::seconds age)
     return ::utimensat(AT_FDCWD, QFile::encodeName(chemin).constData(), temps, 0) == 0;
 }
 
+enum Processus {
+    Vivant,         // this test process
+    Mort,           // a number no process has any more
+    Reutilise,      // a living process's number, with another start time
+    AutreDemarrage, // this process, as written before the machine restarted
+};
+
+// A lock file as a seat of `poste` (empty: this machine) writes it, taken on 5 March 2026.
+QByteArray verrouDe(const QString& poste, Processus processus)
+{
+    InfosVerrou infos = infosDeCeProcessus(QStringLiteral("Ana"));
+    if (!poste.isEmpty())
+        infos.poste = poste;
+    infos.depuis = QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC);
+    if (processus == Mort)
+        infos.processus = pidMort();
+    if (processus == Reutilise)
+        infos.debutProcessus += 1;
+    if (processus == AutreDemarrage)
+        infos.demarrage = "00000000-0000-4000-8000-000000000000";
+    return contenuVerrou(infos);
+}
+
+// Puts something at the lock's path (`chemin`) or in the locks' folder's place, in the data
+// folder `dossier`; `ailleurs` is a folder outside it, holding a fresh lock of another machine.
+using Poser = bool (*)(const QString& dossier, const QString& chemin, const QString& ailleurs);
+
+// The locks' folder, for the rows that put something at a lock's path.
+bool dossierDe(const QString& chemin)
+{
+    return QDir().mkpath(QFileInfo(chemin).path());
+}
+
+bool lien(const QString& cible, const QString& chemin)
+{
+    return ::symlink(QFile::encodeName(cible).constData(), QFile::encodeName(chemin).constData()) ==
+           0;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Poser)
 
 class TestJoueur : public QObject {
     Q_OBJECT
@@ -56,6 +99,10 @@ private slots:
     void verrouAbandonne_data();
     void verrouAbandonne();
     void verrouDUnAutrePosteIci();
+    void verrouEntretenu_data();
+    void verrouEntretenu();
+    void rienNeBloqueUnEleve_data();
+    void rienNeBloqueUnEleve();
     void verrouRenduMalgreUnRefus_data();
     void verrouRenduMalgreUnRefus();
     void windows1252_data();
@@ -65,53 +112,82 @@ private slots:
     void sauvegardeRateeNArretePasLeJeu();
     void chaqueEchecDEcritureEnFrancais_data();
     void chaqueEchecDEcritureEnFrancais();
+    void attenteRattrapee_data();
+    void attenteRattrapee();
+    void attenteSurLePosteQuandLaClasseRefuse();
 };
 
 void TestJoueur::verrouAbandonne_data()
 {
-    QTest::addColumn<bool>("ici");    // left by a seat of this machine
-    QTest::addColumn<bool>("vivant"); // whose process still runs
-    QTest::addColumn<int>("age");     // seconds since the seat last touched it
-    QTest::addColumn<QString>("message");
-    QTest::newRow("this machine, program gone") << true << false << 0 << QString();
+    QTest::addColumn<QString>("poste");   // the machine the lock names; empty: this one
+    QTest::addColumn<int>("processus");   // Processus: which process it names
+    QTest::addColumn<int>("age");         // seconds since the seat last touched it
+    QTest::addColumn<QString>("message"); // empty: taken over
+    QTest::addColumn<int>("reste");       // seconds left before another machine's goes stale
+    const QString ici = QStringLiteral("Ana joue déjà dans une autre fenêtre du jeu, sur ce poste "
+                                       "(%1).")
+                            .arg(QSysInfo::machineHostName());
+    const QString ailleurs = QStringLiteral("Ana joue déjà sur un autre poste (poste-12).");
+    QTest::newRow("this machine, program gone") << "" << int(Mort) << 0 << "" << 0;
+    QTest::newRow("this machine, its number given again after a power cut")
+        << "" << int(Reutilise) << 0 << "" << 0;
+    QTest::newRow("this machine, before a restart") << "" << int(AutreDemarrage) << 0 << "" << 0;
+    QTest::newRow("this machine, another window") << "" << int(Vivant) << 0 << ici << 300;
+    QTest::newRow("this machine, living but untouched for 6 minutes")
+        << "" << int(Vivant) << 360 << "" << 0;
     QTest::newRow("other machine, just touched")
-        << false << true << 0 << QStringLiteral("Ana joue déjà sur un autre poste (poste-12).");
-    QTest::newRow("other machine, 4 minutes")
-        << false << true << 240 << QStringLiteral("Ana joue déjà sur un autre poste (poste-12).");
-    QTest::newRow("other machine, 6 minutes") << false << true << 360 << QString();
+        << "poste-12" << int(Vivant) << 0 << ailleurs << 300;
+    QTest::newRow("other machine, 4 minutes") << "poste-12" << int(Vivant) << 240 << ailleurs << 60;
+    QTest::newRow("other machine, 6 minutes") << "poste-12" << int(Vivant) << 360 << "" << 0;
+    QTest::newRow("other machine, touched 10 minutes ahead")
+        << "poste-12" << int(Vivant) << -600 << "" << 0;
 }
 
 void TestJoueur::verrouAbandonne()
 {
-    QFETCH(bool, ici);
-    QFETCH(bool, vivant);
+    QFETCH(QString, poste);
+    QFETCH(int, processus);
     QFETCH(int, age);
     QFETCH(QString, message);
+    QFETCH(int, reste);
     QTemporaryDir racine;
     const QString dossier = racine.path() + QLatin1Char('/');
     QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
     const QString chemin = Verrou::chemin(dossier, QStringLiteral("Ana"));
     QVERIFY(QDir().mkpath(QFileInfo(chemin).path()));
-    const qint64 pid = vivant ? 1 : pidMort();
-    const QString poste = ici ? QSysInfo::machineHostName() : QStringLiteral("poste-12");
-    QVERIFY(ecrireOctets(chemin,
-                         QByteArray::number(pid) + "\ncomplements\n" + poste.toUtf8() + "\n\n\n"));
+    QVERIFY(ecrireOctets(chemin, verrouDe(poste, Processus(processus))));
     QVERIFY(vieillir(chemin, std::chrono::seconds(age)));
 
     JoueurCharge joueur(dossier);
+    // Asked without taking, the seat hears the same as when it takes.
+    const std::optional<Detenteur> avant = joueur.detenteur(QStringLiteral("Ana"));
+    QCOMPARE(avant.has_value(), !message.isEmpty());
     QString recu;
+    std::optional<Detenteur> detenteur;
     try {
         QVERIFY(joueur.charger(QStringLiteral("Ana")));
     } catch (const ErreurOccupe& e) {
         recu = e.message();
+        detenteur = e.detenteur();
     }
     QCOMPARE(recu, message);
     QCOMPARE(joueur.charge(), message.isEmpty());
     QCOMPARE(joueur.verrouille(), message.isEmpty());
-    if (message.isEmpty()) {
+    if (detenteur) {
+        QCOMPARE(detenteur->poste, poste.isEmpty() ? QSysInfo::machineHostName() : poste);
+        QCOMPARE(detenteur->ici, poste.isEmpty());
+        QCOMPARE(detenteur->depuis, QDateTime(QDate(2026, 3, 5), QTime(9, 0), Qt::UTC));
+        // A second may pass between writing the file and reading it.
+        QVERIFY2(qAbs(detenteur->reste.count() - reste) <= 2,
+                 qPrintable(QString::number(detenteur->reste.count())));
+        QCOMPARE(avant->poste, detenteur->poste);
+        QCOMPARE(lireOctets(chemin), verrouDe(poste, Processus(processus)));
+    } else {
         // Taken over: the file now names this seat, and goes when the pupil does.
-        QVERIFY(lireOctets(chemin).startsWith(
-            QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        const std::optional<InfosVerrou> infos = analyserVerrou(lireOctets(chemin));
+        QVERIFY(infos);
+        QCOMPARE(infos->processus, QCoreApplication::applicationPid());
+        QCOMPARE(infos->eleve, QStringLiteral("Ana"));
         joueur.oublier();
         QVERIFY(!QFile::exists(chemin));
     }
@@ -138,6 +214,129 @@ void TestJoueur::verrouDUnAutrePosteIci()
     premier.oublier();
     second.reprendre();
     QVERIFY(second.verrouille());
+}
+
+void TestJoueur::verrouEntretenu_data()
+{
+    QTest::addColumn<QByteArray>("remplacant"); // what the lock's path holds at the touch
+    QTest::addColumn<bool>("tenu");
+    QTest::newRow("still its own") << QByteArray() << true;
+    QTest::newRow("taken over by another machine")
+        << verrouDe(QStringLiteral("poste-12"), Vivant) << false;
+}
+
+// A living seat touches its lock so that other machines never take it for abandoned; a lock
+// another seat has taken over is left alone and no longer held.
+void TestJoueur::verrouEntretenu()
+{
+    QFETCH(QByteArray, remplacant);
+    QFETCH(bool, tenu);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    const QString chemin = Verrou::chemin(dossier, QStringLiteral("Ana"));
+    Verrou verrou;
+    verrou.prendre(dossier, QStringLiteral("Ana"));
+    QVERIFY(verrou.tient(QStringLiteral("Ana")));
+    if (!remplacant.isEmpty())
+        QVERIFY(ecrireOctets(chemin, remplacant));
+    const QByteArray avant = lireOctets(chemin);
+    QVERIFY(vieillir(chemin, std::chrono::minutes(4)));
+    verrou.entretenir();
+    QCOMPARE(verrou.tient(QStringLiteral("Ana")), tenu);
+    const qint64 age = QFileInfo(chemin).lastModified().secsTo(QDateTime::currentDateTime());
+    QVERIFY2(tenu ? age < 60 : age >= 239, qPrintable(QString::number(age)));
+    QCOMPARE(lireOctets(chemin), avant);
+    verrou.liberer();
+    QCOMPARE(QFile::exists(chemin), !tenu);
+}
+
+void TestJoueur::rienNeBloqueUnEleve_data()
+{
+    QTest::addColumn<Poser>("poser");
+    QTest::addColumn<bool>("tenu"); // the seat holds a lock of its own afterwards
+    QTest::newRow("an empty folder") << Poser([](const QString&, const QString& c, const QString&) {
+        return dossierDe(c) && QDir().mkpath(c);
+    }) << true;
+    QTest::newRow("a folder with a file in it") << Poser([](const QString&, const QString& c,
+                                                            const QString&) {
+        return dossierDe(c) && QDir().mkpath(c) && ecrireOctets(c + QStringLiteral("/x"), "x");
+    }) << false;
+    QTest::newRow("a broken link") << Poser([](const QString&, const QString& c, const QString&) {
+        return dossierDe(c) && lien(QStringLiteral("/nulle-part/verrou"), c);
+    }) << true;
+    QTest::newRow("a link to another machine's fresh lock")
+        << Poser([](const QString&, const QString& c, const QString& a) {
+               return dossierDe(c) && lien(a + QStringLiteral("/verrou"), c);
+           })
+        << true;
+    QTest::newRow("an empty file") << Poser([](const QString&, const QString& c, const QString&) {
+        return dossierDe(c) && ecrireOctets(c, {});
+    }) << true;
+    QTest::newRow("garbage") << Poser([](const QString&, const QString& c, const QString&) {
+        return dossierDe(c) && ecrireOctets(c, "\x7f"
+                                               "ELF\2\1\1 poste-12 1234\n");
+    }) << true;
+    QTest::newRow("a lock cut short")
+        << Poser([](const QString&, const QString& c, const QString&) {
+               return dossierDe(c) &&
+                      ecrireOctets(c, verrouDe(QStringLiteral("poste-12"), Vivant).chopped(8));
+           })
+        << true;
+    QTest::newRow("a lock followed by 5000 bytes")
+        << Poser([](const QString&, const QString& c, const QString&) {
+               return dossierDe(c) && ecrireOctets(c, verrouDe(QStringLiteral("poste-12"), Vivant) +
+                                                          QByteArray(5000, '\n'));
+           })
+        << true;
+    QTest::newRow("a FIFO") << Poser([](const QString&, const QString& c, const QString&) {
+        return dossierDe(c) && ::mkfifo(QFile::encodeName(c).constData(), 0666) == 0;
+    }) << true;
+    QTest::newRow("the locks' folder a link to a private folder")
+        << Poser([](const QString& d, const QString&, const QString& a) {
+               return lien(a, d + QLatin1String(kDossierVerrous));
+           })
+        << false;
+    QTest::newRow("the locks' folder a file")
+        << Poser([](const QString& d, const QString&, const QString&) {
+               return ecrireOctets(d + QLatin1String(kDossierVerrous), "x");
+           })
+        << false;
+}
+
+// Whatever another account leaves at a lock's path or in the locks' folder's place, the pupil
+// loads at once, and nothing outside the data folder is read as a lock or written.
+void TestJoueur::rienNeBloqueUnEleve()
+{
+    QFETCH(Poser, poser);
+    QFETCH(bool, tenu);
+    QTemporaryDir racine;
+    const QString dossier = racine.filePath(QStringLiteral("classe/"));
+    const QString ailleurs = racine.filePath(QStringLiteral("prive"));
+    const QString chemin = Verrou::chemin(dossier, QStringLiteral("Ana"));
+    QVERIFY(QDir().mkpath(dossier) && QDir().mkpath(ailleurs));
+    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
+    const QByteArray autre = verrouDe(QStringLiteral("poste-12"), Vivant);
+    QVERIFY(ecrireOctets(ailleurs + QStringLiteral("/verrou"), autre));
+    QVERIFY(poser(dossier, chemin, ailleurs));
+
+    // In a child: a seat that froze would freeze the test.
+    const RetourEnfant retour = dansUnEnfant(
+        [&]() -> QByteArray {
+            JoueurCharge joueur(dossier);
+            try {
+                if (!joueur.charger(QStringLiteral("Ana")))
+                    return "pas chargée";
+            } catch (const Erreur& e) {
+                return e.message().toUtf8();
+            }
+            return joueur.verrouille() ? "tenue" : "chargée sans verrou";
+        },
+        20000);
+    QVERIFY2(retour.probleme.isEmpty(), qPrintable(retour.probleme));
+    QCOMPARE(retour.donnees, QByteArray(tenu ? "tenue" : "chargée sans verrou"));
+    QCOMPARE(QDir(ailleurs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("verrou")});
+    QCOMPARE(lireOctets(ailleurs + QStringLiteral("/verrou")), autre);
 }
 
 void TestJoueur::verrouRenduMalgreUnRefus_data()
@@ -180,14 +379,15 @@ void TestJoueur::verrouRenduMalgreUnRefus()
                 return;
             QThread::msleep(static_cast<unsigned long>(renduMs));
             if (repris)
-                ecrireOctets(chemin, "1\ncomplements\nposte-12\n\n\n");
+                ecrireOctets(chemin, verrouDe(QStringLiteral("poste-12"), Vivant));
             ::chmod(verrous.constData(), 0755);
         });
         verrou.liberer();
         serveur.join();
         ::chmod(verrous.constData(), 0755);
+        const std::optional<InfosVerrou> laisse = analyserVerrou(lireOctets(chemin));
         return QByteArray(QFile::exists(chemin) ? "reste " : "parti ") +
-               lireOctets(chemin).split('\n').value(2);
+               (laisse ? laisse->poste.toUtf8() : QByteArray());
     });
     QVERIFY2(retour.probleme.isEmpty(), qPrintable(retour.probleme));
     const QByteArray poste = repris ? "poste-12" : QSysInfo::machineHostName().toUtf8();
@@ -304,6 +504,99 @@ void TestJoueur::chaqueEchecDEcritureEnFrancais()
     QVERIFY2(!texte.contains(QString::number(code)), qPrintable(texte));
     QVERIFY(!texte.isEmpty());
     QVERIFY(texte.at(0).isLower()); // it ends a sentence of the message
+}
+
+namespace {
+
+const QString kPartie1 = QStringLiteral("05/03/2026 -> Niveau 2. Nombres 30 à 99 : 4 point(s).");
+const QString kPartie2 = QStringLiteral("06/03/2026 -> Niveau 2. Nombres 30 à 99 : 11 point(s).");
+
+} // namespace
+
+// Games waiting for Ana: in the class folder's journal (`classe`) or on this seat (`poste`).
+void TestJoueur::attenteRattrapee_data()
+{
+    QTest::addColumn<QStringList>("classe");
+    QTest::addColumn<QStringList>("poste");
+    QTest::addColumn<bool>("gelee");
+    QTest::addColumn<int>("ajoutees");
+    QTest::addColumn<int>("niveau");
+
+    QTest::newRow("two games, the second a promotion")
+        << QStringList{kPartie1, kPartie2} << QStringList() << false << 2 << 3;
+    QTest::newRow("one on the seat, one in the class folder")
+        << QStringList{kPartie1} << QStringList{kPartie2} << false << 2 << 3;
+    QTest::newRow("a frozen record keeps them waiting")
+        << QStringList{kPartie1} << QStringList{kPartie2} << true << 0 << 2;
+}
+
+void TestJoueur::attenteRattrapee()
+{
+    QFETCH(QStringList, classe);
+    QFETCH(QStringList, poste);
+    QFETCH(bool, gelee);
+    QFETCH(int, ajoutees);
+    QFETCH(int, niveau);
+    QTemporaryDir tmp;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dossier = tmp.path() + QStringLiteral("/classe/");
+    QVERIFY(QDir().mkpath(dossier));
+    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    ecrireOctets(dossier + QStringLiteral("Ana"), kFiche);
+    for (const QString& ligne : classe)
+        QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), ligne), LieuAttente::Classe);
+    QVERIFY(QDir().mkpath(dossierAttenteLocal(dossier)));
+    QByteArray surLePoste;
+    for (const QString& ligne : poste)
+        surLePoste += "Ana\t" + ligne.toUtf8() + "\r\n";
+    if (!poste.isEmpty())
+        QVERIFY(ecrireOctets(dossierAttenteLocal(dossier) + QStringLiteral("Ana"), surLePoste));
+    if (gelee)
+        QCOMPARE(::chmod(QFile::encodeName(dossier + QStringLiteral("Ana")).constData(), 0444), 0);
+
+    JoueurCharge joueur(dossier);
+    QVERIFY(joueur.charger(QStringLiteral("Ana")));
+    const QByteArray avant = lireOctets(dossier + QStringLiteral("Ana"));
+    QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), ajoutees);
+
+    // Every game is in exactly one place: the record, or the class folder's journal, in order.
+    const QStringList toutes = classe + poste;
+    QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), toutes.mid(ajoutees));
+    QVERIFY(!QFile::exists(dossierAttenteLocal(dossier) + QStringLiteral("Ana")));
+    if (ajoutees == 0) {
+        QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), avant);
+        return;
+    }
+    const Fiche fiche = lireFiche(dossier, QStringLiteral("Ana"));
+    QCOMPARE(fiche.niveau, niveau);
+    QCOMPARE(fiche.historique.mid(1), toutes);
+    QVERIFY(!QFile::exists(dossier + QStringLiteral(".en-attente/Ana")));
+}
+
+void TestJoueur::attenteSurLePosteQuandLaClasseRefuse()
+{
+    // Another account put a link where the class folder's journal goes: the game goes to the
+    // seat's own journal and writes nothing through the link.
+    QTemporaryDir tmp;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dossier = tmp.path() + QStringLiteral("/classe/");
+    const QString ailleurs = tmp.path() + QStringLiteral("/ailleurs");
+    QVERIFY(QDir().mkpath(dossier));
+    QVERIFY(QDir().mkpath(ailleurs));
+    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QVERIFY(QFile::link(ailleurs, dossier + QStringLiteral(".en-attente")));
+
+    QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), kPartie1), LieuAttente::Poste);
+    QCOMPARE(QDir(ailleurs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+    QCOMPARE(lireOctets(dossierAttenteLocal(dossier) + QStringLiteral("Ana")),
+             "Ana\t" + kPartie1.toUtf8() + "\r\n");
+
+    // The link gone, the game moves up to the class folder.
+    QVERIFY(QFile::remove(dossier + QStringLiteral(".en-attente")));
+    QCOMPARE(remonterAttente(dossier), 1);
+    QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList{kPartie1});
+    QVERIFY(!QFile::exists(dossierAttenteLocal(dossier) + QStringLiteral("Ana")));
 }
 
 QTEST_GUILESS_MAIN(TestJoueur)

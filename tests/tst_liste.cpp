@@ -1,3 +1,4 @@
+#include "enregistrement.h"
 #include "octets.h"
 #include "players/fiche.h"
 #include "players/liste.h"
@@ -156,11 +157,11 @@ void TestListe::dossierEcritureJamaisJoueur()
 {
     QVERIFY(creerDossier(kDossierEleves));
     creerFiche(kDossierEleves, "Ana", "1");
-    reecrireFiche(kDossierEleves, "Ana", 2, {QStringLiteral("Tes résultats :")}, "x");
+    enregistrer(kDossierEleves, "Ana", 2, {QStringLiteral("Tes résultats :")}, "x");
 
     const Liste liste = listerDossier(kDossierEleves);
     QCOMPARE(liste.joueurs, QStringList{"Ana"});
-    QCOMPARE(trie(liste.dossiers), (QStringList{".", "..", ".ecriture"}));
+    QCOMPARE(trie(liste.dossiers), (QStringList{".", "..", ".ecriture", ".sauvegardes"}));
 }
 
 void TestListe::dossierIllisible_data()

@@ -1,3 +1,4 @@
+#include "enregistrement.h"
 #include "octets.h"
 #include "players/ecrituredurable.h"
 #include "players/fiche.h"
@@ -46,8 +47,8 @@ void TestMenage::vieuxRestesPartentRecentsRestent()
     QTemporaryDir racine;
     const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
     QVERIFY(QDir().mkpath(dossier + ecriture + QStringLiteral("/sous-dossier")));
-    reecrireFiche(dossier, QStringLiteral("Ana"), 1, {QStringLiteral("Tes résultats :")},
-                  QStringLiteral("ligne"));
+    enregistrer(dossier, QStringLiteral("Ana"), 1, {QStringLiteral("Tes résultats :")},
+                QStringLiteral("ligne"));
     const QByteArray fiche = lireOctets(dossier + QStringLiteral("Ana"));
     for (const char* nom : {"123-0-ab", "124-1-cd"})
         QVERIFY(ecrireOctets(dossier + ecriture + u'/' + QLatin1String(nom), "*_*\r\n"));

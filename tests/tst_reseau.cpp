@@ -2,16 +2,20 @@
 // mounted through FUSE (COMPLEMENTS_DOSSIER_RESEAU names the mounted folder); without that
 // variable it runs on a local folder.
 #include "enfant.h"
+#include "enregistrement.h"
 #include "fenetre.h"
 #include "game/erreurs.h"
 #include "octets.h"
 #include "players/fiche.h"
 #include "players/menage.h"
+#include "players/verrou.h"
 
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -21,13 +25,53 @@ const QString kFin = QStringLiteral("C'est fini pour cette fois.");
 // file for a while: a lock a seat let go must be gone before another seat asks for the pupil.
 QStringList verrousRestants(const QString& dossier)
 {
-    QStringList restants;
-    for (const QString& ecriture :
-         QDir(dossier).entryList({QStringLiteral(".ecriture*")}, QDir::Dirs | QDir::Hidden))
-        restants += QDir(dossier + ecriture + QStringLiteral("/verrous"))
-                        .entryList(QDir::Files | QDir::Hidden);
-    return restants;
+    return QDir(dossier + QLatin1String(kDossierVerrous))
+        .entryList({QStringLiteral("*.verrou")}, QDir::Files | QDir::Hidden | QDir::System);
 }
+
+// A seat that holds `nom` in a child process, until it is killed; its process number.
+pid_t posteQuiTient(const QString& dossier, const QString& nom)
+{
+    int tube[2];
+    if (::pipe(tube) != 0)
+        return -1;
+    const pid_t enfant = ::fork();
+    if (enfant == 0) {
+        ::close(tube[0]);
+        Verrou verrou;
+        verrou.prendre(dossier, nom);
+        const char pris = verrou.tient(nom) ? 'o' : 'n';
+        [[maybe_unused]] const ssize_t n = ::write(tube[1], &pris, 1);
+        for (;;)
+            ::pause();
+    }
+    ::close(tube[1]);
+    char pris = 0;
+    const bool tenu = ::read(tube[0], &pris, 1) == 1 && pris == 'o';
+    ::close(tube[0]);
+    if (!tenu && enfant > 0) {
+        ::kill(enfant, SIGKILL);
+        ::waitpid(enfant, nullptr, 0);
+        return -1;
+    }
+    return enfant;
+}
+
+// Another machine's lock of `nom`, last touched `age` ago.
+bool verrouDAilleurs(const QString& dossier, const QString& nom, std::chrono::seconds age)
+{
+    InfosVerrou infos = infosDeCeProcessus(nom);
+    infos.poste = QStringLiteral("poste-12");
+    const QString chemin = Verrou::chemin(dossier, nom);
+    timespec temps[2];
+    ::clock_gettime(CLOCK_REALTIME, &temps[0]);
+    temps[0].tv_sec -= age.count();
+    temps[1] = temps[0];
+    return QDir().mkpath(QFileInfo(chemin).path()) && ecrireOctets(chemin, contenuVerrou(infos)) &&
+           ::utimensat(AT_FDCWD, QFile::encodeName(chemin).constData(), temps, 0) == 0;
+}
+
+using Laisser = bool (*)(const QString& dossier);
 
 QByteArray ligne(int niveau, int min, int max, int points)
 {
@@ -35,6 +79,8 @@ QByteArray ligne(int niveau, int min, int max, int points)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Laisser)
 
 class TestReseau : public QObject {
     Q_OBJECT
@@ -46,6 +92,8 @@ private slots:
     void maitresseModifieLaFiche();
     void maitresseEffaceLaFiche();
     void tueePendantLesReecritures();
+    void verrouQuiNeRetientPlus_data();
+    void verrouQuiNeRetientPlus();
 
 private:
     Parametres parametres() const
@@ -199,7 +247,7 @@ void TestReseau::tueePendantLesReecritures()
             b += l.toUtf8() + "\r\n";
         return b;
     };
-    reecrireFiche(m_dossier, nom, 0, version(0), QStringLiteral("fin"));
+    enregistrer(m_dossier, nom, 0, version(0), QStringLiteral("fin"));
     const auto graine = std::random_device{}();
     qInfo("graine %u", graine);
     std::mt19937 hasard(graine);
@@ -210,7 +258,7 @@ void TestReseau::tueePendantLesReecritures()
         if (enfant == 0) {
             try {
                 for (int v = derniere + 1;; ++v)
-                    reecrireFiche(m_dossier, nom, v, version(v), QStringLiteral("fin"));
+                    enregistrer(m_dossier, nom, v, version(v), QStringLiteral("fin"));
             } catch (const Erreur&) {
                 ::_exit(2);
             }
@@ -232,6 +280,51 @@ void TestReseau::tueePendantLesReecritures()
     w.choisir(nom);
     QCOMPARE(w.etat->niveau, derniere);
     QVERIFY(w.f->BitBtn1->isEnabled());
+}
+
+void TestReseau::verrouQuiNeRetientPlus_data()
+{
+    QTest::addColumn<Laisser>("laisser");
+    QTest::addColumn<bool>("libre");
+    QTest::newRow("seat of this machine killed") << Laisser([](const QString& d) {
+        const pid_t poste = posteQuiTient(d, QStringLiteral("Ana"));
+        return poste > 0 && ::kill(poste, SIGKILL) == 0 && ::waitpid(poste, nullptr, 0) == poste;
+    }) << true;
+    QTest::newRow("another machine's lock untouched for 6 minutes")
+        << Laisser([](const QString& d) {
+               return verrouDAilleurs(d, QStringLiteral("Ana"), std::chrono::minutes(6));
+           })
+        << true;
+    QTest::newRow("another machine's lock just touched") << Laisser([](const QString& d) {
+        return verrouDAilleurs(d, QStringLiteral("Ana"), std::chrono::seconds(0));
+    }) << false;
+    QTest::newRow("an empty file") << Laisser([](const QString& d) {
+        const QString chemin = Verrou::chemin(d, QStringLiteral("Ana"));
+        return QDir().mkpath(QFileInfo(chemin).path()) && ecrireOctets(chemin, {});
+    }) << true;
+}
+
+// A seat killed (a power cut, kill -9) or another machine's abandoned lock lets the pupil go at
+// once: the lock is replaced, never removed while held open, which a file server refuses.
+void TestReseau::verrouQuiNeRetientPlus()
+{
+    QFETCH(Laisser, laisser);
+    QFETCH(bool, libre);
+    QVERIFY(creerDossier(m_dossier));
+    QVERIFY(ecrireOctets(chemin(QStringLiteral("Ana")), fiche(2, {kEntete})));
+    QVERIFY(laisser(m_dossier));
+    Fenetre w({}, parametres());
+    w.choisir(QStringLiteral("Ana"));
+    QCOMPARE(w.f->BitBtn1->isEnabled(), libre);
+    QCOMPARE(w.boites.textes().size(), libre ? 0 : 1);
+    if (libre) {
+        QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(w.f->commence, Qt::LeftButton);
+        w.marquer(2);
+        w.finirPartie();
+        QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))),
+                 fiche(2, {kEntete, ligne(2, 40, 99, 2)}));
+    }
 }
 
 QTEST_MAIN(TestReseau)

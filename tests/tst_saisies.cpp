@@ -1,12 +1,12 @@
 // Bad input wherever it can come in: names typed or pasted, text typed into the history, and
 // record files that are damaged, huge, empty, or not files at all.
 
+#include "enregistrement.h"
 #include "fenetre.h"
 #include "game/erreurs.h"
 #include "players/fiche.h"
 
 #include <QCryptographicHash>
-#include <QDirIterator>
 
 #include <sys/stat.h>
 
@@ -27,19 +27,6 @@ QStringList roster(const TForm1& f)
     for (int i = 0; i < f.ComboBox1->count(); ++i)
         noms << f.ComboBox1->itemText(i);
     return noms;
-}
-
-// Every entry under the working folder, links not followed.
-QStringList arborescence()
-{
-    QStringList entrees;
-    QDirIterator it(QStringLiteral("."),
-                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entrees << it.next();
-    entrees.sort();
-    return entrees;
 }
 
 // Ways for Eve's record to be damaged; `garde` is the file that must come out untouched.
@@ -205,7 +192,10 @@ void TestSaisies::fichesAbimees_data()
                                                   "pas un fichier ordinaire.")
                                 << 5 << QString();
     QTest::newRow("link to a file outside the data folder")
-        << Poser(&lien) << kFiche << QString() << 2 << QStringLiteral("Tes résultats :");
+        << Poser(&lien) << kFiche
+        << QStringLiteral("Impossible de lire le fichier de Eve : c'est un lien symbolique, que "
+                          "le jeu ne suit pas ; la fiche doit être un fichier ordinaire.")
+        << 5 << QString();
 }
 
 void TestSaisies::fichesAbimees()
@@ -243,24 +233,33 @@ void TestSaisies::fichesAbimees()
     QVERIFY(QFileInfo(eve).exists() || QFileInfo(eve).isSymLink());
 }
 
+// Another account puts a link in place of the record while the pupil plays: the game copies
+// what it points to neither into a backup nor into a new record, and says why.
 void TestSaisies::lienVersAilleursPasSuivi()
 {
-    Fenetre w;
+    Fenetre w({{QStringLiteral("Eve"), kFiche}});
+    const QString eve = Fenetre::chemin(QStringLiteral("Eve"));
     const QString ailleurs = w.dossier.filePath(QStringLiteral("ailleurs"));
-    {
-        QFile f(ailleurs);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(kFiche);
-    }
-    QVERIFY(QFile::link(ailleurs, Fenetre::chemin(QStringLiteral("Eve"))));
+    const QByteArray secret = "*_*\r\n7\r\nmot de passe\r\n";
+    QVERIFY(ecrireOctets(ailleurs, secret));
     w.f->Toutdebut();
     w.prendre(QStringLiteral("Eve"));
     QCOMPARE(w.etat->niveau, 2);
+    QVERIFY(QFile::remove(eve));
+    QVERIFY(QFile::link(ailleurs, eve));
     partie(w.f, *w.etat, 1);
-    // The record now lives in the data folder; the file outside is left as it was.
-    QCOMPARE(lireOctets(ailleurs), kFiche);
-    QVERIFY(!QFileInfo(Fenetre::chemin(QStringLiteral("Eve"))).isSymLink());
-    QCOMPARE(lireFiche(kDossierEleves, QStringLiteral("Eve")).historique.size(), 2);
+
+    QVERIFY2(w.boites.textes().join(u'\n').contains(QStringLiteral("lien symbolique")),
+             qPrintable(w.boites.textes().join(u'\n')));
+    QCOMPARE(lireOctets(ailleurs), secret);
+    QVERIFY(QFileInfo(eve).isSymLink());
+    QDirIterator copies(QFileInfo(eve).absolutePath(), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+    while (copies.hasNext()) {
+        const QString copie = copies.next();
+        if (!QFileInfo(copie).isSymLink())
+            QVERIFY2(!lireOctets(copie).contains("mot de passe"), qPrintable(copie));
+    }
 }
 
 void TestSaisies::historiqueBizarreGarde()
@@ -291,7 +290,7 @@ void TestSaisies::historiqueTropGrosPasEcrit()
     }
     const QStringList historique(11, QString(1024 * 1024, u'z'));
     try {
-        reecrireFiche(dossier, QStringLiteral("Ana"), 3, historique, QStringLiteral("x"));
+        enregistrer(dossier, QStringLiteral("Ana"), 3, historique, QStringLiteral("x"));
         QFAIL("un historique de 11 Mo a été écrit");
     } catch (const ErreurFichier& e) {
         QCOMPARE(e.message(), QStringLiteral("Impossible d'enregistrer le fichier de Ana : "
@@ -301,7 +300,7 @@ void TestSaisies::historiqueTropGrosPasEcrit()
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche);
     // Just under the bound, it is written and loads again.
     const QStringList juste(9, QString(1024 * 1024, u'z'));
-    reecrireFiche(dossier, QStringLiteral("Ana"), 3, juste, QStringLiteral("x"));
+    enregistrer(dossier, QStringLiteral("Ana"), 3, juste, QStringLiteral("x"));
     QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.size(), 10);
 }
 

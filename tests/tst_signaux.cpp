@@ -1,5 +1,6 @@
 #include "app/signaux.h"
 #include "enfant.h"
+#include "enregistrement.h"
 #include "fenetre.h"
 #include "game/erreurs.h"
 #include "players/fiche.h"
@@ -199,9 +200,9 @@ void TestSignaux::limiteDeTailleEstUneEcritureRatee()
         if (::setrlimit(RLIMIT_FSIZE, &limite) != 0)
             return QByteArray("setrlimit refusé");
         try {
-            reecrireFiche(dossier, QStringLiteral("Ana"), 2,
-                          {QStringLiteral("Tes résultats :"), QString(80, u'x')},
-                          QStringLiteral("ligne"));
+            enregistrer(dossier, QStringLiteral("Ana"), 2,
+                        {QStringLiteral("Tes résultats :"), QString(80, u'x')},
+                        QStringLiteral("ligne"));
         } catch (const Erreur& e) {
             return e.message().toUtf8();
         }

@@ -1,4 +1,5 @@
 #include "fenetre.h"
+#include "ui/couleurs.h"
 #include "ui/imagez.h"
 #include "ui/reglages.h"
 
@@ -27,11 +28,6 @@ private slots:
 namespace {
 
 constexpr int kLibre = -1; // a label that sizes itself to its text
-
-QColor bgr(quint32 c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
 
 QPalette::ColorRole roleTexte(const QWidget* w)
 {
@@ -161,9 +157,9 @@ void TestTForm1::widgetsAuDemarrage()
     }
     if (couleur >= 0)
         QCOMPARE(widget->palette().color(QPalette::Active, roleTexte(widget)),
-                 bgr(quint32(couleur)));
+                 ::couleur(quint32(couleur)));
     if (fond >= 0)
-        QCOMPARE(widget->palette().color(roleFond(widget)), bgr(quint32(fond)));
+        QCOMPARE(widget->palette().color(roleFond(widget)), ::couleur(quint32(fond)));
     // The play area lies hidden under the entry panel while it is shown, so that nothing there
     // takes the Tab key or is reported to screen readers; it shows as laid out once the panel
     // has gone.
@@ -189,7 +185,7 @@ void TestTForm1::fenetreAuDemarrage()
     QCOMPARE(
         w.f->windowTitle(),
         QStringLiteral("Trouver la différence entre deux nombres par compléments successifs."));
-    QCOMPARE(w.f->client->palette().color(QPalette::Window), bgr(0xFFAEF9));
+    QCOMPARE(w.f->client->palette().color(QPalette::Window), couleur(0xFFAEF9));
     QCOMPARE(w.f->frameGeometry().center(), w.f->screen()->geometry().center());
     QCOMPARE(w.etat->joueur, QStringLiteral("null"));
     QVERIFY(w.f->Edit9->isReadOnly());
@@ -297,8 +293,8 @@ void TestTForm1::proposerApresUneVerificationFausse()
     w.f->proposer();
     w.f->Edit1->setText(QString::number(w.etat->difference + 1));
     w.f->verifier();
-    QCOMPARE(w.f->Edit1->palette().color(QPalette::Base), bgr(0x0000DD));
-    QCOMPARE(w.f->Edit6->palette().color(QPalette::Base), bgr(0x0000DD));
+    QCOMPARE(w.f->Edit1->palette().color(QPalette::Base), couleur(0x0000DD));
+    QCOMPARE(w.f->Edit6->palette().color(QPalette::Base), couleur(0x0000DD));
     w.etat->reponseJuste = 1;
     w.f->Edit1->setEnabled(false);
     w.f->BitBtn5->setEnabled(false);
@@ -306,9 +302,9 @@ void TestTForm1::proposerApresUneVerificationFausse()
 
     w.f->proposer();
     QCOMPARE(w.etat->reponseJuste, 0);
-    QCOMPARE(w.f->Edit1->palette().color(QPalette::Base), bgr(0xFFFFFF));
+    QCOMPARE(w.f->Edit1->palette().color(QPalette::Base), couleur(0xFFFFFF));
     for (QLineEdit* b : {w.f->Edit6, w.f->Edit7, w.f->Edit8}) {
-        QCOMPARE(b->palette().color(QPalette::Base), bgr(0xFCDAFB));
+        QCOMPARE(b->palette().color(QPalette::Base), couleur(0xFCDAFB));
         QCOMPARE(b->text(), QStringLiteral("0"));
     }
     QVERIFY(w.f->Edit1->isEnabled());
@@ -339,7 +335,7 @@ void TestTForm1::imageZALEcran()
     Fenetre w;
     w.f->Entree->hide();
     const QImage image = w.f->client->grab().toImage();
-    QCOMPARE(image.pixelColor(point), bgr(quint32(couleur)));
+    QCOMPARE(image.pixelColor(point), ::couleur(quint32(couleur)));
 }
 
 void TestTForm1::compteurAvance()
@@ -359,7 +355,7 @@ void TestTForm1::fondPleinEcran()
     const QRect ecran = QGuiApplication::primaryScreen()->geometry();
     QCOMPARE(w.fond->Button1->pos(), QPoint(ecran.width() / 2 - 37, ecran.height() / 2 - 13));
     QCOMPARE(w.fond->Button1->size(), QSize(75, 25));
-    QCOMPARE(w.fond->palette().color(QPalette::Window), bgr(0x8A0080));
+    QCOMPARE(w.fond->palette().color(QPalette::Window), couleur(0x8A0080));
 
     w.f->MenuItem10Click(); // nothing to hide yet
     QVERIFY(!w.fond->isVisible());

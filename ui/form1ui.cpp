@@ -1,8 +1,10 @@
 #include "ui/form1ui.h"
 
+#include "game/niveaux.h"
 #include "game/textes.h"
 #include "ui/clavier.h"
 #include "ui/couleurs.h"
+#include "ui/disposition.h"
 #include "ui/imagelogo.h"
 #include "ui/images.h"
 #include "ui/imagez.h"
@@ -31,9 +33,7 @@
 
 namespace {
 
-constexpr int kLargeur = 779;
-constexpr int kHauteur = 668;
-constexpr int kHauteurMenu = 19;
+using namespace disposition;
 using namespace palette;
 
 enum Style { Normal = 0, Gras = 1, Italique = 2 };
@@ -119,27 +119,26 @@ void fond(QWidget* w, quint32 c, QPalette::ColorRole role)
         w->setAutoFillBackground(true);
 }
 
-template <typename W> W* placer(W* w, const char* nom, int x, int y, int largeur, int hauteur)
+template <typename W> W* placer(W* w, const disposition::Place& p)
 {
-    w->setObjectName(QString::fromLatin1(nom));
-    w->setGeometry(x, y, largeur, hauteur);
+    w->setObjectName(QString::fromLatin1(p.nom));
+    w->setGeometry(p.place);
     return w;
 }
 
 // Sized by the caller once its font is set: measuring it first in the default font is wasted.
-QLabel* etiquette(QWidget* parent, const char* nom, int x, int y, int l, int h,
-                  const QString& texte)
+QLabel* etiquette(QWidget* parent, const disposition::Place& p, const QString& texte)
 {
-    return placer(new QLabel(texte, parent), nom, x, y, l, h);
+    return placer(new QLabel(texte, parent), p);
 }
 
 // A box of the play area. Its font is left for later (see policesDifferees): meanwhile it lays
 // its text out in the window's font, already loaded.
-QLineEdit* boite(QWidget* parent, const char* nom, int x, int y, int l, int h, const char* texte,
+QLineEdit* boite(QWidget* parent, const disposition::Place& p, const char* texte,
                  const QString& face, int pixels, quint32 texteCouleur, quint32 couleurFond,
                  QList<std::pair<QWidget*, QFont>>& differees, int style = Normal)
 {
-    auto* e = placer(new QLineEdit(parent), nom, x, y, l, h);
+    auto* e = placer(new QLineEdit(parent), p);
     differees.append({e, fonte(face, pixels, style)});
     couleurTexte(e, texteCouleur);
     fond(e, couleurFond, QPalette::Base);
@@ -148,21 +147,20 @@ QLineEdit* boite(QWidget* parent, const char* nom, int x, int y, int l, int h, c
     return e;
 }
 
-QPushButton* bouton(QWidget* parent, const char* nom, int x, int y, int l, int h, const char* texte)
+QPushButton* bouton(QWidget* parent, const disposition::Place& p, const char* texte)
 {
-    return placer(new QPushButton(QString::fromUtf8(texte), parent), nom, x, y, l, h);
+    return placer(new QPushButton(QString::fromUtf8(texte), parent), p);
 }
 
-QFrame* panneau(QWidget* parent, const char* nom, int x, int y, int l, int h, quint32 couleurFond,
-                bool biseau)
+QFrame* panneau(QWidget* parent, const disposition::Place& p, quint32 couleurFond, bool biseau)
 {
-    auto* p = placer(new QFrame(parent), nom, x, y, l, h);
+    auto* f = placer(new QFrame(parent), p);
     if (biseau) {
-        p->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        p->setLineWidth(1);
+        f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        f->setLineWidth(1);
     }
-    fond(p, couleurFond, QPalette::Window);
-    return p;
+    fond(f, couleurFond, QPalette::Window);
+    return f;
 }
 
 // What a screen reader says of a widget whose text alone does not tell what it is for.
@@ -266,7 +264,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     fenetre->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     fenetre->setWindowTitle(
         QStringLiteral("Trouver la différence entre deux nombres par compléments successifs."));
-    fenetre->setFixedSize(kLargeur, kHauteur);
+    fenetre->setFixedSize(kFenetre);
 
     MainMenu1 = new QMenuBar(fenetre);
     MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
@@ -301,74 +299,66 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     fenetre->setCentralWidget(client);
 
     // Labels and pictures first: they lie under every box, button and panel of their parent.
-    Label1 = etiquette(client, "Label1", 35, 8, 681, 24,
+    Label1 = etiquette(client, kLabel1,
                        QStringLiteral("Après avoir complété le \"Z\", indiquer la différence "
                                       "entre les deux nombres donnés."));
     police(Label1, kTimes, 21, kNoir);
     Label1->adjustSize();
-    Image1 = placer(new ImageZ(client), "Image1", 40, 72, 580, 500);
-    Label2 = etiquette(client, "Label2", 20, 600, 554, 33,
-                       QStringLiteral("Combien pour aller de 67 à 123 ?  Réponse : "));
+    Image1 = placer(new ImageZ(client), kImage1);
+    Label2 =
+        etiquette(client, kLabel2, QStringLiteral("Combien pour aller de 67 à 123 ?  Réponse : "));
     police(Label2, kArial, 27, kNoir);
     Label2->adjustSize();
 
-    Edit4 =
-        boite(client, "Edit4", 76, 341, 95, 44, "0", kArial, 32, kNoir, 0xDBFCBA, policesDifferees);
-    Edit9 = boite(client, "Edit9", 76, 151, 95, 44, "67", kArial, 35, kMarron, 0x18EDF8,
-                  policesDifferees);
+    Edit4 = boite(client, kEdit4, "0", kArial, 32, kNoir, 0xDBFCBA, policesDifferees);
+    Edit9 = boite(client, kEdit9, "67", kArial, 35, kMarron, 0x18EDF8, policesDifferees);
     Edit9->setReadOnly(true);
-    Edit1 = boite(client, "Edit1", 268, 495, 124, 64, "0", kTimes, 53, kBleu, kBlanc,
-                  policesDifferees, Gras);
+    Edit1 = boite(client, kEdit1, "0", kTimes, 53, kBleu, kBlanc, policesDifferees, Gras);
     Edit1->setMaxLength(3);
     Edit1->setEnabled(false);
-    Edit8 =
-        boite(client, "Edit8", 296, 392, 70, 40, "0", kArial, 32, kBleu, kSaut, policesDifferees);
-    Edit7 =
-        boite(client, "Edit7", 296, 271, 70, 40, "0", kArial, 32, kBleu, kSaut, policesDifferees);
-    Edit6 =
-        boite(client, "Edit6", 296, 170, 70, 40, "0", kArial, 32, kBleu, kSaut, policesDifferees);
-    Edit3 = boite(client, "Edit3", 496, 194, 95, 44, "0", kArial, 32, kNoir, 0xBBFBE4,
-                  policesDifferees);
-    Edit5 = boite(client, "Edit5", 496, 426, 95, 44, "123", kArial, 35, kMarron, 0xEACC22,
-                  policesDifferees);
+    Edit8 = boite(client, kEdit8, "0", kArial, 32, kBleu, kSaut, policesDifferees);
+    Edit7 = boite(client, kEdit7, "0", kArial, 32, kBleu, kSaut, policesDifferees);
+    Edit6 = boite(client, kEdit6, "0", kArial, 32, kBleu, kSaut, policesDifferees);
+    Edit3 = boite(client, kEdit3, "0", kArial, 32, kNoir, 0xBBFBE4, policesDifferees);
+    Edit5 = boite(client, kEdit5, "123", kArial, 35, kMarron, 0xEACC22, policesDifferees);
     Edit5->setReadOnly(true);
 
-    Panel2 = panneau(client, "Panel2", 631, 504, 138, 70, kFondFenetre, false);
-    BitBtn5 = bouton(Panel2, "BitBtn5", 7, 12, 124, 51, "Vérifier");
+    Panel2 = panneau(client, kPanel2, kFondFenetre, false);
+    BitBtn5 = bouton(Panel2, kBitBtn5, "Vérifier");
     police(BitBtn5, kTimes, 24, kFuchsia, Gras);
     BitBtn5->setEnabled(false);
     // A click keeps the focus in the answer box, so an emptied box can be told apart from "0".
     BitBtn5->setFocusPolicy(Qt::TabFocus);
 
-    Panel1 = panneau(client, "Panel1", 632, 72, 137, 431, kFondFenetre, false);
-    gauge = placer(new WidgetJauge(Panel1), "gauge", 8, 5, 120, 418);
+    Panel1 = panneau(client, kPanel1, kFondFenetre, false);
+    gauge = placer(new WidgetJauge(Panel1), kGauge);
 
-    commence = bouton(client, "commence", 224, 240, 214, 121, "Commencer");
+    commence = bouton(client, kCommence, "Commencer");
     police(commence, kTimes, 32, kRouge, Gras);
     fond(commence, kBleu, QPalette::Button);
     commence->setHidden(true);
 
-    Fini = panneau(client, "Fini", 140, 77, 363, 491, 0x00AA30, true);
-    Label4 = etiquette(Fini, "Label4", 46, 224, 120, 37, QStringLiteral("Tu passes"));
+    Fini = panneau(client, kFini, 0x00AA30, true);
+    Label4 = etiquette(Fini, kLabel4, QStringLiteral("Tu passes"));
     police(Label4, kTimes, 32, kRouge);
     Label4->adjustSize();
-    BitBtn2 = bouton(Fini, "BitBtn2", 125, 56, 112, 34, "Continuer");
+    BitBtn2 = bouton(Fini, kBitBtn2, "Continuer");
     police(BitBtn2, kTimes, 21, kNoir, Gras);
-    BitBtn3 = bouton(Fini, "BitBtn3", 114, 151, 134, 34, "Autre joueur");
+    BitBtn3 = bouton(Fini, kBitBtn3, "Autre joueur");
     police(BitBtn3, kTimes, 21, kNoir, Gras);
-    BitBtn4 = bouton(Fini, "BitBtn4", 125, 414, 112, 34, "Quitter");
+    BitBtn4 = bouton(Fini, kBitBtn4, "Quitter");
     police(BitBtn4, kTimes, 19, kNoir, Italique);
     Fini->setHidden(true);
 
-    Entree = panneau(client, "Entree", 5, 6, 764, 638, 0xFFDDDD, true);
-    Image2 = placer(new ImageLogo(Entree), "Image2", 3, 4, 126, 127);
+    Entree = panneau(client, kEntree, 0xFFDDDD, true);
+    Image2 = placer(new ImageLogo(Entree), kImage2);
     Image2->setToolTip(QString::fromUtf8(reglages::kSiteWeb));
-    Label3 = etiquette(Entree, "Label3", 11, 577, 223, 18,
-                       QStringLiteral("Nombre de niveaux disponibles : 8"));
+    Label3 = etiquette(Entree, kLabel3,
+                       QStringLiteral("Nombre de niveaux disponibles : %1").arg(kNiveauMax));
     police(Label3, kArial, 15, kNoir);
     Label3->adjustSize();
 
-    ComboBox1 = placer(new QComboBox(Entree), "ComboBox1", 41, 364, 288, 44);
+    ComboBox1 = placer(new QComboBox(Entree), kComboBox1);
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setCompleter(nullptr); // completion would change the name as it is typed
@@ -376,27 +366,27 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     police(ComboBox1, kTimes, 32, kPourpre);
     ComboBox1->setEditText(kQuiJoue);
 
-    Memo1 = placer(new QPlainTextEdit(Entree), "Memo1", 344, 11, 409, 617);
+    Memo1 = placer(new QPlainTextEdit(Entree), kMemo1);
     police(Memo1, kTimes, 16, kNoir);
     fond(Memo1, 0xCFFFD0, QPalette::Base);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);
 
-    BitBtn1 = bouton(Entree, "BitBtn1", 133, 431, 109, 92, "Jouer");
+    BitBtn1 = bouton(Entree, kBitBtn1, "Jouer");
     police(BitBtn1, kTimes, 24, kNoir, Gras);
     BitBtn1->setEnabled(false);
 
-    Edit2 = placer(new QLineEdit(Entree), "Edit2", 41, 156, 288, 29);
+    Edit2 = placer(new QLineEdit(Entree), kEdit2);
     police(Edit2, kTimes, 21, kNoir);
     fond(Edit2, 0xFDE9FE, QPalette::Base);
     Edit2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Edit2->setText(kInviteInscription);
 
-    Button5 = bouton(Entree, "Button5", 139, 197, 93, 50, "Inscrire");
+    Button5 = bouton(Entree, kButton5, "Inscrire");
     police(Button5, kTimes, 21, kNoir, Gras);
 
-    ListBox1 = placer(new QListWidget(Entree), "ListBox1", 476, 448, 100, 24);
+    ListBox1 = placer(new QListWidget(Entree), kListBox1);
     ListBox1->setHidden(true);
 
     // Tab order: window's children by their order, each container's children where it stands.

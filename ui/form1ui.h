@@ -70,8 +70,9 @@ struct Form1Ui {
     QAction* MenuItem2 = nullptr;
 
     // The fonts of the boxes under the entry panel, for the window to give them once its first
-    // frame is shown: their three faces and sizes would hold that frame back by six million
-    // instructions of font matching, and nobody sees those boxes before a game starts.
+    // frame is shown: matching their three faces and sizes would hold that frame back (the
+    // "demarrage" figure of bench/instructions.sh), and nobody sees those boxes before a game
+    // starts.
     QList<std::pair<QWidget*, QFont>> policesDifferees;
 
     void construireForm1(QMainWindow* fenetre);

@@ -8,9 +8,9 @@
 inline constexpr char kStyleDeBase[] = "Fusion";
 
 // The game's look: Fusion, whose box frames are drawn once for each look that comes back, then
-// copied.
-// Fusion strokes every frame as antialiased rounded rectangles, a fifth of a millisecond a box,
-// and an exercise repaints eight or nine boxes; a copy costs a hundredth of that.
+// copied. Fusion strokes every frame as antialiased rounded rectangles and an exercise repaints
+// eight or nine boxes; the copies spare much of that work (the "exercice" figure of
+// bench/instructions.sh).
 //
 //   QApplication::setStyle(new StyleJeu);
 class StyleJeu : public QProxyStyle {

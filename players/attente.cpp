@@ -1,0 +1,334 @@
+#include "players/attente.h"
+
+#include "game/erreurs.h"
+#include "players/ecrituredurable.h"
+#include "players/nomfiche.h"
+#include "players/raisons.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kPasOrdinaire = QStringLiteral("ce n'est pas un fichier ordinaire, laissé de côté");
+
+QString raisonType(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return QStringLiteral("lien symbolique, laissé de côté");
+    if (S_ISDIR(mode))
+        return QStringLiteral("dossier, laissé de côté");
+    return kPasOrdinaire;
+}
+
+// The lines of one journal. A line counts only once its CR LF is written: a seat stopped in
+// the middle of an append leaves a last line without it. A damaged line never takes the next
+// one with it: lines are cut at every LF.
+JournalEleve analyserJournal(const QByteArray& fichier, const QByteArray& contenu)
+{
+    JournalEleve journal{fichier, {}, 0};
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    qsizetype debut = 0;
+    while (debut < contenu.size()) {
+        const qsizetype fin = contenu.indexOf('\n', debut);
+        QByteArrayView ligne(contenu.constData() + debut, (fin < 0 ? contenu.size() : fin) - debut);
+        debut = fin < 0 ? contenu.size() : fin + 1;
+        const bool entiere = fin >= 0 && ligne.endsWith('\r');
+        if (entiere)
+            ligne.chop(1);
+        const qsizetype tab = ligne.indexOf('\t');
+        if (!entiere || tab < 0 || ligne.contains('\r') || !ligne.isValidUtf8() ||
+            ligne.first(tab) != fichier) {
+            ++journal.lignesIllisibles;
+            continue;
+        }
+        journal.resultats.append({utf8(ligne.first(tab)), utf8(ligne.sliced(tab + 1))});
+    }
+    return journal;
+}
+
+} // namespace
+
+std::optional<QByteArray> lireFichierOrdinaire(int dossier, const char* nom, qsizetype tailleMax,
+                                               QString& raison)
+{
+    // Looked at before opening: opening a device may already act on it.
+    struct stat etat {};
+    if (::fstatat(dossier, nom, &etat, AT_SYMLINK_NOFOLLOW) != 0) {
+        raison = raisonSysteme(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(etat.st_mode)) {
+        raison = raisonType(etat.st_mode);
+        return std::nullopt;
+    }
+    // The entry may be swapped between the two looks: O_NOFOLLOW and O_NONBLOCK make the open
+    // safe whatever it has become, and fstat then says what was opened.
+    const int fd =
+        ::openat(dossier, nom, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        raison = errno == ELOOP ? raisonType(S_IFLNK) : raisonSysteme(errno);
+        return std::nullopt;
+    }
+    Descripteur fichier(fd);
+    if (::fstat(fd, &etat) != 0) {
+        raison = raisonSysteme(errno);
+        return std::nullopt;
+    }
+    if (!S_ISREG(etat.st_mode)) {
+        raison = raisonType(etat.st_mode);
+        return std::nullopt;
+    }
+    const QString tropGros =
+        QStringLiteral("plus de %1 octets, laissé de côté").arg(QString::number(tailleMax));
+    if (etat.st_size > tailleMax) {
+        raison = tropGros;
+        return std::nullopt;
+    }
+    QByteArray contenu;
+    contenu.reserve(static_cast<qsizetype>(etat.st_size));
+    char tampon[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, tampon, sizeof tampon);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            raison = raisonSysteme(errno);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        contenu.append(tampon, n);
+        if (contenu.size() > tailleMax) { // grown since fstat
+            raison = tropGros;
+            return std::nullopt;
+        }
+    }
+    return contenu;
+}
+
+Attente lireAttente(const QString& dossier)
+{
+    Attente attente;
+    // The data folder itself is the administrator's choice and may be a link; nothing below it.
+    const int fdDonnees = ::open(QFile::encodeName(dossier).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fdDonnees < 0)
+        return attente;
+    const Descripteur donnees(fdDonnees);
+    const int fd = ::openat(fdDonnees, kDossierAttente,
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return attente;
+        struct stat etat {};
+        const bool vu = ::fstatat(fdDonnees, kDossierAttente, &etat, AT_SYMLINK_NOFOLLOW) == 0;
+        const QString raison =
+            vu && (S_ISLNK(etat.st_mode) || !S_ISDIR(etat.st_mode))
+                ? (S_ISREG(etat.st_mode) ? QStringLiteral("ce n'est pas un dossier, laissé de côté")
+                                         : raisonType(etat.st_mode))
+                : raisonSysteme(errno);
+        attente.ignorees.append({QByteArray(), raison});
+        return attente;
+    }
+    const Descripteur journaux(fd);
+    // closedir() closes the descriptor it lists: it gets its own.
+    const int copie = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* flux = copie < 0 ? nullptr : ::fdopendir(copie);
+    if (flux == nullptr) {
+        const int code = errno;
+        if (copie >= 0)
+            ::close(copie);
+        attente.ignorees.append({QByteArray(), raisonSysteme(code)});
+        return attente;
+    }
+    while (const dirent* entree = ::readdir(flux)) {
+        const QByteArray nom(entree->d_name);
+        // The durable writer's own folders, where a journal is written before taking its name.
+        if (nom == "." || nom == ".." || nom.startsWith(kDossierEcriture))
+            continue;
+        QString raison;
+        const std::optional<QByteArray> contenu =
+            lireFichierOrdinaire(fd, entree->d_name, kTailleJournalMax, raison);
+        if (contenu)
+            attente.journaux.append(analyserJournal(nom, *contenu));
+        else
+            attente.ignorees.append({nom, raison});
+    }
+    ::closedir(flux);
+    return attente;
+}
+
+namespace {
+
+// The journal of `nom` in the journal folder `journaux` (the class folder's or the seat's), as
+// found; nothing there reads as an empty journal, anything else unreadable is an error.
+std::optional<JournalEleve> lireJournal(const QString& journaux, const QString& nom,
+                                        QString& raison)
+{
+    // Without its final "/", which would make the open follow a link there.
+    QByteArray chemin = QFile::encodeName(journaux);
+    while (chemin.size() > 1 && chemin.endsWith('/'))
+        chemin.chop(1);
+    const int fd =
+        ::open(chemin.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const QByteArray fichier = QFile::encodeName(nom);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return JournalEleve{fichier, {}, 0};
+        raison = raisonSysteme(errno);
+        return std::nullopt;
+    }
+    const Descripteur dossier(fd);
+    struct stat etat {};
+    if (::fstatat(fd, fichier.constData(), &etat, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        return JournalEleve{fichier, {}, 0};
+    const std::optional<QByteArray> contenu =
+        lireFichierOrdinaire(fd, fichier.constData(), kTailleJournalMax, raison);
+    if (!contenu)
+        return std::nullopt;
+    return analyserJournal(fichier, *contenu);
+}
+
+QByteArray octetsJournal(const QString& nom, const QStringList& lignes)
+{
+    QByteArray octets;
+    for (const QString& ligne : lignes)
+        octets += nom.toUtf8() + '\t' + ligne.toUtf8() + "\r\n";
+    return octets;
+}
+
+// Writes the journal of `nom` in `journaux` with `lignes`, or removes it when there are none;
+// 0 or the errno of the failure.
+int ecrireJournal(const QString& journaux, const QString& nom, const QStringList& lignes)
+{
+    const QByteArray chemin = QFile::encodeName(journaux + nom);
+    if (lignes.isEmpty())
+        return ::unlink(chemin.constData()) == 0 || errno == ENOENT ? 0 : errno;
+    return remplacerFichier(chemin, octetsJournal(nom, lignes));
+}
+
+QStringList lignesDe(const JournalEleve& journal)
+{
+    QStringList lignes;
+    for (const ResultatEnAttente& r : journal.resultats)
+        lignes.append(r.ligne);
+    return lignes;
+}
+
+// Adds `ajout` at the end of the journal of `nom` in `journaux`, creating the folder if needed
+// (`creer` makes it); 0 or the errno of the failure, with `raison` for a journal not readable.
+template <typename Creer>
+int ajouter(const QString& journaux, const QString& nom, const QStringList& ajout, Creer&& creer,
+            QString& raison)
+{
+    if (const int code = creer(); code != 0)
+        return code;
+    const std::optional<JournalEleve> journal = lireJournal(journaux, nom, raison);
+    if (!journal)
+        return EIO;
+    return ecrireJournal(journaux, nom, lignesDe(*journal) + ajout);
+}
+
+QString journalDeClasse(const QString& dossier)
+{
+    return dossier + QLatin1String(kDossierAttente) + QLatin1Char('/');
+}
+
+int creerJournalDeClasse(const QString& dossier)
+{
+    // Not sticky: a pupil's journal is rewritten by whichever account plays her next.
+    return creerDossierCommeParent(QFile::encodeName(dossier + QLatin1String(kDossierAttente)));
+}
+
+} // namespace
+
+QString dossierAttenteLocal(const QString& dossier)
+{
+    const QByteArray classe = QFile::encodeName(QDir(dossier).absolutePath());
+    const QString empreinte = QString::fromLatin1(
+        QCryptographicHash::hash(classe, QCryptographicHash::Sha256).toHex().left(32));
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
+           QStringLiteral("/en-attente/") + empreinte + QLatin1Char('/');
+}
+
+LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QString& ligne)
+{
+    QString raisonClasse;
+    const int classe = ajouter(
+        journalDeClasse(dossier), nom, {ligne}, [&] { return creerJournalDeClasse(dossier); },
+        raisonClasse);
+    if (classe == 0)
+        return LieuAttente::Classe;
+    if (raisonClasse.isEmpty())
+        raisonClasse = raisonSysteme(classe);
+    const QString local = dossierAttenteLocal(dossier);
+    QString raisonPoste;
+    const int poste = ajouter(
+        local, nom, {ligne}, [&] { return QDir().mkpath(local) ? 0 : EACCES; }, raisonPoste);
+    if (poste == 0)
+        return LieuAttente::Poste;
+    if (raisonPoste.isEmpty())
+        raisonPoste = raisonSysteme(poste);
+    throw ErreurFichier(
+        QStringLiteral("La partie n'a pas pu être mise en attente : dans le dossier "
+                       "de la classe (%1), ni sur ce poste (%2).")
+            .arg(raisonClasse, raisonPoste));
+}
+
+int remonterAttente(const QString& dossier)
+{
+    const QString local = dossierAttenteLocal(dossier);
+    int remontees = 0;
+    const QStringList fichiers = QDir(local).entryList(QDir::Files);
+    for (const QString& nom : fichiers) {
+        QString raison;
+        const std::optional<JournalEleve> journal = lireJournal(local, nom, raison);
+        if (!journal || journal->resultats.isEmpty())
+            continue;
+        const QStringList lignes = lignesDe(*journal);
+        if (ajouter(
+                journalDeClasse(dossier), nom, lignes,
+                [&] { return creerJournalDeClasse(dossier); }, raison) != 0)
+            break; // the class folder is still away: everything stays here
+        // Only once they are in the class folder's journal: a stop in between gives at worst a
+        // game twice in the journal, never a game lost.
+        ecrireJournal(local, nom, {});
+        remontees += static_cast<int>(lignes.size());
+    }
+    return remontees;
+}
+
+QStringList attenteDe(const QString& dossier, const QString& nom)
+{
+    if (!nomValide(dossier, nom))
+        return {};
+    QString raison;
+    const std::optional<JournalEleve> journal = lireJournal(journalDeClasse(dossier), nom, raison);
+    return journal ? lignesDe(*journal) : QStringList();
+}
+
+void retirerAttente(const QString& dossier, const QString& nom, qsizetype n)
+{
+    QString raison;
+    const std::optional<JournalEleve> journal = lireJournal(journalDeClasse(dossier), nom, raison);
+    if (!journal)
+        throw ErreurFichier(
+            QStringLiteral("Impossible de lire les parties en attente : %1.").arg(raison));
+    const QStringList reste = lignesDe(*journal).mid(n);
+    if (const int code = ecrireJournal(journalDeClasse(dossier), nom, reste))
+        throw ErreurFichier(
+            QStringLiteral("Impossible de mettre à jour les parties en attente : %1.")
+                .arg(raisonSysteme(code)));
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The journal of pending results: the games the game could not write into a record (a record
+// the teacher froze, a server gone for a while) wait in the data folder, where every seat and
+// the class report see them, until the pupil's next load adds them to her record.
+//
+//   <data folder>/.en-attente/<record name>   one file per pupil, named as her record is
+//   <pupil name> TAB <result line> CR LF       one line per game, oldest first, UTF-8
+//
+//   const Attente attente = lireAttente(kDossierEleves);
+//   for (const JournalEleve& journal : attente.journaux) ...
+
+inline constexpr const char* kDossierAttente = ".en-attente";
+
+// A pupil's waiting games take a few hundred bytes; past this the file is not the game's.
+inline constexpr qsizetype kTailleJournalMax = 1024 * 1024;
+
+struct ResultatEnAttente {
+    QString eleve; // the name the line gives
+    QString ligne; // the result line, as the record would hold it
+};
+
+struct JournalEleve {
+    QByteArray fichier;                 // the file's name, bytes as on disk: the record's name
+    QList<ResultatEnAttente> resultats; // in the journal's order
+    // Lines that are not "<the file's name> TAB <text> CR LF" in UTF-8, such as a last line
+    // cut short by a seat that stopped while writing it.
+    qsizetype lignesIllisibles = 0;
+};
+
+struct EntreeIgnoree {
+    QByteArray fichier; // under the journal's folder; empty for the folder itself
+    QString raison;     // in French, for the teacher
+};
+
+struct Attente {
+    QList<JournalEleve> journaux;  // in the folder's listing order
+    QList<EntreeIgnoree> ignorees; // links, pipes, folders, files too big or unreadable
+};
+
+// Reads the journal of `dossier` without following a link, blocking on a pipe, or reading a
+// file without bound. Nothing there, or nothing readable, gives an empty journal.
+Attente lireAttente(const QString& dossier);
+
+// The whole of `nom` in the folder open as `dossier`, when it is a regular file (not a link,
+// not a pipe) of at most `tailleMax` bytes; otherwise nothing, and `raison` says why.
+std::optional<QByteArray> lireFichierOrdinaire(int dossier, const char* nom, qsizetype tailleMax,
+                                               QString& raison);
+
+// Where a seat keeps the games it could not even put in the class folder's journal (the server
+// is gone): the user's local data folder, one folder per class folder, named after a hash of its
+// absolute path so that two classes never mix. Moved to the class folder once it is back.
+QString dossierAttenteLocal(const QString& dossier);
+
+// Where a waiting game went.
+enum class LieuAttente { Classe, Poste };
+
+// Adds a game of `nom` (its result line) at the end of her journal: the class folder's when it
+// takes it, else this seat's own. Throws ErreurFichier, saying both failures, when neither does.
+LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QString& ligne);
+
+// Moves every game waiting on this seat into the class folder's journal; what cannot be moved
+// yet stays. Returns how many games were moved.
+int remonterAttente(const QString& dossier);
+
+// The result lines of `nom` waiting in the class folder's journal, oldest first.
+QStringList attenteDe(const QString& dossier, const QString& nom);
+
+// Takes the `n` oldest games of `nom` out of the class folder's journal, once they are in her
+// record; a journal left empty goes. Throws ErreurFichier.
+void retirerAttente(const QString& dossier, const QString& nom, qsizetype n);
