@@ -7,6 +7,7 @@
 #include "game/partie.h"
 #include "game/textes.h"
 #include "game/verification.h"
+#include "players/attente.h"
 #include "players/fiche.h"
 #include "ui/annonce.h"
 #include "ui/bureau.h"
@@ -217,6 +218,9 @@ void TForm1::relierSeance()
         annonce->annoncer(annonceFin(score, score > 0 ? Label4->text() : QString()));
     });
     connect(&seance, &Seance::erreur, this, &TForm1::rapportErreur);
+    connect(&seance, &Seance::enAttente, this, &TForm1::direMiseEnAttente);
+    connect(&seance, &Seance::attenteAjoutee, this,
+            [this](int parties) { messageInscription->annoncer(messageAttenteAjoutee(parties)); });
     seance.lireHistorique([this] {
         HistoriqueSaisi saisi;
         saisi.touche = Memo1->document()->isModified();
@@ -356,6 +360,19 @@ void TForm1::MenuItem10Click()
         setWindowFlag(Qt::WindowStaysOnTopHint, false);
         show();
     }
+}
+
+void TForm1::direMiseEnAttente(const QString& message)
+{
+    if (m_finParSignal) {
+        std::fputs(message.toLocal8Bit().append('\n').constData(), stderr);
+        return;
+    }
+    // The game is kept: no way out of the game is offered, only OK.
+    QMessageBox boite(QMessageBox::Information, QString::fromUtf8(reglages::kTitreApplication),
+                      message, QMessageBox::Ok, this);
+    boite.setTextFormat(Qt::PlainText);
+    boite.exec();
 }
 
 void TForm1::rapportErreur(const QString& message)
@@ -726,6 +743,8 @@ void TForm1::chargerJoueur(const QString& nom)
 {
     Memo1->clear();
     BitBtn1->setEnabled(false);
+    // The registration line was for whoever registered; a pupil loaded has her own line.
+    messageInscription->hide();
     if (!seance.charger(nom))
         return;
     montrerHistorique(seance.joueur().fiche().historique);

@@ -114,6 +114,8 @@ private:
     // False when it failed.
     template <typename F> bool garde(F&& corps, const QString& suite = QString());
     void rapportErreur(const QString& message);
+    // A game that could not be recorded waits in the journal: said once, with OK only.
+    void direMiseEnAttente(const QString& message);
     void chargerJoueur(const QString& nom);
     void montrerHistorique(const QStringList& historique);
     void ajouterAuMemo(const QString& ligne);

@@ -332,3 +332,21 @@ void retirerAttente(const QString& dossier, const QString& nom, qsizetype n)
             QStringLiteral("Impossible de mettre à jour les parties en attente : %1.")
                 .arg(raisonSysteme(code)));
 }
+
+QString messageMiseEnAttente(LieuAttente lieu)
+{
+    if (lieu == LieuAttente::Classe)
+        return QStringLiteral("Ta partie n'est pas perdue : elle attend dans le dossier de la "
+                              "classe et sera ajoutée à ta fiche la prochaine fois que tu "
+                              "choisiras ton nom.");
+    return QStringLiteral("Ta partie n'est pas perdue : elle attend sur cet ordinateur et sera "
+                          "ajoutée à ta fiche dès que le dossier de la classe sera de nouveau "
+                          "là.");
+}
+
+QString messageAttenteAjoutee(int parties)
+{
+    if (parties == 1)
+        return QStringLiteral("1 partie en attente a été ajoutée à ta fiche.");
+    return QStringLiteral("%1 parties en attente ont été ajoutées à ta fiche.").arg(parties);
+}

@@ -75,3 +75,10 @@ QStringList attenteDe(const QString& dossier, const QString& nom);
 // Takes the `n` oldest games of `nom` out of the class folder's journal, once they are in her
 // record; a journal left empty goes. Throws ErreurFichier.
 void retirerAttente(const QString& dossier, const QString& nom, qsizetype n);
+
+// What the pupil is told when a game goes to the journal instead of her record.
+QString messageMiseEnAttente(LieuAttente lieu);
+
+// What the pupil is told when waiting games were added to her record: "2 parties en attente ont
+// été ajoutées à ta fiche."
+QString messageAttenteAjoutee(int parties);

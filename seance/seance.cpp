@@ -5,10 +5,11 @@
 #include "game/niveaux.h"
 #include "game/partie.h"
 #include "game/textes.h"
+#include "players/attente.h"
 #include "players/fiche.h"
 #include "players/ligneresultat.h"
 #include "players/menage.h"
-#include "seance/attente.h"
+#include "seance/sortie.h"
 
 #include <QLocale>
 #include <QTimer>
@@ -53,6 +54,8 @@ Liste Seance::toutDebut()
 {
     creerDossier(m_dossier);
     nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch());
+    // Games this seat kept while the class folder was away go back to it as soon as it is here.
+    remonterAttente(m_dossier);
     return listerDossier(m_dossier);
 }
 
@@ -77,7 +80,15 @@ bool Seance::charger(const QString& nom)
     etat.joueur = nom;
     if (!m_joueur.charger(nom))
         return false;
+    int ajoutees = 0;
+    try {
+        ajoutees = m_joueur.rattraperAttente(m_maintenant());
+    } catch (const Erreur&) {
+        // The games added stay added; the journal says them again until it can be rewritten.
+    }
     etat.niveau = m_joueur.fiche().niveau;
+    if (ajoutees > 0)
+        emit attenteAjoutee(ajoutees);
     return true;
 }
 
@@ -262,8 +273,13 @@ void Seance::sauveResultat()
     const QString ligne = ligneDeLaPartie(decision.niveauJoue);
     try {
         enregistrer(etat.joueur, ligne, decision.promu);
+    } catch (const Erreur& e) {
+        if (!mettreDeCote(ligne, e.message())) {
+            // Nothing was kept, so nobody moves up: a retry decides afresh.
+            etat.niveau = niveauAvant;
+            throw;
+        }
     } catch (...) {
-        // Nothing was recorded, so nobody moves up: a retry decides afresh.
         etat.niveau = niveauAvant;
         throw;
     }
@@ -288,14 +304,30 @@ void Seance::enregistrer(const QString& nom, const QString& ligne, bool promotio
     etat.dejaSauve = 1;
 }
 
+bool Seance::mettreDeCote(const QString& ligne, const QString& pourquoi)
+{
+    if (etat.joueur == kPersonne || !m_joueur.charge() || m_joueur.nom() != etat.joueur)
+        return false;
+    LieuAttente lieu;
+    try {
+        lieu = mettreEnAttente(m_dossier, etat.joueur, ligne);
+    } catch (const Erreur&) {
+        return false;
+    }
+    // The game is kept: the pupil goes on as after any recorded game, told once.
+    etat.dejaSauve = 1;
+    emit enAttente(pourquoi + QStringLiteral("\n\n") + messageMiseEnAttente(lieu));
+    return true;
+}
+
 void Seance::sauverAvantDeFinir()
 {
     const QString ligne = ligneDeLaPartie(deciderNiveau(etat.niveau, etat.points).niveauJoue);
     try {
         sauveResultat();
     } catch (const Erreur& e) {
-        mettreEnAttente(etat.joueur, ligne, e.message());
+        signalerPartieNonGardee(etat.joueur, ligne, e.message());
     } catch (const std::exception&) {
-        mettreEnAttente(etat.joueur, ligne, kErreurInattendue);
+        signalerPartieNonGardee(etat.joueur, ligne, kErreurInattendue);
     }
 }

@@ -121,11 +121,18 @@ signals:
     void decidee(const QString& message); // the end-of-game message
     void enregistre(const Enregistrement& fait, const QString& ligne, bool touche);
     void partieFinie(int points); // decided and recorded
+    // A game could not be recorded and waits in the journal of pending results: what to tell.
+    void enAttente(const QString& message);
+    // Games that were waiting were added to the record just loaded.
+    void attenteAjoutee(int parties);
     void erreur(const QString& message);
 
 private:
     void avancerHorloge();
     QString ligneDeLaPartie(int niveauJoue) const;
+    // Puts a game that could not be recorded in the journal of pending results; false when it
+    // could not be kept there either.
+    bool mettreDeCote(const QString& ligne, const QString& pourquoi);
     template <typename F> void garde(F&& corps);
 
     const QString m_dossier;

@@ -1,10 +1,10 @@
-#include "seance/attente.h"
+#include "seance/sortie.h"
 
 #include "players/citation.h"
 
 #include <cstdio>
 
-void mettreEnAttente(const QString& joueur, const QString& ligne, const QString& raison)
+void signalerPartieNonGardee(const QString& joueur, const QString& ligne, const QString& raison)
 {
     // One line: the reason may hold line breaks of its own.
     QString texte = QStringLiteral("complements : partie de « %1 » non enregistrée (%2) : %3")
