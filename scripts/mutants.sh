@@ -143,12 +143,13 @@ seance/seance.cpp @@ tst_cablage tst_seance @@ QLocale::ShortFormat @@ QLocale::
 seance/seance.cpp @@ tst_seance @@ nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch()); @@
 seance/seance.cpp @@ tst_seance @@ m_maintenant().date() @@ QDate::currentDate()
 seance/seance.cpp @@ tst_seance @@ ligne, m_maintenant()); @@ ligne, QDateTime::currentDateTime());
-seance/seance.cpp @@ tst_seance @@ etat.niveau = niveauAvant; @@
+seance/seance.cpp @@ tst_seance @@ etat.niveau = niveauAvant; @@ (void)niveauAvant;
 seance/seance.cpp @@ tst_seance @@ m_etape = Etat::Pause; @@
 seance/seance.cpp @@ tst_seance tst_signaux @@ mettreEnAttente(etat.joueur, ligne, e.message()); @@
 app/tform1.cpp @@ tst_signaux @@ m_finParSignal = true;<NL>    seance.sauverAvantDeFinir(); @@ m_finParSignal = true;
 ui/clavier.cpp @@ tst_clavier @@ if (!entree || touche->isAutoRepeat() || @@ if (!entree ||
 ui/form1ui.cpp @@ tst_clavier @@ ComboBox1->setCompleter(nullptr); @@
+players/fiche.cpp @@ tst_joueur @@ actuel.contenu != chargee.octets @@ actuel.contenu.size() != chargee.octets.size()
 app/tform1.cpp @@ tst_clavier @@ boite.setEscapeButton(QMessageBox::Ok); @@
 app/tform1.cpp @@ tst_tform1 @@ Form2->resize(ecran.width(), ecran.height()); @@ Form2->resize(ecran.width() / 2, ecran.height());
 app/programme.cpp @@ tst_tform1 @@ form1.lierFond(&form2); @@

@@ -231,7 +231,7 @@ void TestJeu::exerciceSuivantAuCinquiemeTicDePause()
     Partie w;
     w.repondre();
     const int index = w.etat->indexDejaFaits;
-    for (int i = 1; i <= 4; ++i) {
+    for (int i = 1; i < kTicsPause; ++i) {
         w.f->Timer3Timer();
         QCOMPARE(w.etat->attente, i);
         QCOMPARE(w.etat->indexDejaFaits, index);

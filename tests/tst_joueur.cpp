@@ -115,6 +115,7 @@ private slots:
     void attenteRattrapee_data();
     void attenteRattrapee();
     void attenteSurLePosteQuandLaClasseRefuse();
+    void niveauChangeSansChangerDeTaille();
 };
 
 void TestJoueur::verrouAbandonne_data()
@@ -597,6 +598,25 @@ void TestJoueur::attenteSurLePosteQuandLaClasseRefuse()
     QCOMPARE(remonterAttente(dossier), 1);
     QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList{kPartie1});
     QVERIFY(!QFile::exists(dossierAttenteLocal(dossier) + QStringLiteral("Ana")));
+// The teacher sets the level from 2 to 5 in an editor that keeps the file's size and its CR LF
+// while the pupil plays: the game sees the change and keeps her level.
+void TestJoueur::niveauChangeSansChangerDeTaille()
+{
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    QVERIFY(QDir().mkpath(dossier));
+    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
+    JoueurCharge joueur(dossier);
+    QVERIFY(joueur.charger(QStringLiteral("Ana")));
+    QByteArray modifiee = kFiche;
+    modifiee.replace("\r\n2\r\n", "\r\n5\r\n");
+    QCOMPARE(modifiee.size(), kFiche.size());
+    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), modifiee));
+
+    const Enregistrement fait = joueur.enregistrer(2, false, nullptr, QStringLiteral("ligne"),
+                                                   QDateTime(QDate(2009, 3, 5), QTime(10, 0)));
+    QVERIFY(fait.relue);
+    QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), modifiee + "ligne\r\n");
 }
 
 QTEST_GUILESS_MAIN(TestJoueur)
