@@ -6,7 +6,9 @@
 #include "players/raisons.h"
 #include "players/sauvegarde.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -324,6 +326,13 @@ void creerFiche(const QString& dossier, const QString& nom, const QString& nivea
     const QByteArray chemin = cheminNatifFiche(dossier, nom);
     const QByteArray octets = contenuFiche(kMarqueur, niveauTexte, {kEntete});
 
-    if (const int code = creerFichierExclusif(chemin, octets))
+    if (const int code = creerFichierExclusif(chemin, octets)) {
+        // Where the data folder itself refuses, the teacher needs to know which folder.
+        if (code == EACCES || code == EPERM || code == EROFS)
+            echouer(Action::Creer, nom,
+                    QStringLiteral("%1 dans le dossier des fiches « %2 »")
+                        .arg(raisonSysteme(code),
+                             QDir::cleanPath(QFileInfo(dossier).absoluteFilePath())));
         echouerErrno(Action::Creer, nom, code);
+    }
 }

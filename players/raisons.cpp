@@ -1,5 +1,7 @@
 #include "players/raisons.h"
 
+#include "players/sousdossier.h"
+
 #include <cerrno>
 
 QString raisonSysteme(int code)
@@ -93,6 +95,8 @@ QString raisonSysteme(int code)
     case EBADF:
     case EFAULT:
         return QStringLiteral("erreur interne du jeu en accédant au fichier");
+    case kPasOrdinaire:
+        return QStringLiteral("ce n'est ni un fichier ordinaire ni un dossier");
     default:
         return QStringLiteral("erreur inattendue du système (code %1)").arg(code);
     }

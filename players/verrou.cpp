@@ -21,8 +21,8 @@ constexpr char kSousDossier[] = "verrous";
 // The locks live one level down, apart from the writer's leftovers that cleaning removes.
 bool preparerDossier(const QString& dossier)
 {
-    const QByteArray ecriture = dossierEcriture(QFile::encodeName(dossier));
-    if (ecriture.isEmpty())
+    QByteArray ecriture;
+    if (dossierEcriture(QFile::encodeName(dossier), ecriture) != 0)
         return false;
     const QByteArray verrous = ecriture + '/' + kSousDossier;
     // As open to the other accounts as the writing folder is.

@@ -255,7 +255,8 @@ void TestJoueur::sauvegardesGardentDixVersionsDistinctes()
     QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), "12", debut.addSecs(20)));
     const QStringList noms = sauvegardes(dossier, QStringLiteral("Ana"));
     QCOMPARE(noms.size(), kVersionsGardees);
-    QCOMPARE(noms.first(), QStringLiteral("2026-12-15_10-00-03-000"));
+    // Numbered in the order written, stamped in UTC.
+    QCOMPARE(noms.first(), QStringLiteral("000004_2026-12-15T09-00-03-000Z"));
     for (int i = 0; i < noms.size(); ++i)
         QCOMPARE(lireOctets(dossierSauvegardes(dossier, QStringLiteral("Ana")) + noms[i]),
                  QByteArray::number(i + 3));
@@ -263,7 +264,7 @@ void TestJoueur::sauvegardesGardentDixVersionsDistinctes()
     QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), "a", debut.addSecs(30)));
     QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), "b", debut.addSecs(30)));
     QCOMPARE(sauvegardes(dossier, QStringLiteral("Ana")).mid(8),
-             (QStringList{"2026-12-15_10-00-30-000", "2026-12-15_10-00-30-000_2"}));
+             (QStringList{"000014_2026-12-15T09-00-30-000Z", "000015_2026-12-15T09-00-30-000Z"}));
 }
 
 void TestJoueur::sauvegardeRateeNArretePasLeJeu()
