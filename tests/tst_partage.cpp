@@ -233,7 +233,7 @@ void TestPartage::attaques_data()
         [](const Scene& s) {
             classeCollante(s);
             for (const QByteArray& nom : docs())
-                fichier(s.dossier + QString::fromLatin1(nom), fiche(1), kCompteA, 0644);
+                fichier(s.dossier + QString::fromLatin1(nom), fiche(2), kCompteA, 0644);
             dossier(s.dossier + QLatin1String(kDossierSauvegardes), kCompteB, 0777);
             lien(s.dossier + QStringLiteral(".sauvegardes/Ana"), QStringLiteral(".."), kCompteB);
         },
@@ -241,7 +241,7 @@ void TestPartage::attaques_data()
         [](const Scene& s) {
             anaEnregistree(s);
             for (const QByteArray& nom : docs())
-                QCOMPARE(lireOctets(s.dossier + QString::fromLatin1(nom)), fiche(1));
+                QCOMPARE(lireOctets(s.dossier + QString::fromLatin1(nom)), fiche(2));
             QCOMPARE(listerDossier(s.dossier).joueurs.size(), docs().size() + 1);
         });
 
