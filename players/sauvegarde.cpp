@@ -96,7 +96,8 @@ bool ouvrirIci(int racine, const QByteArray& nom, Descripteur& ici)
     return ouvrirDessous(sauvegardes.fd(), nom, O_RDONLY | O_DIRECTORY, ici) == 0;
 }
 
-// The newest first, then older ones while both limits hold; never `garder`.
+// The newest first, then older ones while both limits hold; `garder`, the version just
+// written, whatever its size.
 void elaguer(int ici, const QByteArray& garder)
 {
     const QList<Version> toutes = versions(ici);
@@ -105,14 +106,12 @@ void elaguer(int ici, const QByteArray& garder)
     bool plein = false;
     for (qsizetype i = toutes.size() - 1; i >= 0; --i) {
         const Version& v = toutes.at(i);
-        const bool premiere = gardees == 0;
-        if (v.nom == garder || (!plein && (premiere || (gardees < kVersionsGardees &&
-                                                        total + v.taille <= kOctetsGardes)))) {
+        plein = plein || gardees >= kVersionsGardees || total + v.taille > kOctetsGardes;
+        if (v.nom == garder || !plein) {
             total += v.taille;
             ++gardees;
             continue;
         }
-        plein = true;
         ::unlinkat(ici, v.nom.constData(), 0);
     }
 }
