@@ -75,8 +75,8 @@ void exigerDossier(const QString& dossier)
             }
             continue;
         }
-        if (::mkdir(etape.constData(), 0777) != 0) {
-            code = errno;
+        if (const int refus = creerDossierCommeParent(etape)) {
+            code = refus;
             break;
         }
     }
