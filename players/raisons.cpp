@@ -49,7 +49,9 @@ QString raisonSysteme(int code)
     case EXDEV:
         return QStringLiteral("le fichier ne peut pas passer d'un disque à un autre");
     case ELOOP:
-        return QStringLiteral("trop de liens symboliques dans le chemin");
+        // Below the data folder a link is refused at once, whatever its target.
+        return QStringLiteral("un lien symbolique est sur le chemin, et le jeu n'en suit aucun "
+                              "dans le dossier des fiches");
     case EMLINK:
         return QStringLiteral("trop de liens vers ce dossier");
     case EAGAIN:
