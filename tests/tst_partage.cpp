@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -260,6 +261,22 @@ void TestPartage::attaques_data()
             anaEnregistree(s);
             QCOMPARE(contenu(s.ailleurs), QStringList());
             QCOMPARE(modeDe(s.dossier + QLatin1String(kDossierEcriture)), mode_t(0755));
+        });
+
+    // B offers a writing folder open to all without the sticky bit: B could swap the file A
+    // writes there before it takes Ana's name, so A writes through a folder of its own.
+    ligne(
+        "writing folder of B open to all, not sticky",
+        [](const Scene& s) {
+            classeCollante(s);
+            dossier(s.dossier + QLatin1String(kDossierEcriture), kCompteB, 0777);
+        },
+        false, QStringLiteral("ok"),
+        [](const Scene& s) {
+            anaEnregistree(s);
+            const QString personnel = s.dossier + QStringLiteral(".ecriture-%1").arg(kCompteA);
+            QCOMPARE(modeDe(personnel), mode_t(0700));
+            QCOMPARE(QFileInfo(personnel).ownerId(), kCompteA);
         });
 
     // A game started in a folder open to all (/tmp): what it makes is not open to all.
