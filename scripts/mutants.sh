@@ -98,7 +98,19 @@ players/ligneresultat.cpp @@ tst_ligneresultat @@ m_reste[i] <= u'9' @@ m_reste[
 players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.append(nom);
 players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < limite
 players/raisons.cpp @@ tst_pannes @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
-players/ecrituredurable.cpp @@ tst_fiche @@ AT_FDCWD, chemin.constData()) == 0 ? 0 @@ AT_FDCWD, (chemin + "~").constData()) == 0 ? 0
+players/ecrituredurable.cpp @@ tst_fiche @@ parent, nom.constData()) == 0 ? 0 @@ parent, (nom + "~").constData()) == 0 ? 0
+players/sousdossier.cpp @@ tst_sousdossier @@ RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS; @@ RESOLVE_BENEATH;
+players/sousdossier.cpp @@ tst_sousdossier @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); @@ O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+players/sousdossier.cpp @@ tst_sousdossier @@ if (!S_ISREG(etat.st_mode))<NL>            return kPasOrdinaire; @@
+players/sousdossier.cpp @@ tst_partage tst_sousdossier @@ autres &= ~mode_t(S_IWOTH); @@
+players/sousdossier.cpp @@ tst_partage @@ mode |= S_ISVTX; @@
+players/ecrituredurable.cpp @@ tst_partage @@ if (!refusDuDossier(code))<NL>        return code;<NL>    return ouvrirDeSecours @@ if (true)<NL>        return code;<NL>    return ouvrirDeSecours
+players/ecrituredurable.cpp @@ tst_partage @@ return proprietaire && protege; @@ return true || (proprietaire && protege);
+players/fiche.cpp @@ tst_partage @@ if (code == EACCES || code == EPERM || code == EROFS) @@ if (false)
+players/liste.cpp @@ tst_liste @@ if (entree->d_type == DT_DIR) @@ if (entree->d_type == DT_DIR || entree->d_type == DT_LNK)
+players/sauvegarde.cpp @@ tst_joueur @@ return numero < autre.numero; @@ return nom < autre.nom;
+players/sauvegarde.cpp @@ tst_joueur @@ if (v.nom == garder || !plein) @@ if (v.nom == garder.left(3) || !plein)
+players/sauvegarde.cpp @@ tst_joueur @@ total + v.taille > kOctetsGardes @@ false
 ui/widgetjauge.cpp @@ tst_cablage @@ kPointsScore = 48 @@ kPointsScore = 20
 ui/widgetjauge.cpp @@ tst_cablage @@ police.setBold(true); @@ police.setBold(false);
 ui/widgetjauge.cpp @@ tst_cablage @@ positionScore(width(), height(), @@ positionScore(width(), height() / 2,
