@@ -85,7 +85,7 @@ players/nomfiche.cpp @@ tst_fiche @@ if (nom.contains(QLatin1Char('/')) || @@ if
 players/nomfiche.cpp @@ tst_fiche @@ return !S_ISDIR(etat.st_mode); @@ return true;
 players/nomfiche.cpp @@ tst_fiche @@ if (::lstat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0) @@ if (::stat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0)
 players/nomfiche.cpp @@ tst_parcours @@ candidat == kInviteInscription || @@
-players/nomfiche.cpp @@ tst_classe @@ ||<NL>           nom == QLatin1String(kDossierSauvegardes); @@ ;
+players/nomfiche.cpp @@ tst_classe @@ nom == QLatin1String(kDossierSauvegardes) || @@
 players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n') @@ if (false)
 players/fiche.cpp @@ tst_fiche @@ octets += texteNiveau;<NL>    octets += "\r\n"; @@ octets += texteNiveau;<NL>    octets += "\n";
 players/fiche.cpp @@ tst_fiche tst_saisies @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC @@ O_RDONLY | O_NONBLOCK | O_CLOEXEC
@@ -129,15 +129,15 @@ ui/zoom.cpp @@ tst_economies @@ base->policePropre = true; @@ base->policePropre
 app/tform1.cpp @@ tst_economies @@ donnerPolicesDifferees();<NL>    Timer2->stop(); @@ Timer2->stop();
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
 players/verrou.cpp @@ tst_joueur @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY @@ O_RDONLY | O_NOFOLLOW | O_NOCTTY
-players/verrou.cpp @@ tst_joueur @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); @@ O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+players/verrou.cpp @@ tst_joueur @@ ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous) != 0 @@ (verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), !verrous.valide())
 players/verrou.cpp @@ tst_joueur @@ if (infos.demarrage != demarrageDeLaMachine()) @@ if (false)
 players/verrou.cpp @@ tst_reseau @@ if (::kill(pid, 0) != 0 && errno == ESRCH) @@ if (false)
 players/verrou.cpp @@ tst_joueur @@ return debut && *debut != infos.debutProcessus; @@ return false && debut && *debut != infos.debutProcessus;
 players/verrou.cpp @@ tst_joueur @@ if (age > limite || age < -limite) @@ if (age > limite)
 players/verrou.cpp @@ tst_joueur @@ AT_REMOVEDIR); @@ 0);
-players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.get(), fichier).octets != contenu || @@ if (
+players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
-players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.get(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
+players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
 players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH; @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;
 players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @@
 players/verrou.cpp @@ tst_classe @@ const QString poste = citation(detenteur.poste, 64); @@ const QString poste = detenteur.poste;
@@ -170,7 +170,7 @@ bilan/classe.cpp @@ tst_bilan @@ eleve.enAttente.append({std::move(*ligne), date
 bilan/csv.cpp @@ tst_bilan @@ rangee(partie, enAttente); @@ rangee(partie, enregistree);
 players/attente.cpp @@ tst_bilan @@ if (!entiere || tab < 0 || @@ if (tab < 0 ||
 players/attente.cpp @@ tst_bilan @@ ligne.first(tab) != fichier) { @@ false) {
-players/attente.cpp @@ tst_bilan @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC @@ O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC
+players/attente.cpp @@ tst_bilan @@ ouvrirDessous(donnees.fd(), kDossierAttente, O_RDONLY | O_DIRECTORY, journaux) @@ (journaux.reprendre(::openat(donnees.fd(), kDossierAttente, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), journaux.valide() ? 0 : errno)
 """
 
 def lancer(commande):
