@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kPasOrdinaire = QStringLiteral("ce n'est pas un fichier ordinaire, laissé de côté");
+const QString kPasUnFichier = QStringLiteral("ce n'est pas un fichier ordinaire, laissé de côté");
 
 QString raisonType(mode_t mode)
 {
@@ -28,7 +28,7 @@ QString raisonType(mode_t mode)
         return QStringLiteral("lien symbolique, laissé de côté");
     if (S_ISDIR(mode))
         return QStringLiteral("dossier, laissé de côté");
-    return kPasOrdinaire;
+    return kPasUnFichier;
 }
 
 // The lines of one journal. A line counts only once its CR LF is written: a seat stopped in
@@ -122,27 +122,25 @@ Attente lireAttente(const QString& dossier)
 {
     Attente attente;
     // The data folder itself is the administrator's choice and may be a link; nothing below it.
-    const int fdDonnees = ::open(QFile::encodeName(dossier).constData(),
-                                 O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fdDonnees < 0)
+    Descripteur donnees;
+    if (ouvrirRacine(QFile::encodeName(dossier), donnees) != 0)
         return attente;
-    const Descripteur donnees(fdDonnees);
-    const int fd = ::openat(fdDonnees, kDossierAttente,
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    Descripteur journaux;
+    if (const int code =
+            ouvrirDessous(donnees.fd(), kDossierAttente, O_RDONLY | O_DIRECTORY, journaux)) {
+        if (code == ENOENT)
             return attente;
         struct stat etat {};
-        const bool vu = ::fstatat(fdDonnees, kDossierAttente, &etat, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool vu = ::fstatat(donnees.fd(), kDossierAttente, &etat, AT_SYMLINK_NOFOLLOW) == 0;
         const QString raison =
             vu && (S_ISLNK(etat.st_mode) || !S_ISDIR(etat.st_mode))
                 ? (S_ISREG(etat.st_mode) ? QStringLiteral("ce n'est pas un dossier, laissé de côté")
                                          : raisonType(etat.st_mode))
-                : raisonSysteme(errno);
+                : raisonSysteme(code);
         attente.ignorees.append({QByteArray(), raison});
         return attente;
     }
-    const Descripteur journaux(fd);
+    const int fd = journaux.fd();
     // closedir() closes the descriptor it lists: it gets its own.
     const int copie = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     DIR* flux = copie < 0 ? nullptr : ::fdopendir(copie);

@@ -4,22 +4,21 @@
 
 #include <atomic>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The folder that holds the record, taken from the record's own path so that the rename and
-// the folder flush always act on the folder the file lands in.
-QByteArray dossierParent(const QByteArray& chemin)
+// The folder that holds `chemin`, and the last step's name.
+void separer(const QByteArray& chemin, QByteArray& dossier, QByteArray& nom)
 {
     const qsizetype barre = chemin.lastIndexOf('/');
-    if (barre < 0)
-        return QByteArrayLiteral(".");
-    if (barre == 0)
-        return QByteArrayLiteral("/");
-    return chemin.left(barre);
+    dossier = barre < 0    ? QByteArrayLiteral(".")
+              : barre == 0 ? QByteArrayLiteral("/")
+                           : chemin.left(barre);
+    nom = chemin.mid(barre + 1);
 }
 
 // A file in the writing folder, reached through the folder's descriptor so that a link planted
@@ -33,107 +32,127 @@ public:
     ~FichierProvisoire()
     {
         if (!m_nom.isEmpty())
-            ::unlinkat(m_dossier, m_nom.constData(), 0);
-        if (m_dossier >= 0)
-            ::close(m_dossier);
+            ::unlinkat(m_dossier.fd(), m_nom.constData(), 0);
     }
-    void retenir(int dossier, const QByteArray& nom)
+    void retenir(Descripteur dossier, const QByteArray& nom)
     {
-        m_dossier = dossier;
+        m_dossier = std::move(dossier);
         m_nom = nom;
     }
     void oublier() { m_nom.clear(); }
-    int renommerEn(const QByteArray& chemin) const
+    int renommerEn(int parent, const QByteArray& nom) const
     {
-        return ::renameat(m_dossier, m_nom.constData(), AT_FDCWD, chemin.constData()) == 0 ? 0
+        return ::renameat(m_dossier.fd(), m_nom.constData(), parent, nom.constData()) == 0 ? 0
                                                                                            : errno;
     }
-    int lierEn(const QByteArray& chemin) const
+    int lierEn(int parent, const QByteArray& nom) const
     {
-        return ::linkat(m_dossier, m_nom.constData(), AT_FDCWD, chemin.constData(), 0) == 0 ? 0
+        return ::linkat(m_dossier.fd(), m_nom.constData(), parent, nom.constData(), 0) == 0 ? 0
                                                                                             : errno;
     }
 
 private:
-    int m_dossier = -1;
+    Descripteur m_dossier;
     QByteArray m_nom;
 };
 
-// Unlinks a file created at its final name unless told it was filled.
-class FichierCree {
-public:
-    explicit FichierCree(const QByteArray& chemin) : m_chemin(chemin) {}
-    FichierCree(const FichierCree&) = delete;
-    FichierCree& operator=(const FichierCree&) = delete;
-    ~FichierCree()
-    {
-        if (!m_chemin.isEmpty())
-            ::unlink(m_chemin.constData());
-    }
-    void oublier() { m_chemin.clear(); }
-
-private:
-    QByteArray m_chemin;
-};
-
-// mkdir, then the wanted mode: created closed so that no other account can slip anything in
-// before the mode is set, and chmod'ed so that the umask does not decide who may write.
-int creerDossierAvecMode(const QByteArray& chemin, bool collantSiPartage)
+// The failures that mean "not this folder, try our own": no right to write there, or a link or
+// a file planted in its place.
+bool refusDuDossier(int code)
 {
-    struct stat parent {};
-    if (::stat(dossierParent(chemin).constData(), &parent) != 0)
+    return code == EACCES || code == EPERM || code == ELOOP || code == ENOTDIR ||
+           code == kPasOrdinaire;
+}
+
+// The shared writing folder is trusted when this account may write it and nobody else can swap
+// the files it writes there: another account's folder only where that account could replace the
+// records anyway (the data folder's owner, or any account in a data folder without the sticky
+// bit), and, when others may write it, only with the sticky bit.
+bool partageDeConfiance(int racine, int ecriture)
+{
+    struct stat etatRacine {};
+    struct stat etat {};
+    if (::fstat(racine, &etatRacine) != 0 || ::fstat(ecriture, &etat) != 0)
+        return false;
+    if (::faccessat(ecriture, ".", W_OK | X_OK, AT_EACCESS) != 0)
+        return false;
+    const uid_t moi = ::geteuid();
+    const bool proprietaire = etat.st_uid == moi || etat.st_uid == 0 ||
+                              etat.st_uid == etatRacine.st_uid ||
+                              (etatRacine.st_mode & S_ISVTX) == 0;
+    const bool protege = (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0 ||
+                         (etat.st_mode & S_ISVTX) != 0 || etat.st_uid == moi;
+    return proprietaire && protege;
+}
+
+// A writing folder of this account's own: a real folder it owns, closed to everyone else.
+int ouvrirSiAMoi(int racine, const QByteArray& nom, Descripteur& ecriture)
+{
+    Descripteur dossier;
+    if (const int code = ouvrirDessous(racine, nom, O_RDONLY | O_DIRECTORY, dossier))
+        return code;
+    struct stat etat {};
+    if (::fstat(dossier.fd(), &etat) != 0)
         return errno;
-    if (::mkdir(chemin.constData(), 0700) != 0)
-        return errno == EEXIST ? 0 : errno;
-    const int fd = ::open(chemin.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (etat.st_uid != ::geteuid())
+        return EACCES;
+    if ((etat.st_mode & 077) != 0 && ::fchmod(dossier.fd(), 0700) != 0)
         return errno;
-    Descripteur dossier(fd);
-    mode_t mode = parent.st_mode & 07777;
-    if (collantSiPartage && (mode & (S_IWGRP | S_IWOTH)) != 0)
-        mode |= S_ISVTX;
-    // Best effort, both: some file systems (FAT, network shares) fix modes and owners at mount
-    // time and refuse a change. The group first: a change of group clears the set-group-ID bit.
-    [[maybe_unused]] const int groupe = ::fchown(fd, static_cast<uid_t>(-1), parent.st_gid);
-    [[maybe_unused]] const int droits = ::fchmod(fd, mode);
+    ecriture = std::move(dossier);
     return 0;
 }
 
-// The failures that mean "not this folder, try our own": no right to write there, or a link
-// planted in its place. A plain file there stays an error to report.
-bool refusDuDossier(int code)
+// Another account took this account's usual name: a folder with a random name beside it, the
+// one made on an earlier run when there is one.
+int ouvrirDeSecours(int racine, Descripteur& ecriture, QByteArray& nom)
 {
-    return code == EACCES || code == EPERM || code == ELOOP;
-}
-
-// Opens a writing folder without following a link; -1 with errno set, ELOOP for a link.
-int ouvrirDossier(const QByteArray& chemin)
-{
-    const int fd = ::open(chemin.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat etat {};
-    // Linux says ENOTDIR for a link here, as for a file.
-    if (fd < 0 && errno == ENOTDIR && ::lstat(chemin.constData(), &etat) == 0 &&
-        S_ISLNK(etat.st_mode))
-        errno = ELOOP;
-    return fd;
-}
-
-// This account's own writing folder: only a real folder it owns will do.
-int ouvrirDossierPersonnel(const QByteArray& dossier)
-{
-    const QByteArray chemin = dossierEcriturePersonnel(dossier);
-    if (::mkdir(chemin.constData(), 0700) != 0 && errno != EEXIST)
-        return -1;
-    const int fd = ouvrirDossier(chemin);
-    if (fd < 0)
-        return -1;
-    struct stat etat {};
-    if (::fstat(fd, &etat) != 0 || etat.st_uid != ::geteuid()) {
-        ::close(fd);
-        errno = EACCES;
-        return -1;
+    const QByteArray prefixe = nomEcriturePersonnel() + '-';
+    const int liste = ::openat(racine, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (liste >= 0) {
+        if (DIR* flux = ::fdopendir(liste)) {
+            while (const dirent* entree = ::readdir(flux)) {
+                const QByteArray candidat(entree->d_name);
+                if (candidat.startsWith(prefixe) && ouvrirSiAMoi(racine, candidat, ecriture) == 0) {
+                    nom = candidat;
+                    ::closedir(flux);
+                    return 0;
+                }
+            }
+            ::closedir(flux);
+        } else {
+            ::close(liste);
+        }
     }
-    return fd;
+    int code = EEXIST;
+    for (int essai = 0; essai < 20 && code != 0; ++essai) {
+        const QByteArray candidat =
+            prefixe + QByteArray::number(QRandomGenerator::system()->generate(), 16);
+        if (::mkdirat(racine, candidat.constData(), 0700) != 0) {
+            code = errno;
+            if (code != EEXIST)
+                return code;
+            continue;
+        }
+        code = ouvrirSiAMoi(racine, candidat, ecriture);
+        if (code == 0)
+            nom = candidat;
+    }
+    return code;
+}
+
+int ouvrirPersonnel(int racine, Descripteur& ecriture, QByteArray& nom)
+{
+    const QByteArray personnel = nomEcriturePersonnel();
+    if (::mkdirat(racine, personnel.constData(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    const int code = ouvrirSiAMoi(racine, personnel, ecriture);
+    if (code == 0) {
+        nom = personnel;
+        return 0;
+    }
+    if (!refusDuDossier(code))
+        return code;
+    return ouvrirDeSecours(racine, ecriture, nom);
 }
 
 // Returns 0 or the errno of the failure.
@@ -165,18 +184,7 @@ int synchroniser(int fd)
     return 0;
 }
 
-// Best effort: once the new entry is in place a failure here cannot be undone, and reporting
-// it would make the caller record the same game a second time.
-void synchroniserDossier(const QByteArray& dossier)
-{
-    const int fd = ::open(dossier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    synchroniser(fd);
-    ::close(fd);
-}
-
-// Writes, flushes and closes; returns 0 or the errno of the first failure.
+// Writes, flushes and closes.
 int ecrireEtFermer(Descripteur& fichier, const QByteArray& octets)
 {
     if (const int code = ecrireTout(fichier.fd(), octets))
@@ -186,173 +194,192 @@ int ecrireEtFermer(Descripteur& fichier, const QByteArray& octets)
     return fichier.fermer();
 }
 
-// Creates a fresh file in the folder open as `dossier`; its descriptor, or -1 with errno set.
-int creerDans(int dossier, FichierProvisoire& provisoire)
+// Creates a fresh file in the writing folder open as `dossier`.
+int creerProvisoireDans(Descripteur& dossier, FichierProvisoire& provisoire, Descripteur& fichier)
 {
     static std::atomic<quint32> compteur{0};
     for (int essai = 0; essai < 100; ++essai) {
         const QByteArray nom = QByteArray::number(::getpid()) + '-' +
                                QByteArray::number(compteur++) + '-' +
                                QByteArray::number(QRandomGenerator::system()->generate(), 16);
-        const int fd = ::openat(dossier, nom.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd = ::openat(dossier.fd(), nom.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            provisoire.retenir(dossier, nom);
-            return fd;
+            fichier.reprendre(fd);
+            provisoire.retenir(std::move(dossier), nom);
+            return 0;
         }
         if (errno != EEXIST)
-            return -1;
+            return errno;
     }
-    errno = EEXIST;
-    return -1;
+    return EEXIST;
 }
 
-// Creates a fresh file in the shared writing folder, or in this account's own one when the
-// shared one refuses it; its descriptor, or -1 with errno set.
-int creerProvisoire(const QByteArray& dossier, FichierProvisoire& provisoire)
+// Creates a fresh file in the writing folder, this account's own when the shared one refuses.
+int creerProvisoire(int racine, FichierProvisoire& provisoire, Descripteur& fichier)
 {
-    const QByteArray partage = dossier + '/' + kDossierEcriture;
-    if (const int code = creerDossierPartage(partage); code != 0 && !refusDuDossier(code)) {
-        errno = code;
-        return -1;
-    }
-    int dossierEcriture = ouvrirDossier(partage);
-    if (dossierEcriture >= 0) {
-        const int fd = creerDans(dossierEcriture, provisoire);
-        if (fd >= 0)
-            return fd;
-        const int code = errno;
-        ::close(dossierEcriture);
-        if (!refusDuDossier(code)) {
-            errno = code;
-            return -1;
-        }
-    } else if (!refusDuDossier(errno)) {
-        return -1;
-    }
-    dossierEcriture = ouvrirDossierPersonnel(dossier);
-    if (dossierEcriture < 0)
-        return -1;
-    const int fd = creerDans(dossierEcriture, provisoire);
-    if (fd < 0) {
-        const int code = errno;
-        ::close(dossierEcriture);
-        errno = code;
-    }
-    return fd;
+    Descripteur ecriture;
+    QByteArray nom;
+    if (const int code = ouvrirEcriture(racine, ecriture, nom))
+        return code;
+    const int code = creerProvisoireDans(ecriture, provisoire, fichier);
+    if (code == 0 || nom != kDossierEcriture || !refusDuDossier(code))
+        return code;
+    if (const int personnel = ouvrirPersonnel(racine, ecriture, nom))
+        return personnel;
+    return creerProvisoireDans(ecriture, provisoire, fichier);
 }
 
-// A new record may be read and written by whoever may write its folder, whatever the umask.
-void partagerCommeDossier(int fd, const QByteArray& dossier)
+// Writes `octets` into a new temporary file, given the permission bits `mode` first.
+int ecrireProvisoire(int racine, FichierProvisoire& provisoire, const QByteArray& octets,
+                     mode_t mode)
 {
-    struct stat etat {};
-    if (::stat(dossier.constData(), &etat) == 0)
-        ::fchmod(fd, etat.st_mode & 0666);
+    Descripteur fichier;
+    if (const int code = creerProvisoire(racine, provisoire, fichier))
+        return code;
+    // A failure costs nothing worth reporting: the file keeps the closed mode it was made with.
+    [[maybe_unused]] const int droits = ::fchmod(fichier.fd(), mode);
+    return ecrireEtFermer(fichier, octets);
 }
 
 // Without hard links (some network shares): create the final name exclusively and remove it
 // again if it could not be filled, so that no half-written record stays behind.
-int creerDirectement(const QByteArray& chemin, const QByteArray& octets)
+int creerDirectement(int parent, const QByteArray& nom, const QByteArray& octets, mode_t mode)
 {
-    const int fd = ::open(chemin.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    FichierCree cree(chemin);
-    Descripteur fichier(fd);
-    partagerCommeDossier(fd, dossierParent(chemin));
-    if (const int code = ecrireEtFermer(fichier, octets))
+    Descripteur fichier;
+    if (const int code =
+            ouvrirDessous(parent, nom, O_WRONLY | O_CREAT | O_EXCL, fichier, mode & 0666))
         return code;
-    cree.oublier();
+    [[maybe_unused]] const int droits = ::fchmod(fichier.fd(), mode);
+    if (const int code = ecrireEtFermer(fichier, octets)) {
+        ::unlinkat(parent, nom.constData(), 0);
+        return code;
+    }
     return 0;
 }
 
-// Writes `octets` into a new temporary file of `parent`, whose permissions `preparer` sets
-// first from its descriptor. Returns 0 or the errno of the failure.
-template <typename Preparer>
-int ecrireProvisoire(const QByteArray& parent, FichierProvisoire& provisoire,
-                     const QByteArray& octets, Preparer&& preparer)
+// The folder that holds `chemin`, opened by its path, and the name the entry has in it.
+int ouvrirParChemin(const QByteArray& chemin, Descripteur& racine, QByteArray& nom)
 {
-    const int fd = creerProvisoire(parent, provisoire);
-    if (fd < 0)
-        return errno;
-    Descripteur fichier(fd);
-    preparer(fd);
-    return ecrireEtFermer(fichier, octets);
+    QByteArray dossier;
+    separer(chemin, dossier, nom);
+    return ouvrirRacine(dossier, racine);
+}
+
+int creerDossierAvecMode(const QByteArray& chemin, bool collant)
+{
+    Descripteur parent;
+    QByteArray nom;
+    if (const int code = ouvrirParChemin(chemin, parent, nom))
+        return code;
+    return creerDossierDans(parent.fd(), nom, collant);
 }
 
 } // namespace
 
-QByteArray dossierEcriture(const QByteArray& dossier)
+QByteArray nomEcriturePersonnel()
 {
-    // The same choice as for writing a record: the shared folder when it is a real folder this
-    // account may write, else this account's own, never through a link planted in its place.
-    const QByteArray partage = dossier + '/' + kDossierEcriture;
-    const int code = creerDossierPartage(partage);
-    if (code != 0 && !refusDuDossier(code)) {
-        errno = code;
-        return {};
-    }
-    if (const int fd = ouvrirDossier(partage); fd >= 0) {
-        const bool inscriptible = ::faccessat(fd, ".", W_OK, AT_EACCESS) == 0;
-        ::close(fd);
-        if (inscriptible)
-            return partage;
-    } else if (!refusDuDossier(errno)) {
-        return {};
-    }
-    const int personnel = ouvrirDossierPersonnel(dossier);
-    if (personnel < 0)
-        return {};
-    ::close(personnel);
-    return dossierEcriturePersonnel(dossier);
+    return QByteArray(kDossierEcriture) + '-' + QByteArray::number(::geteuid());
 }
 
-int remplacerFichier(const QByteArray& chemin, const QByteArray& octets)
+int ouvrirEcriture(int racine, Descripteur& ecriture, QByteArray& nom)
 {
-    return remplacerFichier(chemin, octets, {});
+    const int cree = creerDossierDans(racine, kDossierEcriture, true);
+    if (cree == 0) {
+        Descripteur partage;
+        const int code = ouvrirDessous(racine, kDossierEcriture, O_RDONLY | O_DIRECTORY, partage);
+        if (code == 0 && partageDeConfiance(racine, partage.fd())) {
+            ecriture = std::move(partage);
+            nom = kDossierEcriture;
+            return 0;
+        }
+        if (code != 0 && !refusDuDossier(code))
+            return code;
+    } else if (!refusDuDossier(cree)) {
+        return cree;
+    }
+    const int personnel = ouvrirPersonnel(racine, ecriture, nom);
+    // The data folder refuses everything: say so, rather than that a folder is missing.
+    return personnel == ENOENT && cree != 0 ? cree : personnel;
+}
+
+int dossierEcriture(const QByteArray& dossier, QByteArray& chemin)
+{
+    Descripteur racine;
+    if (const int code = ouvrirRacine(dossier, racine))
+        return code;
+    Descripteur ecriture;
+    QByteArray nom;
+    if (const int code = ouvrirEcriture(racine.fd(), ecriture, nom))
+        return code;
+    chemin = dossier + '/' + nom;
+    return 0;
+}
+
+int remplacerDans(int racine, int parent, const QByteArray& nom, const QByteArray& octets,
+                  const std::function<int()>& avantRenommage)
+{
+    // Keep the permissions the pupil's file had.
+    struct stat ancien {};
+    mode_t mode = 0;
+    if (::fstatat(parent, nom.constData(), &ancien, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(ancien.st_mode))
+        mode = ancien.st_mode & 07777;
+    else if (::fstat(parent, &ancien) == 0)
+        mode = modeHerite(ancien.st_mode, false);
+    FichierProvisoire provisoire;
+    if (const int code = ecrireProvisoire(racine, provisoire, octets, mode))
+        return code;
+    if (avantRenommage) {
+        if (const int code = avantRenommage())
+            return code;
+    }
+    if (const int code = provisoire.renommerEn(parent, nom))
+        return code;
+    provisoire.oublier();
+    // Best effort: once the new entry is in place a failure here cannot be undone, and
+    // reporting it would make the caller record the same game a second time.
+    synchroniser(parent);
+    return 0;
+}
+
+int creerDans(int racine, int parent, const QByteArray& nom, const QByteArray& octets)
+{
+    struct stat etatParent {};
+    if (::fstat(parent, &etatParent) != 0)
+        return errno;
+    const mode_t mode = modeHerite(etatParent.st_mode, false);
+    FichierProvisoire provisoire;
+    if (const int code = ecrireProvisoire(racine, provisoire, octets, mode))
+        return code;
+    // link() fails when the name exists by now, where rename() would replace it.
+    if (const int code = provisoire.lierEn(parent, nom)) {
+        if (code != EPERM && code != EOPNOTSUPP)
+            return code;
+        if (const int direct = creerDirectement(parent, nom, octets, mode))
+            return direct;
+    }
+    synchroniser(parent);
+    return 0;
 }
 
 int remplacerFichier(const QByteArray& chemin, const QByteArray& octets,
                      const std::function<int()>& avantRenommage)
 {
-    const QByteArray parent = dossierParent(chemin);
-    FichierProvisoire provisoire;
-    const int ecrit = ecrireProvisoire(parent, provisoire, octets, [&chemin](int fd) {
-        // Keep the permissions the pupil's file had; a failure here costs nothing worth
-        // reporting.
-        struct stat ancien {};
-        if (::lstat(chemin.constData(), &ancien) == 0 && S_ISREG(ancien.st_mode))
-            ::fchmod(fd, ancien.st_mode & 07777);
-    });
-    if (ecrit != 0)
-        return ecrit;
-    if (avantRenommage) {
-        if (const int code = avantRenommage())
-            return code;
-    }
-    if (const int code = provisoire.renommerEn(chemin))
+    Descripteur racine;
+    QByteArray nom;
+    if (const int code = ouvrirParChemin(chemin, racine, nom))
         return code;
-    provisoire.oublier();
-    synchroniserDossier(parent);
-    return 0;
+    return remplacerDans(racine.fd(), racine.fd(), nom, octets, avantRenommage);
 }
 
 int creerFichierExclusif(const QByteArray& chemin, const QByteArray& octets)
 {
-    const QByteArray parent = dossierParent(chemin);
-    FichierProvisoire provisoire;
-    if (const int code = ecrireProvisoire(parent, provisoire, octets,
-                                          [&parent](int fd) { partagerCommeDossier(fd, parent); }))
+    Descripteur racine;
+    QByteArray nom;
+    if (const int code = ouvrirParChemin(chemin, racine, nom))
         return code;
-    // link() fails when the name exists by now, where rename() would replace it.
-    if (const int code = provisoire.lierEn(chemin)) {
-        if (code != EPERM && code != EOPNOTSUPP)
-            return code;
-        if (const int direct = creerDirectement(chemin, octets))
-            return direct;
-    }
-    synchroniserDossier(parent);
-    return 0;
+    return creerDans(racine.fd(), racine.fd(), nom, octets);
 }
 
 int creerDossierPartage(const QByteArray& chemin)
@@ -363,9 +390,4 @@ int creerDossierPartage(const QByteArray& chemin)
 int creerDossierCommeParent(const QByteArray& chemin)
 {
     return creerDossierAvecMode(chemin, false);
-}
-
-QByteArray dossierEcriturePersonnel(const QByteArray& dossier)
-{
-    return dossier + '/' + kDossierEcriture + '-' + QByteArray::number(::geteuid());
 }

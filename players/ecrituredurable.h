@@ -1,10 +1,14 @@
 #pragma once
 
+#include "players/sousdossier.h"
+
 #include <QByteArray>
 
 // The durable writer of record files. A record is never written in place: the new bytes go to a
-// fresh file in the hidden writing folder of the record's own folder, are flushed to disk, and
-// only then take the record's name, so a failure at any point leaves the old record whole.
+// fresh file in the hidden writing folder of the data folder, are flushed to disk, and only then
+// take the record's name, so a failure at any point leaves the old record whole. Every step goes
+// through descriptors of the data folder (players/sousdossier.h): a link planted anywhere below
+// it sends nothing elsewhere. Every function returns 0 or the errno of its failure.
 //
 // Why not QSaveFile, which looks like the obvious tool here: it writes through a symbolic link
 // (a link planted in the data folder would send a pupil's record anywhere), it has no exclusive
@@ -15,71 +19,51 @@
 //   if (const int code = remplacerFichier(chemin, octets))
 //       throw ErreurFichier(raisonSysteme(code));
 
-#include <cerrno>
 #include <functional>
-#include <unistd.h>
-
-// Closes a descriptor exactly once, on every path out.
-class Descripteur {
-public:
-    explicit Descripteur(int fd) : m_fd(fd) {}
-    Descripteur(const Descripteur&) = delete;
-    Descripteur& operator=(const Descripteur&) = delete;
-    ~Descripteur()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int fd() const { return m_fd; }
-    // Linux releases the descriptor even when close() fails, so it is never retried.
-    int fermer()
-    {
-        const int resultat = ::close(m_fd);
-        m_fd = -1;
-        if (resultat == 0 || errno == EINTR)
-            return 0;
-        return errno;
-    }
-
-private:
-    int m_fd;
-};
 
 // The hidden folder, inside the data folder, where files are written before taking their name.
-// It is shared by every account that can write the data folder; an account that cannot write
-// there (a folder left by an older version with mode 755) writes in its own folder beside it,
-// kDossierEcriture followed by "-" and its user number, on the same file system.
+// It is shared by the accounts that can write the data folder. An account that cannot write
+// there, or cannot trust it (another account's, where that account could swap the files being
+// written), writes in a folder of its own beside it: kDossierEcriture, "-" and its user number,
+// or, when another account took that name, the same followed by "-" and a random number.
 inline constexpr const char* kDossierEcriture = ".ecriture";
 
-// Creates the hidden folder `chemin` inside the data folder, shared like the data folder: its
-// permission bits, set-group-ID bit and group, with the sticky bit when group or others may
-// write, so that each account can remove only its own files there, as in /tmp. The umask plays
-// no part. An existing entry is left as it is. Returns 0 or the errno of the failure.
+// Creates the hidden folder `chemin` (its parent reached by its path) shared like the folder it
+// is made in (modeHerite), with the sticky bit when group or others may write, so that each
+// account can remove only its own files there, as in /tmp. An existing real folder is left as
+// it is; a link there is refused (ELOOP).
 //
 //   creerDossierPartage(QFile::encodeName(dossier) + "/.verrous");
 int creerDossierPartage(const QByteArray& chemin);
 
-// Creates the folder `chemin` with the permission bits (sticky and set-group-ID included) and
-// group of the folder it is made in; 0 or the errno of the failure. An existing entry is left.
+// The same without the sticky bit.
 int creerDossierCommeParent(const QByteArray& chemin);
 
-// The private writing folder of this account, for when the shared one cannot be written.
-QByteArray dossierEcriturePersonnel(const QByteArray& dossier);
+// The name of this account's own writing folder.
+QByteArray nomEcriturePersonnel();
 
-// Creates the writing folder of `dossier` when missing and returns its path; empty, with errno
-// set, when it cannot be created. Whatever else lives there (the seats' locks) goes through this.
-QByteArray dossierEcriture(const QByteArray& dossier);
+// Opens the writing folder of the data folder open as `racine`, creating it when missing: the
+// shared one when it is a real folder this account may write and trust, else this account's own.
+int ouvrirEcriture(int racine, Descripteur& ecriture, QByteArray& nom);
 
-// Replaces the file at `chemin` with `octets`, keeping the old file's permission bits.
-// Returns 0, or the errno of the failure, in which case the old file is untouched.
-int remplacerFichier(const QByteArray& chemin, const QByteArray& octets);
+// The path of the writing folder of `dossier` (ouvrirEcriture), for what else lives there (the
+// seats' locks).
+int dossierEcriture(const QByteArray& dossier, QByteArray& chemin);
 
-// The same, with `avantRenommage` called once the new bytes are on disk, just before they take
+// Replaces the file `nom` of the folder open as `parent`, below the data folder open as
+// `racine`, with `octets`, keeping the old file's permission bits. On failure the old file is
+// untouched.
+// `avantRenommage`, when given, is called once the new bytes are on disk, just before they take
 // the name: a code other than 0 from it stops the replacement, which then returns that code.
-int remplacerFichier(const QByteArray& chemin, const QByteArray& octets,
-                     const std::function<int()>& avantRenommage);
+int remplacerDans(int racine, int parent, const QByteArray& nom, const QByteArray& octets,
+                  const std::function<int()>& avantRenommage = {});
 
-// Creates `chemin` holding `octets`; fails with EEXIST when the name exists by then, even when
-// another program creates it meanwhile. Returns 0 or the errno of the failure, in which case
-// nothing is left behind.
+// Creates the file `nom` of the folder open as `parent` holding `octets`, with modeHerite of the
+// folder's mode; EEXIST when the name exists by then, even when another program creates it
+// meanwhile. On failure nothing is left behind.
+int creerDans(int racine, int parent, const QByteArray& nom, const QByteArray& octets);
+
+// The same for a file given by its path; the folder that holds it is the data folder.
+int remplacerFichier(const QByteArray& chemin, const QByteArray& octets,
+                     const std::function<int()>& avantRenommage = {});
 int creerFichierExclusif(const QByteArray& chemin, const QByteArray& octets);

@@ -6,7 +6,9 @@
 #include "players/raisons.h"
 #include "players/sauvegarde.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -366,6 +368,13 @@ void creerFiche(const QString& dossier, const QString& nom, const QString& nivea
     if (!nomValide(dossier, nom))
         echouer(Action::Creer, nom, QStringLiteral("ce nom ne peut pas servir de nom de fichier"));
     const QByteArray octets = octetsFiche(niveauTexte.toUtf8(), ligneFichier(kEntete));
-    if (const int code = creerFichierExclusif(cheminNatifFiche(dossier, nom), octets))
+    if (const int code = creerFichierExclusif(cheminNatifFiche(dossier, nom), octets)) {
+        // Where the data folder itself refuses, the teacher needs to know which folder.
+        if (code == EACCES || code == EPERM || code == EROFS)
+            echouer(Action::Creer, nom,
+                    QStringLiteral("%1 dans le dossier des fiches « %2 »")
+                        .arg(raisonSysteme(code),
+                             QDir::cleanPath(QFileInfo(dossier).absoluteFilePath())));
         echouerErrno(Action::Creer, nom, code);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "game/erreurs.h"
 #include "players/ecrituredurable.h"
+#include "players/nomfiche.h"
 #include "players/raisons.h"
 
 #include <QDir>
@@ -20,11 +21,12 @@ bool estDossier(DIR* liste, const dirent* entree)
 {
     if (entree->d_type == DT_DIR)
         return true;
-    // Some file systems do not fill d_type, and a link is a folder when its target is one.
-    if (entree->d_type != DT_UNKNOWN && entree->d_type != DT_LNK)
+    // Some file systems do not fill d_type. A link is never taken for a folder: another account
+    // may point it anywhere.
+    if (entree->d_type != DT_UNKNOWN)
         return false;
     struct stat etat {};
-    if (::fstatat(::dirfd(liste), entree->d_name, &etat, 0) != 0)
+    if (::fstatat(::dirfd(liste), entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     return S_ISDIR(etat.st_mode);
 }
@@ -73,8 +75,8 @@ void exigerDossier(const QString& dossier)
             }
             continue;
         }
-        if (::mkdir(etape.constData(), 0777) != 0) {
-            code = errno;
+        if (const int refus = creerDossierCommeParent(etape)) {
+            code = refus;
             break;
         }
     }
@@ -97,7 +99,9 @@ Liste listerDossier(const QString& dossier)
                                                     QStringConverter::Flag::ConvertInitialBom);
     while (const dirent* entree = ::readdir(flux)) {
         const QString nom = utf8(entree->d_name);
-        if (estDossier(flux, entree))
+        // The game's own folders are never players, even when another account put a link or a
+        // file in the place of one.
+        if (estDossier(flux, entree) || nomReserve(nom))
             liste.dossiers.append(nom);
         else
             liste.joueurs.append(nom);

@@ -12,19 +12,29 @@
 
 namespace {
 
-int nettoyer(const QByteArray& ecriture, std::time_t maintenant, std::chrono::seconds age)
+// Regular files only, each removed by its name in the folder opened: never through a link.
+int nettoyer(int racine, const QByteArray& ecriture, std::time_t maintenant,
+             std::chrono::seconds age)
 {
-    DIR* flux = ::opendir(ecriture.constData());
-    if (flux == nullptr)
+    Descripteur dossier;
+    if (ouvrirDessous(racine, ecriture, O_RDONLY | O_DIRECTORY, dossier) != 0)
         return 0;
+    const int liste = ::openat(dossier.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (liste < 0)
+        return 0;
+    DIR* flux = ::fdopendir(liste);
+    if (flux == nullptr) {
+        ::close(liste);
+        return 0;
+    }
     const std::time_t limite = maintenant - static_cast<std::time_t>(age.count());
     int retires = 0;
     while (const dirent* entree = ::readdir(flux)) {
         struct stat etat {};
-        if (::fstatat(::dirfd(flux), entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(dossier.fd(), entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(etat.st_mode) || etat.st_mtime > limite)
             continue;
-        if (::unlinkat(::dirfd(flux), entree->d_name, 0) == 0)
+        if (::unlinkat(dossier.fd(), entree->d_name, 0) == 0)
             ++retires;
     }
     ::closedir(flux);
@@ -35,8 +45,26 @@ int nettoyer(const QByteArray& ecriture, std::time_t maintenant, std::chrono::se
 
 int nettoyerProvisoires(const QString& dossier, std::time_t maintenant, std::chrono::seconds age)
 {
-    // In the shared folder only this account's own files can go: the others' are sticky.
-    const QByteArray racine = QFile::encodeName(dossier);
-    return nettoyer(racine + '/' + kDossierEcriture, maintenant, age) +
-           nettoyer(dossierEcriturePersonnel(racine), maintenant, age);
+    Descripteur racine;
+    if (ouvrirRacine(QFile::encodeName(dossier), racine) != 0)
+        return 0;
+    // In the shared folder only this account's own files can go: the others' are sticky. The
+    // folders of this account's own are every one its name begins.
+    const QByteArray personnel = nomEcriturePersonnel();
+    QList<QByteArray> dossiers{kDossierEcriture, personnel};
+    const int liste = ::openat(racine.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* flux = liste < 0 ? nullptr : ::fdopendir(liste)) {
+        while (const dirent* entree = ::readdir(flux)) {
+            const QByteArray nom(entree->d_name);
+            if (nom.startsWith(personnel + '-'))
+                dossiers.append(nom);
+        }
+        ::closedir(flux);
+    } else if (liste >= 0) {
+        ::close(liste);
+    }
+    int retires = 0;
+    for (const QByteArray& ecriture : std::as_const(dossiers))
+        retires += nettoyer(racine.fd(), ecriture, maintenant, age);
+    return retires;
 }

@@ -1,5 +1,7 @@
 #include "players/raisons.h"
 
+#include "players/sousdossier.h"
+
 #include <cerrno>
 
 QString raisonSysteme(int code)
@@ -47,7 +49,9 @@ QString raisonSysteme(int code)
     case EXDEV:
         return QStringLiteral("le fichier ne peut pas passer d'un disque à un autre");
     case ELOOP:
-        return QStringLiteral("trop de liens symboliques dans le chemin");
+        // Below the data folder a link is refused at once, whatever its target.
+        return QStringLiteral("un lien symbolique est sur le chemin, et le jeu n'en suit aucun "
+                              "dans le dossier des fiches");
     case EMLINK:
         return QStringLiteral("trop de liens vers ce dossier");
     case EAGAIN:
@@ -93,6 +97,8 @@ QString raisonSysteme(int code)
     case EBADF:
     case EFAULT:
         return QStringLiteral("erreur interne du jeu en accédant au fichier");
+    case kPasOrdinaire:
+        return QStringLiteral("ce n'est ni un fichier ordinaire ni un dossier");
     default:
         return QStringLiteral("erreur inattendue du système (code %1)").arg(code);
     }

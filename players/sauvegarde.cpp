@@ -2,32 +2,118 @@
 
 #include "players/ecrituredurable.h"
 
-#include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
 
-// A folder made here must be writable by whoever can write the data folder: it takes the
-// data folder's permission bits.
-bool creerDossierComme(const QByteArray& dossier, const QByteArray& modele)
-{
-    if (::mkdir(dossier.constData(), 0777) == 0) {
-        struct stat etat {};
-        if (::stat(modele.constData(), &etat) == 0)
-            ::chmod(dossier.constData(), etat.st_mode & 07777);
-        return true;
+struct Version {
+    QByteArray nom;
+    qint64 numero = -1; // -1: a name of the local time alone
+    qint64 taille = 0;
+
+    bool operator<(const Version& autre) const
+    {
+        if (numero != autre.numero)
+            return numero < autre.numero;
+        return nom < autre.nom;
     }
-    struct stat etat {};
-    return errno == EEXIST && ::stat(dossier.constData(), &etat) == 0 && S_ISDIR(etat.st_mode);
+};
+
+qint64 numeroDe(const QByteArray& nom)
+{
+    const qsizetype blanc = nom.indexOf('_');
+    if (blanc <= 0)
+        return -1;
+    bool ok = false;
+    const qint64 numero = nom.left(blanc).toLongLong(&ok);
+    // "2026-12-15_..." reads as no number: its first step holds dashes.
+    return ok && numero >= 0 ? numero : -1;
 }
 
-QByteArray lire(const QString& chemin)
+// The regular files of the pupil's folder, oldest first; hidden entries are the writer's.
+QList<Version> versions(int ici)
 {
-    QFile f(chemin);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QList<Version> trouvees;
+    const int liste = ::openat(ici, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (liste < 0)
+        return trouvees;
+    DIR* flux = ::fdopendir(liste);
+    if (flux == nullptr) {
+        ::close(liste);
+        return trouvees;
+    }
+    while (const dirent* entree = ::readdir(flux)) {
+        struct stat etat {};
+        if (entree->d_name[0] == '.' ||
+            ::fstatat(ici, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(etat.st_mode))
+            continue;
+        const QByteArray nom(entree->d_name);
+        trouvees.append({nom, numeroDe(nom), static_cast<qint64>(etat.st_size)});
+    }
+    ::closedir(flux);
+    std::sort(trouvees.begin(), trouvees.end());
+    return trouvees;
+}
+
+bool memesOctets(int ici, const Version& version, const QByteArray& octets)
+{
+    if (version.taille != octets.size())
+        return false;
+    Descripteur fichier;
+    if (ouvrirDessous(ici, version.nom, O_RDONLY, fichier) != 0)
+        return false;
+    QByteArray lu(octets.size(), Qt::Uninitialized);
+    qsizetype fait = 0;
+    while (fait < lu.size()) {
+        const ssize_t n =
+            ::read(fichier.fd(), lu.data() + fait, static_cast<size_t>(lu.size() - fait));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        fait += n;
+    }
+    return lu == octets;
+}
+
+// The pupil's backup folder, made when missing: reached from the data folder without following
+// a link, and a real folder, or nothing.
+bool ouvrirIci(int racine, const QByteArray& nom, Descripteur& ici)
+{
+    if (nom.contains('/') || creerDossierDans(racine, kDossierSauvegardes, true) != 0)
+        return false;
+    Descripteur sauvegardes;
+    if (ouvrirDessous(racine, kDossierSauvegardes, O_RDONLY | O_DIRECTORY, sauvegardes) != 0 ||
+        creerDossierDans(sauvegardes.fd(), nom, true) != 0)
+        return false;
+    return ouvrirDessous(sauvegardes.fd(), nom, O_RDONLY | O_DIRECTORY, ici) == 0;
+}
+
+// The newest first, then older ones while both limits hold; `garder`, the version just
+// written, whatever its size.
+void elaguer(int ici, const QByteArray& garder)
+{
+    const QList<Version> toutes = versions(ici);
+    qint64 total = 0;
+    int gardees = 0;
+    bool plein = false;
+    for (qsizetype i = toutes.size() - 1; i >= 0; --i) {
+        const Version& v = toutes.at(i);
+        plein = plein || gardees >= kVersionsGardees || total + v.taille > kOctetsGardes;
+        if (v.nom == garder || !plein) {
+            total += v.taille;
+            ++gardees;
+            continue;
+        }
+        ::unlinkat(ici, v.nom.constData(), 0);
+    }
 }
 
 } // namespace
@@ -39,35 +125,44 @@ QString dossierSauvegardes(const QString& dossier, const QString& nom)
 
 QStringList sauvegardes(const QString& dossier, const QString& nom)
 {
-    // Names sort as their stamps do; hidden entries are the durable writer's.
-    return QDir(dossierSauvegardes(dossier, nom)).entryList(QDir::Files, QDir::Name);
+    QStringList noms;
+    Descripteur racine;
+    Descripteur ici;
+    if (ouvrirRacine(QFile::encodeName(dossier), racine) != 0 ||
+        ouvrirDessous(racine.fd(), QByteArray(kDossierSauvegardes) + '/' + QFile::encodeName(nom),
+                      O_RDONLY | O_DIRECTORY, ici) != 0)
+        return noms;
+    for (const Version& v : versions(ici.fd()))
+        noms.append(QFile::decodeName(v.nom));
+    return noms;
 }
 
 bool sauvegarder(const QString& dossier, const QString& nom, const QByteArray& octets,
                  const QDateTime& quand)
 {
-    const QByteArray racine = QFile::encodeName(dossier);
-    const QString ici = dossierSauvegardes(dossier, nom);
-    if (!creerDossierComme(racine + kDossierSauvegardes, racine) ||
-        !creerDossierComme(QFile::encodeName(ici), racine))
+    Descripteur racine;
+    Descripteur ici;
+    if (ouvrirRacine(QFile::encodeName(dossier), racine) != 0 ||
+        !ouvrirIci(racine.fd(), QFile::encodeName(nom), ici))
         return false;
 
-    QStringList noms = sauvegardes(dossier, nom);
+    const QList<Version> avant = versions(ici.fd());
     // A rewrite that keeps failing must not push the older versions out with copies of one.
-    if (!noms.isEmpty() && lire(ici + noms.last()) == octets)
+    if (!avant.isEmpty() && memesOctets(ici.fd(), avant.last(), octets))
         return true;
 
-    const QString base = quand.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss-zzz"));
+    qint64 numero = avant.isEmpty() ? 0 : std::max<qint64>(avant.last().numero, 0);
+    const QByteArray date =
+        quand.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss-zzzZ")).toLatin1();
+    QByteArray ecrit;
     int code = EEXIST;
-    for (int n = 1; n < 100 && code == EEXIST; ++n) {
-        const QString nomFichier = n == 1 ? base : base + QStringLiteral("_%1").arg(n);
-        code = creerFichierExclusif(QFile::encodeName(ici + nomFichier), octets);
+    // Another seat may take a number at the same moment: the next one then.
+    for (int essai = 0; essai < 100 && code == EEXIST; ++essai) {
+        ecrit = QByteArray::number(++numero).rightJustified(6, '0') + '_' + date;
+        code = creerDans(racine.fd(), ici.fd(), ecrit, octets);
     }
     if (code != 0)
         return false;
-
-    noms = sauvegardes(dossier, nom);
-    for (qsizetype i = 0; i + kVersionsGardees < noms.size(); ++i)
-        QFile::remove(ici + noms.at(i));
+    elaguer(ici.fd(), ecrit);
     return true;
 }

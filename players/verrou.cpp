@@ -1,6 +1,7 @@
 #include "players/verrou.h"
 
 #include "players/citation.h"
+#include "players/sousdossier.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -30,24 +31,6 @@ constexpr char kEntete[] = "Verrou du jeu Compl\xc3\xa9ments : effacer ce fichie
 constexpr qsizetype kTailleMax = 4096;
 constexpr char kSuffixe[] = ".verrou";
 
-// Closes a descriptor on every path out.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    bool ouvert() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 // Reads at most kTailleMax + 1 bytes: enough to tell a file too long to be a lock.
 QByteArray lireBorne(int fd)
 {
@@ -67,8 +50,8 @@ QByteArray lireBorne(int fd)
 
 QByteArray lireSysteme(const char* chemin)
 {
-    const Fd fd(::open(chemin, O_RDONLY | O_CLOEXEC));
-    return fd.ouvert() ? lireBorne(fd.get()) : QByteArray();
+    const Descripteur fd(::open(chemin, O_RDONLY | O_CLOEXEC));
+    return fd.valide() ? lireBorne(fd.fd()) : QByteArray();
 }
 
 QByteArray demarrageDeLaMachine()
@@ -135,14 +118,14 @@ struct Lu {
 Lu lire(int verrous, const QByteArray& fichier)
 {
     Lu lu;
-    const Fd fd(::openat(verrous, fichier.constData(),
-                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.ouvert()) {
+    const Descripteur fd(::openat(verrous, fichier.constData(),
+                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valide()) {
         lu.etat = errno == ENOENT ? Lu::Absent : Lu::Invalide;
         return lu;
     }
     struct stat etat {};
-    if (::fstat(fd.get(), &etat) != 0) {
+    if (::fstat(fd.fd(), &etat) != 0) {
         lu.etat = Lu::Invalide;
         return lu;
     }
@@ -153,7 +136,7 @@ Lu lire(int verrous, const QByteArray& fichier)
     lu.etat = Lu::Invalide;
     if (!S_ISREG(etat.st_mode) || etat.st_size > kTailleMax)
         return lu;
-    lu.octets = lireBorne(fd.get());
+    lu.octets = lireBorne(fd.fd());
     lu.modifie = etat.st_mtim;
     if (const std::optional<InfosVerrou> infos = analyserVerrou(lu.octets)) {
         lu.infos = *infos;
@@ -185,23 +168,22 @@ std::optional<Detenteur> juger(const Lu& lu, const QString& poste)
 // The folder of locks, created when asked, shared as the data folder says: its group, group
 // bits and set-group-ID bit; write for others only where the data folder gives it without the
 // sticky bit; never sticky itself, so that a rename can replace a dead seat's lock whoever
-// wrote it. Only a real folder will do; -1 when there is none to use.
-int ouvrirVerrous(const QString& dossier, bool creer)
+// wrote it. Only a real folder will do, reached without a link; none when there is none to use.
+Descripteur ouvrirVerrous(const QString& dossier, bool creer)
 {
-    const Fd donnees(
-        ::open(QFile::encodeName(dossier).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!donnees.ouvert())
-        return -1;
-    const bool cree = creer && ::mkdirat(donnees.get(), kDossierVerrous, 0700) == 0;
-    const int fd =
-        ::openat(donnees.get(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
+    Descripteur donnees;
+    Descripteur verrous;
+    if (ouvrirRacine(QFile::encodeName(dossier), donnees) != 0)
+        return verrous;
+    const bool cree = creer && ::mkdirat(donnees.fd(), kDossierVerrous, 0700) == 0;
+    if (ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous) != 0)
+        return verrous;
     struct stat parent {};
     struct stat etat {};
-    if (::fstat(fd, &etat) != 0 || !S_ISDIR(etat.st_mode) || ::fstat(donnees.get(), &parent) != 0) {
-        ::close(fd);
-        return -1;
+    if (::fstat(verrous.fd(), &etat) != 0 || !S_ISDIR(etat.st_mode) ||
+        ::fstat(donnees.fd(), &parent) != 0) {
+        verrous.reprendre(-1);
+        return verrous;
     }
     // Best effort, both: shares fix modes and owners at mount time. The group first: a change
     // of group clears the set-group-ID bit.
@@ -209,12 +191,13 @@ int ouvrirVerrous(const QString& dossier, bool creer)
         mode_t mode = parent.st_mode & (S_ISGID | 0775);
         if (!(parent.st_mode & S_ISVTX))
             mode |= parent.st_mode & S_IWOTH;
-        [[maybe_unused]] const int groupe = ::fchown(fd, static_cast<uid_t>(-1), parent.st_gid);
-        [[maybe_unused]] const int droits = ::fchmod(fd, mode);
+        [[maybe_unused]] const int groupe =
+            ::fchown(verrous.fd(), static_cast<uid_t>(-1), parent.st_gid);
+        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), mode);
     } else if ((etat.st_mode & S_ISVTX) && etat.st_uid == ::geteuid()) {
-        [[maybe_unused]] const int droits = ::fchmod(fd, etat.st_mode & ~S_ISVTX & 07777);
+        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), etat.st_mode & ~S_ISVTX & 07777);
     }
-    return fd;
+    return verrous;
 }
 
 // A fresh file of the folder, unlinked on every path out.
@@ -239,14 +222,14 @@ public:
         if (brut < 0)
             return false;
         m_nom = nom;
-        const Fd fd(brut);
+        const Descripteur fd(brut);
         // Every seat, and the teacher, may read who holds a pupil, whatever the umask.
-        [[maybe_unused]] const int droits = ::fchmod(fd.get(), 0644);
+        [[maybe_unused]] const int droits = ::fchmod(fd.fd(), 0644);
         ssize_t ecrit = 0;
         do
-            ecrit = ::write(fd.get(), octets.constData(), static_cast<size_t>(octets.size()));
+            ecrit = ::write(fd.fd(), octets.constData(), static_cast<size_t>(octets.size()));
         while (ecrit < 0 && errno == EINTR);
-        return ecrit == octets.size() && ::fsync(fd.get()) == 0;
+        return ecrit == octets.size() && ::fsync(fd.fd()) == 0;
     }
     const QByteArray& nom() const { return m_nom; }
 
@@ -387,10 +370,10 @@ std::optional<Detenteur> Verrou::detenteur(const QString& dossier, const QString
 {
     if (tient(nom))
         return std::nullopt;
-    const Fd verrous(ouvrirVerrous(dossier, false));
-    if (!verrous.ouvert())
+    const Descripteur verrous = ouvrirVerrous(dossier, false);
+    if (!verrous.valide())
         return std::nullopt;
-    const Lu lu = lire(verrous.get(), QFile::encodeName(nomDuFichier(nom)));
+    const Lu lu = lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom)));
     if (lu.etat != Lu::Valide)
         return std::nullopt;
     return juger(lu, QSysInfo::machineHostName());
@@ -401,8 +384,8 @@ void Verrou::prendre(const QString& dossier, const QString& nom)
     if (tient(nom))
         return;
     liberer();
-    const Fd verrous(ouvrirVerrous(dossier, true));
-    if (!verrous.ouvert())
+    const Descripteur verrous = ouvrirVerrous(dossier, true);
+    if (!verrous.valide())
         return;
     const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
     const QByteArray contenu = contenuVerrou(infosDeCeProcessus(nom));
@@ -410,18 +393,18 @@ void Verrou::prendre(const QString& dossier, const QString& nom)
     // Another seat may be quicker between the reading and the placing: read again and judge its
     // lock. A few rounds at most; past them, play on without a lock.
     for (int essai = 0; essai < 3; ++essai) {
-        const Lu avant = lire(verrous.get(), fichier);
+        const Lu avant = lire(verrous.fd(), fichier);
         if (avant.etat == Lu::Valide) {
             if (const std::optional<Detenteur> detenteur = juger(avant, poste))
                 throw ErreurOccupe(messageOccupe(nom, *detenteur), *detenteur);
         }
-        Provisoire provisoire(verrous.get());
+        Provisoire provisoire(verrous.fd());
         if (!provisoire.ecrire(contenu))
             return;
-        const Pose pose = poser(verrous.get(), fichier, provisoire, avant.etat);
+        const Pose pose = poser(verrous.fd(), fichier, provisoire, avant.etat);
         if (pose == Pose::Impossible)
             return;
-        if (pose == Pose::Posee && lire(verrous.get(), fichier).octets == contenu) {
+        if (pose == Pose::Posee && lire(verrous.fd(), fichier).octets == contenu) {
             m_dossier = dossier;
             m_nom = nom;
             m_contenu = contenu;
@@ -433,14 +416,14 @@ void Verrou::prendre(const QString& dossier, const QString& nom)
 
 void Verrou::entretenir()
 {
-    const Fd verrous(ouvrirVerrous(m_dossier, false));
-    if (!verrous.ouvert())
+    const Descripteur verrous = ouvrirVerrous(m_dossier, false);
+    if (!verrous.valide())
         return;
     const QByteArray fichier = QFile::encodeName(nomDuFichier(m_nom));
-    const Lu lu = lire(verrous.get(), fichier);
+    const Lu lu = lire(verrous.fd(), fichier);
     if (lu.octets == m_contenu) {
         // Touching the file tells the other machines this seat is alive.
-        ::utimensat(verrous.get(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW);
+        ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW);
     } else if (lu.etat == Lu::Absent || lu.etat == Lu::Valide) {
         // Freed by the teacher, or taken over while this seat slept: no longer held. A failed
         // reading of the share keeps the hold until the next touch.
@@ -458,8 +441,8 @@ void Verrou::liberer()
     m_nom.clear();
     if (contenu.isEmpty())
         return;
-    const Fd verrous(ouvrirVerrous(m_dossier, false));
-    if (!verrous.ouvert())
+    const Descripteur verrous = ouvrirVerrous(m_dossier, false);
+    if (!verrous.valide())
         return;
     const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
     // A file server may refuse a removal for a moment. Left there, the lock would keep the
@@ -470,8 +453,8 @@ void Verrou::liberer()
     for (int essai = 0; essai < kEssais; ++essai) {
         if (essai > 0)
             QThread::msleep(kPauseMs);
-        if (lire(verrous.get(), fichier).octets != contenu ||
-            ::unlinkat(verrous.get(), fichier.constData(), 0) == 0 || errno == ENOENT)
+        if (lire(verrous.fd(), fichier).octets != contenu ||
+            ::unlinkat(verrous.fd(), fichier.constData(), 0) == 0 || errno == ENOENT)
             return;
     }
 }

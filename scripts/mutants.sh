@@ -84,7 +84,7 @@ players/nomfiche.cpp @@ tst_fiche @@ if (nom.contains(QLatin1Char('/')) || @@ if
 players/nomfiche.cpp @@ tst_fiche @@ return !S_ISDIR(etat.st_mode); @@ return true;
 players/nomfiche.cpp @@ tst_fiche @@ if (::lstat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0) @@ if (::stat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0)
 players/nomfiche.cpp @@ tst_parcours @@ candidat == kInviteInscription || @@
-players/nomfiche.cpp @@ tst_classe @@ ||<NL>           nom == QLatin1String(kDossierSauvegardes); @@ ;
+players/nomfiche.cpp @@ tst_classe @@ nom == QLatin1String(kDossierSauvegardes) || @@
 players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n') @@ if (false)
 players/fiche.cpp @@ tst_fiche @@ octets += texteNiveau;<NL>    octets += "\r\n"; @@ octets += texteNiveau;<NL>    octets += "\n";
 players/fiche.cpp @@ tst_fiche tst_saisies @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC @@ O_RDONLY | O_NONBLOCK | O_CLOEXEC
@@ -97,7 +97,19 @@ players/ligneresultat.cpp @@ tst_ligneresultat @@ m_reste[i] <= u'9' @@ m_reste[
 players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.append(nom);
 players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < limite
 players/raisons.cpp @@ tst_pannes @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
-players/ecrituredurable.cpp @@ tst_fiche @@ AT_FDCWD, chemin.constData()) == 0 ? 0 @@ AT_FDCWD, (chemin + "~").constData()) == 0 ? 0
+players/ecrituredurable.cpp @@ tst_fiche @@ parent, nom.constData()) == 0 ? 0 @@ parent, (nom + "~").constData()) == 0 ? 0
+players/sousdossier.cpp @@ tst_sousdossier @@ RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS; @@ RESOLVE_BENEATH;
+players/sousdossier.cpp @@ tst_sousdossier @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); @@ O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+players/sousdossier.cpp @@ tst_sousdossier @@ if (!S_ISREG(etat.st_mode))<NL>            return kPasOrdinaire; @@
+players/sousdossier.cpp @@ tst_partage tst_sousdossier @@ autres &= ~mode_t(S_IWOTH); @@
+players/sousdossier.cpp @@ tst_partage @@ mode |= S_ISVTX; @@
+players/ecrituredurable.cpp @@ tst_partage @@ if (!refusDuDossier(code))<NL>        return code;<NL>    return ouvrirDeSecours @@ if (true)<NL>        return code;<NL>    return ouvrirDeSecours
+players/ecrituredurable.cpp @@ tst_partage @@ return proprietaire && protege; @@ return true || (proprietaire && protege);
+players/fiche.cpp @@ tst_partage @@ if (code == EACCES || code == EPERM || code == EROFS) @@ if (false)
+players/liste.cpp @@ tst_liste @@ if (entree->d_type == DT_DIR) @@ if (entree->d_type == DT_DIR || entree->d_type == DT_LNK)
+players/sauvegarde.cpp @@ tst_joueur @@ return numero < autre.numero; @@ return nom < autre.nom;
+players/sauvegarde.cpp @@ tst_joueur @@ if (v.nom == garder || !plein) @@ if (v.nom == garder.left(3) || !plein)
+players/sauvegarde.cpp @@ tst_joueur @@ total + v.taille > kOctetsGardes @@ false
 ui/widgetjauge.cpp @@ tst_cablage @@ kPointsScore = 48 @@ kPointsScore = 20
 ui/widgetjauge.cpp @@ tst_cablage @@ police.setBold(true); @@ police.setBold(false);
 ui/widgetjauge.cpp @@ tst_cablage @@ positionScore(width(), height(), @@ positionScore(width(), height() / 2,
@@ -116,15 +128,15 @@ ui/zoom.cpp @@ tst_economies @@ base->policePropre = true; @@ base->policePropre
 app/tform1.cpp @@ tst_economies @@ connect(&seance, &Seance::preparation, this, &TForm1::donnerPolicesDifferees); @@
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
 players/verrou.cpp @@ tst_joueur @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY @@ O_RDONLY | O_NOFOLLOW | O_NOCTTY
-players/verrou.cpp @@ tst_joueur @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); @@ O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+players/verrou.cpp @@ tst_joueur @@ ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous) != 0 @@ (verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), !verrous.valide())
 players/verrou.cpp @@ tst_joueur @@ if (infos.demarrage != demarrageDeLaMachine()) @@ if (false)
 players/verrou.cpp @@ tst_reseau @@ if (::kill(pid, 0) != 0 && errno == ESRCH) @@ if (false)
 players/verrou.cpp @@ tst_joueur @@ return debut && *debut != infos.debutProcessus; @@ return false && debut && *debut != infos.debutProcessus;
 players/verrou.cpp @@ tst_joueur @@ if (age > limite || age < -limite) @@ if (age > limite)
 players/verrou.cpp @@ tst_joueur @@ AT_REMOVEDIR); @@ 0);
-players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.get(), fichier).octets != contenu || @@ if (
+players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
-players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.get(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
+players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
 players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH; @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;
 players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @@
 players/verrou.cpp @@ tst_classe @@ const QString poste = citation(detenteur.poste, 64); @@ const QString poste = detenteur.poste;
@@ -167,7 +179,7 @@ bilan/classe.cpp @@ tst_bilan @@ eleve.enAttente.append({std::move(*ligne), date
 bilan/csv.cpp @@ tst_bilan @@ rangee(partie, enAttente); @@ rangee(partie, enregistree);
 players/attente.cpp @@ tst_bilan @@ if (!entiere || tab < 0 || @@ if (tab < 0 ||
 players/attente.cpp @@ tst_bilan @@ ligne.first(tab) != fichier) { @@ false) {
-players/attente.cpp @@ tst_bilan @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC @@ O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC
+players/attente.cpp @@ tst_bilan @@ ouvrirDessous(donnees.fd(), kDossierAttente, O_RDONLY | O_DIRECTORY, journaux) @@ (journaux.reprendre(::openat(donnees.fd(), kDossierAttente, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), journaux.valide() ? 0 : errno)
 """
 
 def lancer(commande):

@@ -17,6 +17,7 @@
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +73,7 @@ private slots:
     void dossierALaPlaceDeLaFiche();
     void reecritureRateeLaisseLAncien_data();
     void reecritureRateeLaisseLAncien();
+    void dossierEcritureOccupeParUnFichier();
     void uneLigneLatin1NeChangePasLesAutres();
     void ligneAjouteeAvantLeRenommage_data();
     void ligneAjouteeAvantLeRenommage();
@@ -437,7 +439,6 @@ void TestFiche::dossierALaPlaceDeLaFiche()
 void TestFiche::reecritureRateeLaisseLAncien_data()
 {
     QTest::addColumn<QString>("panne");
-    QTest::newRow("dossier d'écriture occupé par un fichier") << "ecriture";
     QTest::newRow("fichier trop gros en cours d'écriture") << "taille";
 }
 
@@ -451,14 +452,7 @@ void TestFiche::reecritureRateeLaisseLAncien()
     const QStringList historique{QStringLiteral("Tes résultats :"), kLigne};
 
     std::optional<QString> message;
-    if (panne == QLatin1String("ecriture")) {
-        QVERIFY(QDir(donnees()).rmdir(QStringLiteral(".ecriture")));
-        QVERIFY(ecrireOctets(fiche(".ecriture"), "pas un dossier"));
-        const QStringList avant = horsSauvegardes(arborescence(m_racine->path()));
-        message = erreurDe<ErreurFichier>(
-            [&] { enregistrer(kDossierEleves, "Ana", 4, historique, kLigne); });
-        QCOMPARE(horsSauvegardes(arborescence(m_racine->path())), avant);
-    } else {
+    {
         // Past a few bytes every write fails with EFBIG, after a short first write.
         const QStringList avant = arborescence(m_racine->path());
         rlimit limite{};
@@ -475,6 +469,18 @@ void TestFiche::reecritureRateeLaisseLAncien()
     QVERIFY2(message, "aucune ErreurFichier");
     QVERIFY2(message->contains(QStringLiteral("Ana")), qPrintable(*message));
     QCOMPARE(lireOctets(fiche("Ana")), ancien);
+}
+
+void TestFiche::dossierEcritureOccupeParUnFichier()
+{
+    // Any account may leave a file there: the rewrite goes through this account's own folder.
+    creerFiche(kDossierEleves, "Ana", "1");
+    QVERIFY(QDir(donnees()).rmdir(QStringLiteral(".ecriture")));
+    QVERIFY(ecrireOctets(fiche(".ecriture"), "pas un dossier"));
+    enregistrer(kDossierEleves, "Ana", 4, {QStringLiteral("Tes résultats :")}, kLigne);
+    QCOMPARE(lireFiche(kDossierEleves, "Ana").niveau, 4);
+    QCOMPARE(lireOctets(fiche(".ecriture")), QByteArray("pas un dossier"));
+    QVERIFY(QFileInfo(fiche(".ecriture-" + QString::number(::geteuid()))).isDir());
 }
 
 // A note typed on an older machine in one line: after one more game every other line is still

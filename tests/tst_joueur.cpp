@@ -13,6 +13,7 @@
 #include "players/verrou.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -110,6 +111,8 @@ private slots:
     void classReportReadsWindows1252();
     void sauvegardesGardentDixVersionsDistinctes();
     void sauvegardeRateeNArretePasLeJeu();
+    void elagage_data();
+    void elagage();
     void chaqueEchecDEcritureEnFrancais_data();
     void chaqueEchecDEcritureEnFrancais();
     void attenteRattrapee_data();
@@ -456,7 +459,8 @@ void TestJoueur::sauvegardesGardentDixVersionsDistinctes()
     QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), "12", debut.addSecs(20)));
     const QStringList noms = sauvegardes(dossier, QStringLiteral("Ana"));
     QCOMPARE(noms.size(), kVersionsGardees);
-    QCOMPARE(noms.first(), QStringLiteral("2026-12-15_10-00-03-000"));
+    // Numbered in the order written, stamped in UTC.
+    QCOMPARE(noms.first(), QStringLiteral("000004_2026-12-15T09-00-03-000Z"));
     for (int i = 0; i < noms.size(); ++i)
         QCOMPARE(lireOctets(dossierSauvegardes(dossier, QStringLiteral("Ana")) + noms[i]),
                  QByteArray::number(i + 3));
@@ -464,7 +468,7 @@ void TestJoueur::sauvegardesGardentDixVersionsDistinctes()
     QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), "a", debut.addSecs(30)));
     QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), "b", debut.addSecs(30)));
     QCOMPARE(sauvegardes(dossier, QStringLiteral("Ana")).mid(8),
-             (QStringList{"2026-12-15_10-00-30-000", "2026-12-15_10-00-30-000_2"}));
+             (QStringList{"000014_2026-12-15T09-00-30-000Z", "000015_2026-12-15T09-00-30-000Z"}));
 }
 
 void TestJoueur::sauvegardeRateeNArretePasLeJeu()
@@ -477,6 +481,68 @@ void TestJoueur::sauvegardeRateeNArretePasLeJeu()
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     joueur.enregistrer(2, false, nullptr, QStringLiteral("fin"), QDateTime::currentDateTime());
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche + "fin\r\n");
+}
+
+void TestJoueur::elagage_data()
+{
+    QTest::addColumn<QList<QDateTime>>("avant"); // backups made earlier, small
+    QTest::addColumn<QStringList>("plantees");   // backups of an older version, by name
+    QTest::addColumn<qint64>("taillePlantee");
+    QTest::addColumn<QDateTime>("quand");
+    QTest::addColumn<qint64>("tailleNeuve");
+    QTest::addColumn<int>("gardees");
+
+    const QDateTime matin(QDate(2026, 12, 15), QTime(10, 0));
+    QStringList futur;
+    for (int i = 0; i < kVersionsGardees; ++i)
+        futur << QStringLiteral("2031-01-01_10-00-%1-000").arg(i, 2, 10, QLatin1Char('0'));
+    QList<QDateTime> dix;
+    for (int i = 0; i < kVersionsGardees; ++i)
+        dix << matin.addSecs(60 * i);
+    constexpr qint64 kMo = 1024 * 1024;
+
+    QTest::newRow("a seat's clock ahead")
+        << QList<QDateTime>{} << futur << qint64(100) << matin << qint64(10) << kVersionsGardees;
+    QTest::newRow("the clock put back an hour")
+        << dix << QStringList{} << qint64(0) << matin.addSecs(-3600) << qint64(10)
+        << kVersionsGardees;
+    QTest::newRow("large versions, up to the total kept")
+        << QList<QDateTime>{} << futur << 3 * kMo << matin << qint64(10)
+        << int(1 + (kOctetsGardes - 10) / (3 * kMo));
+    QTest::newRow("the newest kept alone past the total")
+        << QList<QDateTime>{} << futur << 3 * kMo << matin << kOctetsGardes + kMo << 1;
+}
+
+void TestJoueur::elagage()
+{
+    QFETCH(QList<QDateTime>, avant);
+    QFETCH(QStringList, plantees);
+    QFETCH(qint64, taillePlantee);
+    QFETCH(QDateTime, quand);
+    QFETCH(qint64, tailleNeuve);
+    QFETCH(int, gardees);
+
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    const QString ici = dossierSauvegardes(dossier, QStringLiteral("Ana"));
+    QVERIFY(QDir().mkpath(ici));
+    for (const QString& nom : plantees) {
+        QFile f(ici + nom);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.resize(taillePlantee));
+    }
+    for (int i = 0; i < avant.size(); ++i)
+        QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), QByteArray::number(i), avant[i]));
+
+    const QByteArray neuve(tailleNeuve, 'n');
+    QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), neuve, quand));
+    const QStringList noms = sauvegardes(dossier, QStringLiteral("Ana"));
+    QCOMPARE(noms.size(), gardees);
+    QCOMPARE(lireOctets(ici + noms.last()), neuve);
+    qint64 total = 0;
+    for (const QString& nom : noms)
+        total += QFileInfo(ici + nom).size();
+    QVERIFY(total <= std::max(kOctetsGardes, tailleNeuve));
 }
 
 void TestJoueur::chaqueEchecDEcritureEnFrancais_data()

@@ -124,10 +124,11 @@ void TestListe::tri()
     QCOMPARE(::mkfifo(QFile::encodeName(d + QStringLiteral("/tube")).constData(), 0666), 0);
 
     const Liste liste = listerDossier(d + QLatin1Char('/'));
-    QCOMPARE(trie(liste.dossiers), (QStringList{".", "..", "lien vers dossier", "sous"}));
+    // A link is never followed, not even to learn that it leads to a folder.
+    QCOMPARE(trie(liste.dossiers), (QStringList{".", "..", "sous"}));
     QCOMPARE(trie(liste.joueurs),
              trie({"Ana", QStringLiteral("Zoé"), " ", QStringLiteral(".cachée"), "*", "lien",
-                   QStringLiteral("lien cassé"), "tube"}));
+                   QStringLiteral("lien cassé"), QStringLiteral("lien vers dossier"), "tube"}));
 }
 
 void TestListe::ordreDuListage()

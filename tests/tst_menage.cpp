@@ -18,6 +18,8 @@ class TestMenage : public QObject {
 private slots:
     void vieuxRestesPartentRecentsRestent_data();
     void vieuxRestesPartentRecentsRestent();
+    void lienJamaisSuivi_data();
+    void lienJamaisSuivi();
 };
 
 namespace {
@@ -63,6 +65,33 @@ void TestMenage::vieuxRestesPartentRecentsRestent()
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), fiche);
     QCOMPARE(nettoyerProvisoires(racine.path() + QStringLiteral("/absent/"), std::time(nullptr)),
              0);
+}
+
+void TestMenage::lienJamaisSuivi_data()
+{
+    QTest::addColumn<QString>("ecriture");
+    QTest::newRow("shared writing folder") << QString::fromLatin1(kDossierEcriture);
+    QTest::newRow("this account's own writing folder")
+        << QString::fromLatin1(nomEcriturePersonnel());
+    QTest::newRow("this account's fallback folder")
+        << QString::fromLatin1(nomEcriturePersonnel() + "-1f2e");
+}
+
+void TestMenage::lienJamaisSuivi()
+{
+    // Another account points a writing folder's name at somebody's old files.
+    QFETCH(QString, ecriture);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    const QString ailleurs = racine.path() + QStringLiteral("/documents");
+    QVERIFY(QDir().mkpath(dossier));
+    QVERIFY(QDir().mkpath(ailleurs));
+    QVERIFY(ecrireOctets(ailleurs + QStringLiteral("/vieux"), "à garder"));
+    vieillir(ailleurs + QStringLiteral("/vieux"), 2 * 3600);
+    QVERIFY(QFile::link(ailleurs, dossier + ecriture));
+
+    QCOMPARE(nettoyerProvisoires(dossier), 0);
+    QCOMPARE(lireOctets(ailleurs + QStringLiteral("/vieux")), QByteArray("à garder"));
 }
 
 QTEST_GUILESS_MAIN(TestMenage)

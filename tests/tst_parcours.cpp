@@ -4,6 +4,9 @@
 #include <QListWidget>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/resource.h>
+
 class TestParcours : public QObject {
     Q_OBJECT
 private slots:
@@ -68,6 +71,9 @@ Ecran ecran(const TForm1& f)
 }
 
 using Geste = void (*)(const QByteArray& ancien);
+
+// What a gesture that ignores SIGXFSZ for a while gives back.
+void (*g_signalAvant)(int) = SIG_DFL;
 
 } // namespace
 
@@ -265,11 +271,20 @@ void TestParcours::enregistrementRateGardeTout_data()
     QTest::addColumn<Geste>("poser");
     QTest::addColumn<Geste>("lever");
     QTest::addColumn<bool>("ficheIntacte"); // else a folder stands in its place
+    // Past a few bytes every write fails (EFBIG), root's too; a file planted at the writing
+    // folder's place no longer stops a recording: the seat writes through its own folder.
     QTest::newRow("no room for the new file") << Geste([](const QByteArray&) {
-        QDir(QStringLiteral("Eleve/KAVRO/.ecriture")).removeRecursively();
-        Fenetre::ecrire(QStringLiteral(".ecriture"), "bouchon");
+        g_signalAvant = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit reduite{};
+        ::getrlimit(RLIMIT_FSIZE, &reduite);
+        reduite.rlim_cur = 8;
+        ::setrlimit(RLIMIT_FSIZE, &reduite);
     }) << Geste([](const QByteArray&) {
-        QFile::remove(Fenetre::chemin(QStringLiteral(".ecriture")));
+        rlimit limite{};
+        ::getrlimit(RLIMIT_FSIZE, &limite);
+        limite.rlim_cur = limite.rlim_max;
+        ::setrlimit(RLIMIT_FSIZE, &limite);
+        std::signal(SIGXFSZ, g_signalAvant);
     }) << true;
     QTest::newRow("a folder where the file goes") << Geste([](const QByteArray&) {
         QFile::remove(Fenetre::chemin(QStringLiteral("Ana")));

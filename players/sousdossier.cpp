@@ -1,0 +1,192 @@
+#include "players/sousdossier.h"
+
+#include <QList>
+
+#include <atomic>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+
+namespace {
+
+std::atomic<bool> g_pasAPas{false};
+
+int dupliquer(int fd, Descripteur& copie)
+{
+    const int nouveau = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (nouveau < 0)
+        return errno;
+    copie.reprendre(nouveau);
+    return 0;
+}
+
+// The kind of what failed to open, once the open itself said too little: a link met where a
+// folder was asked for reads as ENOTDIR, a pipe opened for writing with no reader as ENXIO.
+int raisonPrecise(int dossier, const char* nom, int code)
+{
+    struct stat etat {};
+    if (::fstatat(dossier, nom, &etat, AT_SYMLINK_NOFOLLOW) != 0)
+        return code;
+    if (S_ISLNK(etat.st_mode))
+        return ELOOP;
+    if (!S_ISREG(etat.st_mode) && !S_ISDIR(etat.st_mode))
+        return kPasOrdinaire;
+    return code;
+}
+
+bool etapeValide(QByteArrayView etape)
+{
+    return !etape.isEmpty() && etape != "." && etape != "..";
+}
+
+// Where the kernel lacks openat2: each step opened alone, never following a link.
+int ouvrirPasAPas(int racine, const QByteArray& relatif, int drapeaux, mode_t mode, Descripteur& fd)
+{
+    const QList<QByteArray> etapes = relatif.split('/');
+    Descripteur courant;
+    if (const int code = dupliquer(racine, courant))
+        return code;
+    for (qsizetype i = 0; i + 1 < etapes.size(); ++i) {
+        const int suivant = ::openat(courant.fd(), etapes[i].constData(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (suivant < 0)
+            return raisonPrecise(courant.fd(), etapes[i].constData(), errno);
+        courant.reprendre(suivant);
+    }
+    const int dernier = ::openat(courant.fd(), etapes.last().constData(),
+                                 drapeaux | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (dernier < 0)
+        return raisonPrecise(courant.fd(), etapes.last().constData(), errno);
+    fd.reprendre(dernier);
+    return 0;
+}
+
+int ouvrirResolu(int racine, const QByteArray& relatif, int drapeaux, mode_t mode, Descripteur& fd)
+{
+    if (!g_pasAPas.load(std::memory_order_relaxed)) {
+        open_how comment{};
+        comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        comment.mode = (drapeaux & O_CREAT) != 0 ? mode : 0;
+        comment.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long resultat =
+            ::syscall(SYS_openat2, racine, relatif.constData(), &comment, sizeof comment);
+        if (resultat >= 0) {
+            fd.reprendre(static_cast<int>(resultat));
+            return 0;
+        }
+        // Some FUSE mounts and older kernels: the same walk, one step at a time.
+        if (errno != ENOSYS)
+            return errno == ENOTDIR || errno == ENXIO
+                       ? raisonPrecise(racine, relatif.constData(), errno)
+                       : errno;
+    }
+    return ouvrirPasAPas(racine, relatif, drapeaux, mode, fd);
+}
+
+} // namespace
+
+void resoudrePasAPas(bool oui)
+{
+    g_pasAPas.store(oui, std::memory_order_relaxed);
+}
+
+int ouvrirRacine(const QByteArray& chemin, Descripteur& racine)
+{
+    const int fd = ::open(chemin.isEmpty() ? "." : chemin.constData(),
+                          O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    racine.reprendre(fd);
+    return 0;
+}
+
+int ouvrirDessous(int racine, const QByteArray& relatif, int drapeaux, Descripteur& fd, mode_t mode)
+{
+    for (const QByteArray& etape : relatif.split('/')) {
+        if (!etapeValide(etape))
+            return EINVAL;
+    }
+    Descripteur ouvert;
+    if (const int code = ouvrirResolu(racine, relatif, drapeaux, mode, ouvert))
+        return code;
+    if ((drapeaux & O_DIRECTORY) == 0) {
+        struct stat etat {};
+        if (::fstat(ouvert.fd(), &etat) != 0)
+            return errno;
+        if (S_ISDIR(etat.st_mode))
+            return EISDIR;
+        if (!S_ISREG(etat.st_mode))
+            return kPasOrdinaire;
+    }
+    fd = std::move(ouvert);
+    return 0;
+}
+
+int ouvrirParent(int racine, const QByteArray& relatif, Descripteur& parent, QByteArray& nom)
+{
+    const qsizetype barre = relatif.lastIndexOf('/');
+    nom = relatif.mid(barre + 1);
+    if (!etapeValide(nom))
+        return EINVAL;
+    if (barre < 0)
+        return dupliquer(racine, parent);
+    return ouvrirDessous(racine, relatif.left(barre), O_RDONLY | O_DIRECTORY, parent);
+}
+
+int etatDessous(int racine, const QByteArray& relatif, struct stat& etat)
+{
+    Descripteur parent;
+    QByteArray nom;
+    if (const int code = ouvrirParent(racine, relatif, parent, nom))
+        return code;
+    return ::fstatat(parent.fd(), nom.constData(), &etat, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+mode_t modeHerite(mode_t parent, bool dossier)
+{
+    mode_t mode = dossier ? S_IRWXU : (S_IRUSR | S_IWUSR);
+    mode_t groupe = parent & S_IRWXG;
+    mode_t autres = parent & S_IRWXO;
+    if (!dossier) {
+        groupe &= S_IRGRP | S_IWGRP;
+        autres &= S_IROTH | S_IWOTH;
+    }
+    if ((parent & S_ISVTX) != 0)
+        autres &= ~mode_t(S_IWOTH);
+    mode |= groupe | autres;
+    if (dossier)
+        mode |= parent & S_ISGID;
+    return mode;
+}
+
+int creerDossierDans(int parent, const QByteArray& nom, bool collant)
+{
+    if (!etapeValide(nom) || nom.contains('/'))
+        return EINVAL;
+    struct stat etatParent {};
+    if (::fstat(parent, &etatParent) != 0)
+        return errno;
+    // Created closed, so that no other account slips anything in before the mode is set.
+    const bool cree = ::mkdirat(parent, nom.constData(), 0700) == 0;
+    if (!cree && errno != EEXIST)
+        return errno;
+    Descripteur dossier;
+    if (const int code = ouvrirDessous(parent, nom, O_RDONLY | O_DIRECTORY, dossier))
+        return code;
+    if (!cree)
+        return 0;
+    struct stat etat {};
+    if (::fstat(dossier.fd(), &etat) != 0)
+        return errno;
+    if (etat.st_uid != ::geteuid()) // replaced by another account meanwhile
+        return 0;
+    mode_t mode = modeHerite(etatParent.st_mode, true);
+    if (collant && (mode & (S_IWGRP | S_IWOTH)) != 0)
+        mode |= S_ISVTX;
+    // Best effort, both: some file systems (FAT, network shares) fix modes and owners at mount
+    // time and refuse a change. The group first: a change of group clears the set-group-ID bit.
+    [[maybe_unused]] const int groupe =
+        ::fchown(dossier.fd(), static_cast<uid_t>(-1), etatParent.st_gid);
+    [[maybe_unused]] const int droits = ::fchmod(dossier.fd(), mode);
+    return 0;
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+// Everything below the data folder is written by other accounts too. It is reached from one
+// descriptor of the data folder, never through a symbolic link and never above it, without
+// blocking on a named pipe, and only regular files and real folders are accepted. The data
+// folder itself is the administrator's choice and is reached by its path.
+//
+// One convention for every function here and in players/ecrituredurable.h: the result is 0 or
+// the errno of the failure (kPasOrdinaire for an entry of the wrong kind), never -1; what a
+// function opens or finds comes back through its last arguments.
+//
+//   Descripteur racine;
+//   if (const int code = ouvrirRacine(QFile::encodeName(dossier), racine))
+//       return code;
+//   Descripteur fichier;
+//   ouvrirDessous(racine.fd(), ".sauvegardes/Ana/000001_2026-12-15T09-35-00-000Z", O_RDONLY,
+//                 fichier);
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Not an errno: a named pipe, a device or a socket where a file or a folder belongs.
+inline constexpr int kPasOrdinaire = 0x10000;
+
+// Closes a descriptor exactly once, on every path out.
+class Descripteur {
+public:
+    Descripteur() = default;
+    explicit Descripteur(int fd) : m_fd(fd) {}
+    Descripteur(const Descripteur&) = delete;
+    Descripteur& operator=(const Descripteur&) = delete;
+    Descripteur(Descripteur&& autre) noexcept : m_fd(autre.m_fd) { autre.m_fd = -1; }
+    Descripteur& operator=(Descripteur&& autre) noexcept
+    {
+        if (this != &autre) {
+            reprendre(autre.m_fd);
+            autre.m_fd = -1;
+        }
+        return *this;
+    }
+    ~Descripteur()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int fd() const { return m_fd; }
+    bool valide() const { return m_fd >= 0; }
+    void reprendre(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    // Linux releases the descriptor even when close() fails, so it is never retried.
+    int fermer()
+    {
+        const int resultat = ::close(m_fd);
+        m_fd = -1;
+        if (resultat == 0 || errno == EINTR)
+            return 0;
+        return errno;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+// Opens the data folder by its path; links on the way are the administrator's.
+int ouvrirRacine(const QByteArray& chemin, Descripteur& racine);
+
+// Opens `relatif` ("Ana", ".sauvegardes/Ana") below the folder open as `racine` with the
+// open(2) flags `drapeaux`; O_DIRECTORY asks for a real folder, anything else for a regular
+// file (EISDIR for a folder, kPasOrdinaire for a pipe or a device). ELOOP when a link lies on
+// the way, EINVAL for an empty, "." or ".." step.
+int ouvrirDessous(int racine, const QByteArray& relatif, int drapeaux, Descripteur& fd,
+                  mode_t mode = 0);
+
+// Opens the folder that holds `relatif` and gives the last step's name.
+int ouvrirParent(int racine, const QByteArray& relatif, Descripteur& parent, QByteArray& nom);
+
+// lstat of `relatif` below `racine`, without following a link at any step.
+int etatDessous(int racine, const QByteArray& relatif, struct stat& etat);
+
+// The mode a folder (or a file) made by the game takes in a folder of mode `parent`: its group
+// bits and set-group-ID bit, read and search for others as the parent grants them, and write
+// for others only when the parent itself grants it without the sticky bit (a /tmp-like folder
+// grants it to everyone but protects each entry). The umask plays no part.
+mode_t modeHerite(mode_t parent, bool dossier);
+
+// Creates the folder `nom` in the folder open as `parent` with modeHerite of the parent's mode,
+// sticky too when `collant` and group or others may write, and owned by the parent's group.
+// An existing real folder is fine (and left as it is); a link or a file in its place is not.
+int creerDossierDans(int parent, const QByteArray& nom, bool collant);
+
+// For the tests: resolve step by step, as where openat2 is missing (ENOSYS).
+void resoudrePasAPas(bool oui);
