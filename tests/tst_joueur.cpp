@@ -664,6 +664,8 @@ void TestJoueur::attenteSurLePosteQuandLaClasseRefuse()
     QCOMPARE(remonterAttente(dossier), 1);
     QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList{kPartie1});
     QVERIFY(!QFile::exists(dossierAttenteLocal(dossier) + QStringLiteral("Ana")));
+}
+
 // The teacher sets the level from 2 to 5 in an editor that keeps the file's size and its CR LF
 // while the pupil plays: the game sees the change and keeps her level.
 void TestJoueur::niveauChangeSansChangerDeTaille()

@@ -90,7 +90,7 @@ void TestMenage::lienJamaisSuivi()
     vieillir(ailleurs + QStringLiteral("/vieux"), 2 * 3600);
     QVERIFY(QFile::link(ailleurs, dossier + ecriture));
 
-    QCOMPARE(nettoyerProvisoires(dossier), 0);
+    QCOMPARE(nettoyerProvisoires(dossier, std::time(nullptr)), 0);
     QCOMPARE(lireOctets(ailleurs + QStringLiteral("/vieux")), QByteArray("à garder"));
 }
 
