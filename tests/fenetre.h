@@ -2,6 +2,7 @@
 
 // A real main window, shown offscreen in a fresh working directory, for the window tests.
 
+#include "attentes.h"
 #include "game/partie.h"
 #include "octets.h"
 #include "players/liste.h"
@@ -210,6 +211,7 @@ struct Fenetre {
         // The application as main sets it up, once.
         static const bool prete = (preparerApplication(), true);
         Q_UNUSED(prete);
+        journalDuPosteDeTest();
         QDir::setCurrent(dossier.path());
         if (!fiches.isEmpty()) {
             QDir().mkpath(kDossierEleves);
@@ -229,6 +231,7 @@ struct Fenetre {
     {
         programme.reset();
         viderDemandeDeFin();
+        viderLeJournalDuPoste(kDossierEleves);
         QDir::setCurrent(ancien);
     }
 

@@ -8,6 +8,7 @@
 #include "players/fiche.h"
 #include "players/sauvegarde.h"
 #include "players/verrou.h"
+#include "ui/annonce.h"
 #include "ui/resultats.h"
 
 #include <QSysInfo>
@@ -70,6 +71,7 @@ private slots:
     void historiqueLongDansLaBoite();
     void historiqueLongDessineCommeLigneALigne();
     void windows1252Record();
+    void ficheEnLectureSeule_data();
     void ficheEnLectureSeule();
     void dossierDeDonneesImpossibleACreer_data();
     void dossierDeDonneesImpossibleACreer();
@@ -315,23 +317,23 @@ void TestClasse::maitresseEffaceLaFiche()
     Fenetre w({{QStringLiteral("Ana"), fiche(2)}});
     w.choisir(QStringLiteral("Ana"));
     QVERIFY(QFile::remove(Fenetre::chemin(QStringLiteral("Ana"))));
-    const QString label4 = w.f->Label4->text();
     partie(w.f, *w.etat, 10);
+    // The record is not made again from memory: the game waits, and the pupil is told once.
     QCOMPARE(w.boites.vues.size(), 2);
+    QCOMPARE(w.boites.vues[1].icone, QMessageBox::Information);
     QCOMPARE(w.boites.vues[1].texte,
              QStringLiteral("Le fichier de Ana n'est plus dans le dossier des fiches (effacé ou "
                             "renommé) : il n'est pas recréé, la partie n'est pas enregistrée et "
-                            "tes points restent en attente."));
+                            "tes points restent en attente.\n\n") +
+                 messageMiseEnAttente(LieuAttente::Classe));
     QVERIFY(!QFileInfo::exists(Fenetre::chemin(QStringLiteral("Ana"))));
-    QCOMPARE(w.etat->points, 10);
-    QCOMPARE(w.etat->niveau, 2);
-    QCOMPARE(w.etat->dejaSauve, 0);
-    QCOMPARE(w.f->Label4->text(), label4);
-    // Closing asks again, and says how to leave without the game.
+    QCOMPARE(attenteDe(kDossierEleves, QStringLiteral("Ana")),
+             QStringList{QString::fromUtf8(ligne(2, 40, 99, 10))});
+    QCOMPARE(w.etat->points, 0);
     QCloseEvent fermeture;
     QApplication::sendEvent(w.f, &fermeture);
-    QVERIFY(!fermeture.isAccepted());
-    QVERIFY(w.boites.vues.last().texte.endsWith(QStringLiteral("choisis « Quitter le jeu ».")));
+    QVERIFY(fermeture.isAccepted());
+    QCOMPARE(w.boites.vues.size(), 2);
     QVERIFY(!QFileInfo::exists(Fenetre::chemin(QStringLiteral("Ana"))));
 }
 
@@ -520,25 +522,75 @@ void TestClasse::windows1252Record()
                        "c\xc5\x93ur \xe2\x82\xac", ligne(2, 40, 99, 1)}));
 }
 
+void TestClasse::ficheEnLectureSeule_data()
+{
+    QTest::addColumn<QString>("geste");
+    QTest::newRow("Continuer") << "continuer";
+    QTest::newRow("Autre joueur") << "autre";
+    QTest::newRow("Niveau suivant") << "suivant";
+    QTest::newRow("Niveau précédent") << "precedent";
+    QTest::newRow("Quitter") << "quitter";
+}
+
+// A record frozen by the teacher: the game waits, the pupil is told once, and the seat goes on.
 void TestClasse::ficheEnLectureSeule()
 {
+    QFETCH(QString, geste);
     Fenetre w({{QStringLiteral("Ana"), fiche(2)}});
+    QSignalSpy quitter(w.f, &TForm1::quitterDemande);
+    // A real exit with no loop running would end every later box's loop at once.
+    QObject::disconnect(w.f, &TForm1::quitterDemande, w.f, nullptr);
     const QString chemin = Fenetre::chemin(QStringLiteral("Ana"));
     w.choisir(QStringLiteral("Ana"));
     QVERIFY(QFile::setPermissions(chemin, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     partie(w.f, *w.etat, 3);
-    QCOMPARE(w.boites.textes().value(1),
+    QCOMPARE(w.boites.vues.size(), 2);
+    QCOMPARE(w.boites.vues[1].icone, QMessageBox::Information);
+    QCOMPARE(w.boites.vues[1].texte,
              QStringLiteral("Impossible d'enregistrer le fichier de Ana : permission refusée (le "
-                            "fichier est en lecture seule)."));
+                            "fichier est en lecture seule).\n\n") +
+                 messageMiseEnAttente(LieuAttente::Classe));
     QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(2));
     struct stat etat {};
     QCOMPARE(::stat(QFile::encodeName(chemin).constData(), &etat), 0);
     QCOMPARE(etat.st_mode & 0777, 0444u);
-    QCOMPARE(w.etat->points, 3);
-    // Once the teacher gives the file back, the pending game is recorded.
+    QCOMPARE(w.etat->points, 0);
+    QCOMPARE(attenteDe(kDossierEleves, QStringLiteral("Ana")),
+             QStringList{QString::fromUtf8(ligne(2, 40, 99, 3))});
+
+    // The next gesture does its own job, with no box.
+    if (geste == QLatin1String("continuer")) {
+        QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+        QVERIFY(w.f->commence->isVisible());
+    } else if (geste == QLatin1String("autre")) {
+        QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton);
+        QVERIFY(w.f->Entree->isVisible());
+    } else if (geste == QLatin1String("suivant")) {
+        w.f->MenuItem7->trigger();
+        QCOMPARE(w.etat->niveau, 3);
+    } else if (geste == QLatin1String("precedent")) {
+        w.f->MenuItem5->trigger();
+        QCOMPARE(w.etat->niveau, 1);
+    } else {
+        w.f->MenuItem4->trigger();
+        QCOMPARE(quitter.size(), 1);
+    }
+    QCOMPARE(w.boites.vues.size(), 2);
+    QCOMPARE(w.f->Fini->isHidden(), geste != QLatin1String("quitter"));
+
+    // Once the teacher gives the file back, the pupil's next load adds the game.
     QVERIFY(QFile::setPermissions(chemin, QFile::ReadOwner | QFile::WriteOwner));
-    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+    if (w.f->Fini->isVisible()) // the test keeps the program running after "Quitter"
+        QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton);
+    else if (!w.f->Entree->isVisible())
+        w.f->MenuItem6->trigger();
+    QVERIFY(w.f->Entree->isVisible());
+    w.choisir(QStringLiteral("Ana"));
     QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(2, {kEntete, ligne(2, 40, 99, 3)}));
+    QCOMPARE(w.f->messageInscription->text(),
+             QStringLiteral("1 partie en attente a été ajoutée à ta fiche."));
+    QCOMPARE(attenteDe(kDossierEleves, QStringLiteral("Ana")), QStringList());
+    QCOMPARE(w.boites.vues.size(), 2);
 }
 
 void TestClasse::dossierDeDonneesImpossibleACreer_data()
@@ -611,10 +663,13 @@ void TestClasse::enregistrementRateDuMenuGardeLaPartie()
     QAction* action = commande == QLatin1String("suivant")     ? w.f->MenuItem7
                       : commande == QLatin1String("precedent") ? w.f->MenuItem5
                                                                : w.f->MenuItem6;
+    // Only a game the journal of pending results cannot take either stays on screen.
+    QVERIFY(bloquerLesJournaux(kDossierEleves));
     action->trigger();
     QCOMPARE(w.boites.textes(),
              QStringList{QStringLiteral("Impossible d'enregistrer le fichier de Ana : un dossier "
                                         "porte ce nom.")});
+    QCOMPARE(w.boites.vues[0].icone, QMessageBox::Critical);
     // The game goes on: clock running, answer box and "Vérifier" on, the points still there.
     QVERIFY(w.f->Timer2->isActive());
     QVERIFY(w.f->Edit1->isEnabled());
@@ -625,6 +680,7 @@ void TestClasse::enregistrementRateDuMenuGardeLaPartie()
     QCOMPARE(w.etat->points, 3);
     w.finirPause();
     // Once the record is back, the end of the game records all of it.
+    debloquerLesJournaux(kDossierEleves);
     QVERIFY(QDir().rmdir(Fenetre::chemin(QStringLiteral("Ana"))));
     Fenetre::ecrire(QStringLiteral("Ana"), fiche(3));
     w.finirPartie();

@@ -271,8 +271,10 @@ void TestParcours::enregistrementRateGardeTout_data()
     QTest::addColumn<Geste>("poser");
     QTest::addColumn<Geste>("lever");
     QTest::addColumn<bool>("ficheIntacte"); // else a folder stands in its place
-    // Past a few bytes every write fails (EFBIG), root's too; a file planted at the writing
-    // folder's place no longer stops a recording: the seat writes through its own folder.
+    // Only a game that not even the journal of pending results takes keeps its points for a
+    // retry. Past a few bytes every write fails (EFBIG), root's and the journal's too; a file
+    // planted at the writing folder's place no longer stops a recording: the seat writes
+    // through its own folder.
     QTest::newRow("no room for the new file") << Geste([](const QByteArray&) {
         g_signalAvant = std::signal(SIGXFSZ, SIG_IGN);
         rlimit reduite{};
@@ -286,13 +288,18 @@ void TestParcours::enregistrementRateGardeTout_data()
         ::setrlimit(RLIMIT_FSIZE, &limite);
         std::signal(SIGXFSZ, g_signalAvant);
     }) << true;
-    QTest::newRow("a folder where the file goes") << Geste([](const QByteArray&) {
-        QFile::remove(Fenetre::chemin(QStringLiteral("Ana")));
-        QDir().mkdir(Fenetre::chemin(QStringLiteral("Ana")));
-    }) << Geste([](const QByteArray& ancien) {
-        QDir().rmdir(Fenetre::chemin(QStringLiteral("Ana")));
-        Fenetre::ecrire(QStringLiteral("Ana"), ancien);
-    }) << false;
+    QTest::newRow("a folder where the file goes, both journals blocked")
+        << Geste([](const QByteArray&) {
+               QFile::remove(Fenetre::chemin(QStringLiteral("Ana")));
+               QDir().mkdir(Fenetre::chemin(QStringLiteral("Ana")));
+               QVERIFY(bloquerLesJournaux(kDossierEleves));
+           })
+        << Geste([](const QByteArray& ancien) {
+               debloquerLesJournaux(kDossierEleves);
+               QDir().rmdir(Fenetre::chemin(QStringLiteral("Ana")));
+               Fenetre::ecrire(QStringLiteral("Ana"), ancien);
+           })
+        << false;
 }
 
 void TestParcours::enregistrementRateGardeTout()
@@ -468,6 +475,8 @@ void TestParcours::quitterEnregistreLaPartie()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
     QSignalSpy quitter(w.f, &TForm1::quitterDemande);
+    // A real exit with no loop running would end every box's loop at once afterwards.
+    QObject::disconnect(w.f, &TForm1::quitterDemande, w.f, nullptr);
     w.f->MenuItem4->trigger(); // nothing to record
     QCOMPARE(quitter.size(), 1);
     w.choisir(QStringLiteral("Ana"));
@@ -478,14 +487,26 @@ void TestParcours::quitterEnregistreLaPartie()
     QCOMPARE(quitter.size(), 2);
     QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).value(3),
              QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 3 point(s)."));
-    // A failing save keeps the program running.
+    // A game neither the record nor the journal of pending results takes keeps the program
+    // open, to keep the game.
     w.f->commenceClick();
     w.marquer(1);
     QFile::remove(Fenetre::chemin(QStringLiteral("Ana")));
     QDir().mkdir(Fenetre::chemin(QStringLiteral("Ana")));
+    QVERIFY(bloquerLesJournaux(kDossierEleves));
     w.f->MenuItem4->trigger();
     QCOMPARE(quitter.size(), 2);
     QCOMPARE(w.boites.vues.size(), 1);
+    QCOMPARE(w.boites.vues[0].icone, QMessageBox::Critical);
+    QCOMPARE(w.etat->points, 1);
+    // Once the journal takes it, the pupil is told once and the program ends as asked.
+    debloquerLesJournaux(kDossierEleves);
+    w.f->MenuItem4->trigger();
+    QCOMPARE(quitter.size(), 3);
+    QCOMPARE(w.boites.vues.size(), 2);
+    QCOMPARE(w.boites.vues[1].icone, QMessageBox::Information);
+    QCOMPARE(attenteDe(kDossierEleves, QStringLiteral("Ana")),
+             QStringList{QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 1 point(s).")});
 }
 
 void TestParcours::texteDuMemoReecrit()
