@@ -260,7 +260,7 @@ void TestSeance::dateEtSauvegardesALHeureDonnee()
     QCOMPARE(b.ana(),
              octetsFiche(1, "14/07/2031 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 2 point(s).\r\n"));
     QCOMPARE(sauvegardes(b.dossier, QStringLiteral("Ana")),
-             QStringList{QStringLiteral("2031-07-14_15-16-17-018")});
+             QStringList{QStringLiteral("000001_2031-07-14T13-16-17-018Z")});
 }
 
 void TestSeance::restesNettoyesALHeureDonnee_data()
