@@ -8,6 +8,7 @@
 #include "game/textes.h"
 #include "game/verification.h"
 #include "players/attente.h"
+#include "players/dossiereleves.h"
 #include "players/fiche.h"
 #include "ui/annonce.h"
 #include "ui/bureau.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -37,8 +39,40 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 
 namespace {
+
+// How often a seat waiting for a pupil another seat holds looks again.
+constexpr std::chrono::milliseconds kRelanceRetenu{1500};
+
+// Calls `avant` before the roster's list opens (a click, F4, Alt+Down), so that it shows the
+// class as the folder holds it now: other seats register pupils too.
+class AvantLaListe : public QObject {
+public:
+    AvantLaListe(QObject* parent, std::function<void()> avant)
+        : QObject(parent), m_avant(std::move(avant))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override
+    {
+        if (evenement->type() == QEvent::MouseButtonPress)
+            m_avant();
+        if (evenement->type() == QEvent::KeyPress) {
+            const auto* touche = static_cast<QKeyEvent*>(evenement);
+            if (touche->key() == Qt::Key_F4 ||
+                ((touche->key() == Qt::Key_Down || touche->key() == Qt::Key_Up) &&
+                 (touche->modifiers() & Qt::AltModifier)))
+                m_avant();
+        }
+        return QObject::eventFilter(objet, evenement);
+    }
+
+private:
+    std::function<void()> m_avant;
+};
 
 using palette::kBlanc;
 using palette::kFaux;
@@ -169,7 +203,14 @@ void TForm1::relier()
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     // Only the pupil's own edits and picks load a player, never text set by the program.
+    ComboBox1->installEventFilter(new AvantLaListe(this, [this] { rafraichirListe(); }));
+    m_retenu = new QTimer(this);
+    m_retenu->setInterval(kRelanceRetenu);
+    connect(m_retenu, &QTimer::timeout, this, &TForm1::reessayerRetenu);
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& texte) {
+        // The server may be back: looked at again as the pupil types.
+        if (m_dossierAbsent)
+            rafraichirListe();
         m_saisieChargee = texte;
         ComboBox1Change();
     });
@@ -624,6 +665,10 @@ void TForm1::BitBtn1Click()
 {
     if (!seance.peutJouer())
         return;
+    // A teacher's edit since the load (the level lowered): the game starts from the file.
+    if (seance.ficheChangee() &&
+        (!garde([this] { chargerJoueur(etat.joueur); }) || !seance.peutJouer()))
+        return;
     // The seat holds that pupil again first.
     garde([this] {
         seance.reprendre();
@@ -648,6 +693,7 @@ void TForm1::BitBtn3Click()
     Edit1->setEnabled(false);
     m_saisieChargee.clear();
     seance.liberer();
+    rafraichirListe();
 }
 
 bool TForm1::enregistrerEnAttente()
@@ -701,6 +747,7 @@ void TForm1::MenuItem6Click()
     Edit1->setEnabled(false);
     commence->setVisible(false);
     m_saisieChargee.clear();
+    rafraichirListe();
 }
 
 TForm1::Commandes TForm1::commandes() const
@@ -745,8 +792,14 @@ void TForm1::chargerJoueur(const QString& nom)
     BitBtn1->setEnabled(false);
     // The registration line was for whoever registered; a pupil loaded has her own line.
     messageInscription->hide();
-    if (!seance.charger(nom))
+    m_retenu->stop();
+    try {
+        if (!seance.charger(nom))
+            return;
+    } catch (const ErreurOccupe& occupe) {
+        montrerRetenu(nom, occupe.detenteur());
         return;
+    }
     montrerHistorique(seance.joueur().fiche().historique);
     BitBtn1->setEnabled(true);
     setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
@@ -799,9 +852,59 @@ void TForm1::inscrit(const QString& nom, const QString& niveauTexte, const QStri
     creerFiche(dossier, nom, niveauTexte);
 }
 
+void TForm1::montrerRetenu(const QString& nom, const Detenteur& detenteur)
+{
+    // A line, not a box: the pupil may be typing another name that starts like this one.
+    messageInscription->annoncer(messageRetenu(nom, detenteur));
+    m_nomRetenu = nom;
+    m_retenu->start();
+}
+
+void TForm1::reessayerRetenu()
+{
+    if (!Entree->isVisible() || ComboBox1->currentText() != m_nomRetenu) {
+        m_retenu->stop();
+        return;
+    }
+    if (!garde([this] { chargerJoueur(m_nomRetenu); }))
+        m_retenu->stop();
+    else if (seance.joueur().charge())
+        m_saisieChargee = m_nomRetenu;
+}
+
+void TForm1::rafraichirListe()
+{
+    Liste liste;
+    if (!garde([&] { liste = seance.toutDebut(); }))
+        return;
+    montrerEtatDossier();
+    QStringList avant;
+    for (int i = 0; i < ComboBox1->count(); ++i)
+        avant << ComboBox1->itemText(i);
+    if (avant == liste.joueurs)
+        return;
+    const QString texte = ComboBox1->currentText();
+    ComboBox1->clear();
+    ComboBox1->addItems(liste.joueurs);
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(texte);
+}
+
+void TForm1::montrerEtatDossier()
+{
+    const bool absent = seance.dossierAbsent();
+    Button5->setEnabled(!absent);
+    if (absent)
+        messageInscription->annoncer(messageDossierAbsent(seance.dossier()));
+    else if (m_dossierAbsent)
+        messageInscription->hide();
+    m_dossierAbsent = absent;
+}
+
 void TForm1::Toutdebut()
 {
     const Liste liste = seance.toutDebut();
+    montrerEtatDossier();
     ComboBox1->clear();
     ListBox1->addItems(liste.dossiers);
     ComboBox1->addItems(liste.joueurs);

@@ -10,6 +10,7 @@
 class Annonce;
 class QLineEdit;
 class QTimer;
+struct Detenteur;
 class TForm2;
 class Zoom;
 
@@ -117,6 +118,12 @@ private:
     // A game that could not be recorded waits in the journal: said once, with OK only.
     void direMiseEnAttente(const QString& message);
     void chargerJoueur(const QString& nom);
+    // Another seat holds `nom`: the entry panel says so, and this seat tries again by itself.
+    void montrerRetenu(const QString& nom, const Detenteur& detenteur);
+    void reessayerRetenu();
+    // The roster as the folder lists it now, the text typed kept; and the class folder's state.
+    void rafraichirListe();
+    void montrerEtatDossier();
     void montrerHistorique(const QStringList& historique);
     void ajouterAuMemo(const QString& ligne);
     bool historiqueSaisi() const;
@@ -148,6 +155,9 @@ private:
     bool m_dejaMontree = false;
     bool m_finParSignal = false;
     QObject* m_reactions = nullptr; // the keys and clicks of the Z's boxes
+    QTimer* m_retenu = nullptr;     // polls a pupil another seat holds
+    QString m_nomRetenu;
+    bool m_dossierAbsent = false;
     // The roster text last loaded by the pupil's typing; forgotten whenever the entry panel
     // comes back, so that picking the same name there loads it again.
     QString m_saisieChargee;

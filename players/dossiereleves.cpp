@@ -1,5 +1,6 @@
 #include "players/dossiereleves.h"
 
+#include "players/citation.h"
 #include "players/nomfiche.h"
 
 #include <QSettings>
@@ -33,4 +34,11 @@ QString choisirDossierEleves(const QString& ligneDeCommande, const QString& regl
     if (!dossier.endsWith(u'/'))
         dossier += u'/';
     return dossier;
+}
+
+QString messageDossierAbsent(const QString& dossier)
+{
+    return QStringLiteral("Le dossier de la classe « %1 » est introuvable : le serveur de l'école "
+                          "est-il connecté ?")
+        .arg(citation(dossier, 120));
 }

@@ -25,3 +25,6 @@ QString dossierDuReglage();
 // The command line's folder, else the setting's, else ./Eleve/KAVRO/ under the working folder;
 // always ending with "/", as record paths are the folder followed by the name.
 QString choisirDossierEleves(const QString& ligneDeCommande, const QString& reglage);
+
+// What the entry panel says while a class folder given from outside is not there.
+QString messageDossierAbsent(const QString& dossier);

@@ -345,6 +345,23 @@ QString messageOccupe(const QString& nom, const Detenteur& detenteur)
     return QStringLiteral("%1 joue déjà sur un autre poste (%2).").arg(citation(nom), poste);
 }
 
+QString messageRetenu(const QString& nom, const Detenteur& detenteur)
+{
+    const QString poste = citation(detenteur.poste, 64);
+    if (detenteur.ici)
+        return QStringLiteral("%1 est déjà ouvert dans une autre fenêtre du jeu, sur cet "
+                              "ordinateur (%2). Ferme l'autre fenêtre : %1 s'ouvrira ici tout "
+                              "seul.")
+            .arg(citation(nom), poste);
+    const auto minutes = (detenteur.reste.count() + 59) / 60;
+    const QString reste = minutes <= 1 ? QStringLiteral("moins d'une minute")
+                                       : QStringLiteral("%1 minutes").arg(minutes);
+    return QStringLiteral("%1 joue sur un autre ordinateur (%2). Dès que %1 aura fini là-bas, "
+                          "ton nom s'ouvrira ici tout seul. Si cet ordinateur est éteint, il "
+                          "faut attendre %3 au plus.")
+        .arg(citation(nom), poste, reste);
+}
+
 Verrou::Verrou()
 {
     m_entretien.setInterval(kEntretienVerrou);

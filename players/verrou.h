@@ -49,6 +49,10 @@ struct Detenteur {
 // What the pupil is told: who holds `nom`, and where, the machine's name quoted short.
 QString messageOccupe(const QString& nom, const Detenteur& detenteur);
 
+// The entry panel's line while this seat waits for `nom` to be let go: in a pupil's words, with
+// the other seat's name for the teacher and, for another machine, the longest wait left.
+QString messageRetenu(const QString& nom, const Detenteur& detenteur);
+
 // Another seat holds the pupil: nothing is loaded here.
 class ErreurOccupe : public Erreur {
 public:

@@ -11,9 +11,12 @@
 #include "players/menage.h"
 #include "seance/sortie.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
+#include <sys/stat.h>
 
 Seance::Seance(QString dossier, const Cadence& cadence, std::function<QDateTime()> maintenant,
                QObject* parent)
@@ -36,6 +39,20 @@ Seance::Seance(QString dossier, const Cadence& cadence, std::function<QDateTime(
     etat.joueur = kPersonne;
 }
 
+namespace {
+
+// Missing, or something else in its place; a folder this account may not enter is there all the
+// same, and its own failures say why.
+bool dossierManquant(const QString& dossier)
+{
+    struct stat etat {};
+    if (::stat(QFile::encodeName(dossier).constData(), &etat) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    return !S_ISDIR(etat.st_mode);
+}
+
+} // namespace
+
 template <typename F> void Seance::garde(F&& corps)
 {
     // A clock's tick has no caller to hand a failure to: it is said instead.
@@ -52,6 +69,11 @@ template <typename F> void Seance::garde(F&& corps)
 
 Liste Seance::toutDebut()
 {
+    // Only the game's own folder under the working folder is made; a folder given from outside
+    // that is missing means its server is away.
+    m_absent = m_dossier != kDossierEleves && dossierManquant(m_dossier);
+    if (m_absent)
+        return {};
     creerDossier(m_dossier);
     nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch());
     // Games this seat kept while the class folder was away go back to it as soon as it is here.
@@ -75,8 +97,10 @@ bool Seance::ficheExiste(const QString& nom) const
     return ::ficheExiste(m_dossier, nom);
 }
 
-bool Seance::charger(const QString& nom)
+bool Seance::charger(const QString& saisi)
 {
+    const QString nfc = saisi.normalized(QString::NormalizationForm_C);
+    const QString nom = nfc != saisi && !ficheExiste(saisi) && ficheExiste(nfc) ? nfc : saisi;
     etat.joueur = nom;
     if (!m_joueur.charger(nom))
         return false;
@@ -90,6 +114,18 @@ bool Seance::charger(const QString& nom)
     if (ajoutees > 0)
         emit attenteAjoutee(ajoutees);
     return true;
+}
+
+bool Seance::ficheChangee() const
+{
+    if (!m_joueur.charge())
+        return false;
+    try {
+        // By the bytes: an editor may change the level and keep the size and the date.
+        return lireFiche(m_dossier, m_joueur.nom()).octets != m_joueur.fiche().octets;
+    } catch (const Erreur&) {
+        return true; // loading again says what is wrong
+    }
 }
 
 bool Seance::peutJouer() const

@@ -82,7 +82,14 @@ public:
     Liste toutDebut();
     Inscription inscrire(const QString& candidat);
     bool ficheExiste(const QString& nom) const;
+    // Loads `nom`, or the record of the same name in NFC when only that one exists (a name typed
+    // with combining accents, as some keyboards send it).
     bool charger(const QString& nom);
+    // Whether the loaded pupil's record changed on disk since it was read (a teacher's edit).
+    bool ficheChangee() const;
+    // A class folder given from outside that is not there (a share not mounted): it is never
+    // created, so that no class splits between a seat's disk and the server.
+    bool dossierAbsent() const { return m_absent; }
     // Only a pupil whose record was loaded plays, and the record is still there.
     bool peutJouer() const;
     void reprendre();
@@ -142,4 +149,5 @@ private:
     std::mt19937 m_aleatoire;
     JoueurCharge m_joueur;
     Etat m_etape = Etat::Accueil;
+    bool m_absent = false;
 };
