@@ -405,8 +405,11 @@ void TForm1::MenuItem10Click()
 
 void TForm1::direMiseEnAttente(const QString& message)
 {
+    // Ending on a signal: one line for the session's log, nobody is left to read a box.
     if (m_finParSignal) {
-        std::fputs(message.toLocal8Bit().append('\n').constData(), stderr);
+        QString ligne = QStringLiteral("complements : ") + message;
+        ligne.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::fputs(ligne.simplified().toLocal8Bit().append('\n').constData(), stderr);
         return;
     }
     // The game is kept: no way out of the game is offered, only OK.
