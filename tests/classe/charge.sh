@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The class load test: 30 seats, each a real process of the game with a host name of its own, 40
+# pupils, 10,000 games on one Samba share mounted through FUSE, with seats killed, a teacher's
+# edits, the file server stopped twice for 30 seconds and a record frozen; then the same load on a
+# local folder, for the figures side by side (tests/classe/charge.py).
+#   bash tests/classe/charge.sh BUILD_FOLDER [--court]
+# --court: the short version run by CTest (5 seats, 300 games, a 5-second stop of the server).
+# Exit code 77 (skipped) where FUSE, Samba or root is missing.
+set -uo pipefail
+
+ICI="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+construction="$(cd "$1" && pwd)"
+poste="$construction/tests/poste_charge"
+[ -x "$poste" ] || { echo "$poste manque : construire d'abord" >&2; exit 1; }
+if [ "${2:-}" = "--court" ]; then
+    charge=(--postes 5 --parties 300 --tueries 6 --retouches 12 --pannes 1 --duree-panne 5)
+else
+    charge=(--postes 30 --parties 10000 --tueries 100 --retouches 200 --pannes 2 --duree-panne 30)
+fi
+
+source "$ICI/../partage_smb.sh"
+verifier_outils_smb
+travail="$(mktemp -d /tmp/complements-charge.XXXXXX)"
+trap 'nettoyer_partage; rm -rf "$travail"' EXIT
+trap 'exit 1' INT TERM HUP
+# Every seat's account reaches the mount: they are one account here, root.
+monter_partage || exit 1
+
+code=0
+echo "== Partage SMB"
+python3 "$ICI/charge.py" --poste "$poste" --uts "${charge[@]}" \
+    --dossier "$partage/CE1" --travail "$travail/smb" --figures "$travail/smb.json" \
+    --arreter "pkill -KILL -f 'smbd .*$T/smb.conf'" \
+    --relancer "source '$ICI/../partage_smb.sh'; T='$T'; port=$port; relancer_serveur" ||
+    code=1
+echo "== Dossier local"
+python3 "$ICI/charge.py" --poste "$poste" --uts "${charge[@]}" --pannes 0 \
+    --dossier "$travail/local/CE1" --travail "$travail/local" --figures "$travail/local.json" ||
+    code=1
+exit "$code"
