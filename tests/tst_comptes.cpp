@@ -4,6 +4,7 @@
 #include "players/ecrituredurable.h"
 #include "players/fiche.h"
 #include "players/verrou.h"
+#include "ui/annonce.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,11 +32,16 @@ int poste(const QString& dossier, const QString& nom, int points)
     if (!ficheExiste(dossier, nom))
         w.inscrire(nom);
     w.choisir(nom);
+    QTextStream sortie(stdout);
+    // Refused: what the entry panel's line says instead.
+    if (!w.f->BitBtn1->isEnabled()) {
+        sortie << w.f->messageInscription->text() << Qt::endl;
+        return 0;
+    }
     QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.marquer(points);
     w.finirPartie();
-    QTextStream sortie(stdout);
     for (const QString& texte : w.boites.textes())
         sortie << texte << Qt::endl;
     return 0;
@@ -136,11 +142,15 @@ void TestComptes::preparerClasse(mode_t mode)
     QVERIFY(QFile::setPermissions(m_programme, QFile::ReadOwner | QFile::ExeOwner |
                                                    QFile::ReadOther | QFile::ExeOther));
     const QString classe = m_racine->filePath(QStringLiteral("classe"));
-    QVERIFY(QDir().mkpath(classe));
-    const QByteArray classeNatif = QFile::encodeName(classe);
-    QCOMPARE(::chown(classeNatif.constData(), 0, kGroupeClasse), 0);
-    QCOMPARE(::chmod(classeNatif.constData(), mode), 0);
     m_dossier = classe + QStringLiteral("/Eleve/KAVRO/");
+    // The school's IT makes the class folder, path and all: the game never makes a folder given
+    // to it from outside.
+    QVERIFY(QDir().mkpath(m_dossier));
+    for (const QString& niveau : {classe, classe + QStringLiteral("/Eleve"), m_dossier}) {
+        const QByteArray natif = QFile::encodeName(niveau);
+        QCOMPARE(::chown(natif.constData(), 0, kGroupeClasse), 0);
+        QCOMPARE(::chmod(natif.constData(), mode), 0);
+    }
 }
 
 void TestComptes::deuxComptesDansUnDossier_data()
@@ -240,7 +250,8 @@ void TestComptes::posteDUnAutreCompteTue()
     QCOMPARE(proprietaire(Verrou::chemin(m_dossier, QStringLiteral("Ana"))), kCompteB);
     // While B lives, A is told.
     const QStringList refus = jouer(kCompteA, groupe, QStringLiteral("Ana"), 2);
-    QVERIFY2(refus.value(0).startsWith(QStringLiteral("Ana joue déjà dans une autre fenêtre")),
+    QVERIFY2(refus.value(0).startsWith(QStringLiteral("Ana est déjà ouvert dans une autre "
+                                                      "fenêtre")),
              qPrintable(refus.join(u'/')));
     tenant.kill();
     QVERIFY(tenant.waitForFinished(60000));

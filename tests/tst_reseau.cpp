@@ -6,9 +6,11 @@
 #include "fenetre.h"
 #include "game/erreurs.h"
 #include "octets.h"
+#include "players/attente.h"
 #include "players/fiche.h"
 #include "players/menage.h"
 #include "players/verrou.h"
+#include "ui/annonce.h"
 
 #include <QProcessEnvironment>
 
@@ -128,6 +130,8 @@ void TestReseau::init()
                     .arg(m_base)
                     .arg(QCoreApplication::applicationPid())
                     .arg(++m_numero);
+    // Made by the school's IT: a class folder given from outside is never made by the game.
+    QVERIFY(QDir().mkpath(m_dossier));
 }
 
 // Register, load, play a promoting game, record, play again, close, start again and reload.
@@ -135,7 +139,7 @@ void TestReseau::inscrireJouerEnregistrerRecharger()
 {
     {
         Fenetre w({}, parametres());
-        QVERIFY(QFileInfo(m_dossier).isDir());
+        QVERIFY(w.f->Button5->isEnabled());
         w.commencer(QStringLiteral("Ana"));
         QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))), fiche(1, {kEntete}));
         w.marquer(11);
@@ -171,11 +175,11 @@ void TestReseau::deuxPostesUnEleve()
     premier.commencer(QStringLiteral("Ana"));
     second.f->Toutdebut();
     second.choisir(QStringLiteral("Ana"));
-    // Each window's watcher answers whichever box is open: read both.
-    const QStringList vues = premier.boites.textes() + second.boites.textes();
-    QCOMPARE(vues.size(), 1);
-    QVERIFY2(vues.constFirst().contains(QStringLiteral("Ana joue déjà")),
-             qPrintable(vues.constFirst()));
+    // Each window's watcher answers whichever box is open: read both. The second seat says it
+    // in its entry panel.
+    QCOMPARE(premier.boites.textes() + second.boites.textes(), QStringList());
+    const QString dit = second.f->messageInscription->text();
+    QVERIFY2(dit.startsWith(QStringLiteral("Ana est déjà ouvert")), qPrintable(dit));
     QVERIFY(!second.f->BitBtn1->isEnabled());
 
     premier.marquer(3);
@@ -218,11 +222,16 @@ void TestReseau::maitresseEffaceLaFiche()
     w.marquer(3);
     QVERIFY(QFile::remove(chemin(QStringLiteral("Ana"))));
     w.finirPartie();
+    // Told once; the game waits in the class folder's journal, which every seat sees.
     QCOMPARE(w.boites.textes().size(), 2);
     QCOMPARE(w.boites.textes().constFirst(), kFin);
-    QVERIFY(w.boites.textes().constLast().contains(QStringLiteral("Ana")));
+    const QString dit = w.boites.textes().constLast();
+    QVERIFY2(dit.startsWith(QStringLiteral("Le fichier de Ana")), qPrintable(dit));
+    QVERIFY2(dit.endsWith(messageMiseEnAttente(LieuAttente::Classe)), qPrintable(dit));
     QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))), QByteArray("<illisible>"));
-    QCOMPARE(w.etat->points, 3);
+    QCOMPARE(attenteDe(m_dossier, QStringLiteral("Ana")),
+             QStringList{QString::fromUtf8(ligne(1, 20, 59, 3))});
+    QCOMPARE(w.etat->points, 0);
 }
 
 // A seat killed at any moment of a rewrite leaves the old record or the new one, never a cut
@@ -316,7 +325,10 @@ void TestReseau::verrouQuiNeRetientPlus()
     Fenetre w({}, parametres());
     w.choisir(QStringLiteral("Ana"));
     QCOMPARE(w.f->BitBtn1->isEnabled(), libre);
-    QCOMPARE(w.boites.textes().size(), libre ? 0 : 1);
+    QCOMPARE(w.boites.textes(), QStringList());
+    QCOMPARE(w.f->messageInscription->text().startsWith(
+                 QStringLiteral("Ana joue sur un autre ordinateur")),
+             !libre);
     if (libre) {
         QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
         QTest::mouseClick(w.f->commence, Qt::LeftButton);
