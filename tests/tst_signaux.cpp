@@ -1,4 +1,5 @@
 #include "app/signaux.h"
+#include "attentes.h"
 #include "enfant.h"
 #include "enregistrement.h"
 #include "fenetre.h"
@@ -142,7 +143,8 @@ void TestSignaux::signalDeFinEnregistreLaPartie()
     QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), attendu);
 }
 
-// Logout while the pupil's record cannot be written and its error box is up: no second box, the
+// Logout while neither the pupil's record nor a journal takes the game and its error box is up:
+// no second box, the
 // program ends with code 0, and the game goes to standard error as one line naming the pupil and
 // the result line.
 void TestSignaux::signalPendantUnEchecFinitSansBoite()
@@ -153,6 +155,8 @@ void TestSignaux::signalPendantUnEchecFinitSansBoite()
     w.marquer(3);
     QVERIFY(QFile::remove(Fenetre::chemin(QStringLiteral("Ana"))));
     QVERIFY(QDir().mkdir(Fenetre::chemin(QStringLiteral("Ana"))));
+    // Neither journal takes the game either: the error box is up, the points kept for a retry.
+    QVERIFY(bloquerLesJournaux(kDossierEleves));
     // While the first box waits: the signal, and the time to handle it.
     w.boites.pendant = [&](QMessageBox*) {
         if (w.boites.vues.isEmpty() && ::raise(SIGTERM) == 0)
