@@ -1,5 +1,6 @@
 // Real faults of the file system while a game is recorded, through the real window.
 
+#include "attentes.h"
 #include "enfant.h"
 #include "fenetre.h"
 
@@ -308,6 +309,8 @@ void TestPannes::enregistrementSousUnePanne()
     }
     QVERIFY(QDir().mkpath(QStringLiteral("Eleve/KAVRO")));
     QVERIFY(ecrireOctets(QStringLiteral("Eleve/KAVRO/Ana"), kAncien));
+    // Neither journal takes the game either: the points are kept for a retry.
+    QVERIFY(bloquerLesJournaux(kDossierEleves));
     w.f->Toutdebut();
     w.choisir(QStringLiteral("Ana"));
     QCOMPARE(w.etat->niveau, 2);
