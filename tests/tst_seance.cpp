@@ -1,6 +1,7 @@
 // The game's flow with no window: whole games through the real event loop on fast clocks, the
 // level commands, a recording that fails, the end on a signal, and the clock that is given.
 
+#include "attentes.h"
 #include "game/niveaux.h"
 #include "gestes.h"
 #include "octets.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -196,6 +198,10 @@ void TestSeance::echecGardeLesPointsPourUnAutreEssai()
     const QString chemin = b.dossier + QStringLiteral("Ana");
     QVERIFY(QFile::remove(chemin));
     QVERIFY(QDir().mkdir(chemin));
+    // Neither journal takes the game either: the retry road.
+    journalDuPosteDeTest();
+    QVERIFY(bloquerLesJournaux(b.dossier));
+    const auto nettoyage = qScopeGuard([&] { viderLeJournalDuPoste(b.dossier); });
     QVERIFY(QTest::qWaitFor([&] { return s.etape() == Seance::Etat::Fin; }, 20000));
     QCOMPARE(erreurs.size(), 1);
     QVERIFY2(erreurs[0][0].toString().contains(QStringLiteral("Ana")),
@@ -229,6 +235,10 @@ void TestSeance::finSurSignalMetLaPartieDeCote()
     const QString chemin = b.dossier + QStringLiteral("Ana");
     QVERIFY(QFile::remove(chemin));
     QVERIFY(QDir().mkdir(chemin));
+    // Neither journal takes the game either: the retry road.
+    journalDuPosteDeTest();
+    QVERIFY(bloquerLesJournaux(b.dossier));
+    const auto nettoyage = qScopeGuard([&] { viderLeJournalDuPoste(b.dossier); });
 
     const QString journal = b.racine.filePath(QStringLiteral("stderr"));
     const int sortie = ::open(QFile::encodeName(journal).constData(),
