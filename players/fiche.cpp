@@ -355,8 +355,16 @@ Enregistrement enregistrerPartie(const QString& dossier, const QString& nom, con
             std::rethrow_exception(relecture);
         if (code == 0)
             return fait;
-        if (code != kFicheChangee)
+        if (code != kFicheChangee) {
+            // A file server may make the rename and lose its answer: the new version in place
+            // means the game is recorded, and keeping it aside as well would add it twice.
+            try {
+                if (lireOctets(dossier, nom, Action::Enregistrer).contenu == nouvelle.octets)
+                    return fait;
+            } catch (const Erreur&) {
+            }
             echouerErrno(Action::Enregistrer, nom, code);
+        }
     }
     echouer(Action::Enregistrer, nom,
             QStringLiteral("un autre programme le modifie sans arrêt ; la partie n'est pas "

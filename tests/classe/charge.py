@@ -365,7 +365,7 @@ def main():
                     poste.dernier_id = int(morceaux[1])
                 if morceaux[0] == "choix":
                     poste.tenue = morceaux[2]
-                if morceaux[0] == "fin":
+                if morceaux[0] == "libere":
                     poste.tenue = None
                 if morceaux[0] == "fin":
                     poste.finies += 1

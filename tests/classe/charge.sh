@@ -30,7 +30,7 @@ code=0
 echo "== Partage SMB"
 python3 "$ICI/charge.py" --poste "$poste" --uts "${charge[@]}" \
     --dossier "$partage/CE1" --travail "$travail/smb" --figures "$travail/smb.json" \
-    --arreter "pkill -KILL -f 'smbd .*$T/smb.conf'" \
+    --arreter "pkill -KILL -f '[s]mbd --foreground.*$T/smb.conf'" \
     --relancer "source '$ICI/../partage_smb.sh'; T='$T'; port=$port; relancer_serveur" ||
     code=1
 echo "== Dossier local"

@@ -9,6 +9,7 @@
 //   charge  ID NOM MS_CHARGEMENT MS_ATTENTE   her results shown
 //   debut   ID NOM POINTS               the game starts
 //   fin     ID NOM POINTS ETAT          ETAT: enregistree, attente (journal of pending results)
+//   libere  ID NOM                      the seat let her go
 //
 //   poste_charge --dossier D --journal J --eleves Ana,Léo --premier 3 --pas 30 --parties 300
 //                --graine 7 [--reprendre Ana]
@@ -111,6 +112,7 @@ int main(int argc, char* argv[])
         }
         journal.ecrire({QStringLiteral("charge"), id, nom, QString::number(chargement),
                         QString::number(attente.elapsed())});
+        // Never 10: no promotion, so that the level a teacher set is the level at the end.
         const int points = 1 + ident % 9;
         journal.ecrire({QStringLiteral("debut"), id, nom, QString::number(points)});
         erreur.clear();
@@ -122,7 +124,11 @@ int main(int argc, char* argv[])
                         : enAttente        ? QStringLiteral("attente")
                         : erreur.isEmpty() ? QStringLiteral("enregistree")
                                            : QStringLiteral("erreur:") + erreur});
-        seance.changerJoueur();
+        try {
+            seance.changerJoueur();
+        } catch (const Erreur&) {
+        }
+        journal.ecrire({QStringLiteral("libere"), id, nom});
     }
     return 0;
 }
