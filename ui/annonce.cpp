@@ -48,6 +48,8 @@ Annonce::Annonce(QWidget* parent, Mode mode) : QLabel(parent), m_mode(mode)
     setObjectName(QStringLiteral("Annonce"));
     setAccessibleName(QStringLiteral("Messages du jeu"));
     setWordWrap(mode == Affichee);
+    // What is said quotes names and machine names read from files: never taken for markup.
+    setTextFormat(Qt::PlainText);
     setFocusPolicy(Qt::NoFocus);
     if (mode == Silencieuse)
         resize(1, 1);
