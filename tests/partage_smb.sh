@@ -89,7 +89,7 @@ FIN
 # The file server stops, as a server of the school that is switched off: its children (one per
 # client connection) go with it, and so does one started again from another shell.
 arreter_serveur() {
-    [ -n "$T" ] && pkill -KILL -f "smbd .*$T/smb.conf" 2>/dev/null
+    [ -n "$T" ] && pkill -KILL -f "[s]mbd --foreground.*$T/smb.conf" 2>/dev/null
     [ -n "$smbd_pid" ] && wait "$smbd_pid" 2>/dev/null
     smbd_pid=""
     return 0
