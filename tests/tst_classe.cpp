@@ -267,8 +267,6 @@ void TestClasse::posteDAutruiEnTexteBrut()
     QVERIFY2(ligne->text().size() < 250, qPrintable(ligne->text()));
     QVERIFY(!w.f->BitBtn1->isEnabled());
     // Shown as typed in the lock: a tag there is text, never markup.
-    QEXPECT_FAIL("", "la ligne d'accueil rend encore les balises (Annonce en texte automatique)",
-                 Continue);
     QVERIFY2(ligne->textFormat() == Qt::PlainText || !Qt::mightBeRichText(ligne->text()),
              "balise rendue dans la ligne");
 }
