@@ -166,6 +166,12 @@ ui/clavier.cpp @@ tst_clavier @@ if (!entree || touche->isAutoRepeat() || @@ if 
 ui/form1ui.cpp @@ tst_clavier @@ ComboBox1->setCompleter(nullptr); @@
 players/fiche.cpp @@ tst_joueur @@ actuel.contenu != chargee.octets @@ actuel.contenu.size() != chargee.octets.size()
 app/tform1.cpp @@ tst_clavier @@ boite.setEscapeButton(QMessageBox::Ok); @@
+app/tform1.cpp @@ tst_accueil @@     m_retenu->start(); @@
+seance/seance.cpp @@ tst_accueil @@ nfc != saisi && !ficheExiste(saisi) && ficheExiste(nfc) ? nfc : saisi @@ saisi
+app/tform1.cpp @@ tst_accueil @@ if (seance.ficheChangee() && @@ if (false && seance.ficheChangee() &&
+seance/seance.cpp @@ tst_accueil @@ dossierManquant(m_dossier); @@ dossierManquant(m_dossier) && false;
+app/tform1.cpp @@ tst_accueil @@ seance.liberer();<NL>    rafraichirListe(); @@ seance.liberer();
+ui/annonce.cpp @@ tst_classe @@ setTextFormat(Qt::PlainText); @@
 app/tform1.cpp @@ tst_tform1 @@ Form2->resize(ecran.width(), ecran.height()); @@ Form2->resize(ecran.width() / 2, ecran.height());
 app/programme.cpp @@ tst_tform1 @@ form1.lierFond(&form2); @@
 app/programme.cpp @@ tst_cablage @@ [] { QCoreApplication::exit(0); } @@ [] {}
