@@ -24,6 +24,13 @@
 
 namespace {
 
+// How often a lock the file server would not let go is tried again.
+constexpr std::chrono::seconds kRelanceRendre{5};
+
+} // namespace
+
+namespace {
+
 // The first line tells a teacher who opens the file what it is and how to free the pupil.
 constexpr char kEntete[] = "Verrou du jeu Compl\xc3\xa9ments : effacer ce fichier "
                            "lib\xc3\xa8re l'\xc3\xa9l\xc3\xa8ve.";
@@ -366,6 +373,12 @@ Verrou::Verrou()
 {
     m_entretien.setInterval(kEntretienVerrou);
     QObject::connect(&m_entretien, &QTimer::timeout, [this] { entretenir(); });
+    m_relance.setInterval(kRelanceRendre);
+    QObject::connect(&m_relance, &QTimer::timeout, [this] {
+        m_aRendre.removeIf([this](const auto& r) { return rendre(r.first, r.second, 1); });
+        if (m_aRendre.isEmpty())
+            m_relance.stop();
+    });
 }
 
 Verrou::~Verrou()
@@ -458,20 +471,28 @@ void Verrou::liberer()
     m_nom.clear();
     if (contenu.isEmpty())
         return;
-    const Descripteur verrous = ouvrirVerrous(m_dossier, false);
-    if (!verrous.valide())
-        return;
+    // A file server may refuse a removal for a moment: tried again for half a second at most,
+    // then every few seconds while the seat runs.
     const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
-    // A file server may refuse a removal for a moment. Left there, the lock would keep the
-    // pupil off every other seat until it grows stale: removed again while it is still this
-    // seat's own, for half a second at most.
-    constexpr int kEssais = 25;
+    if (!rendre(fichier, contenu, 25)) {
+        m_aRendre.append({fichier, contenu});
+        m_relance.start();
+    }
+}
+
+bool Verrou::rendre(const QByteArray& fichier, const QByteArray& contenu, int essais)
+{
     constexpr unsigned long kPauseMs = 20;
-    for (int essai = 0; essai < kEssais; ++essai) {
+    for (int essai = 0; essai < essais; ++essai) {
         if (essai > 0)
             QThread::msleep(kPauseMs);
+        const Descripteur verrous = ouvrirVerrous(m_dossier, false);
+        if (!verrous.valide())
+            continue;
+        // Only while it is still this seat's own: another seat may have taken the pupil since.
         if (lire(verrous.fd(), fichier).octets != contenu ||
             ::unlinkat(verrous.fd(), fichier.constData(), 0) == 0 || errno == ENOENT)
-            return;
+            return true;
     }
+    return false;
 }

@@ -123,8 +123,16 @@ public:
     void entretenir();
 
 private:
+    // Removes the lock file `fichier` while it still holds `contenu`; false when the folder or
+    // the server refused every try.
+    bool rendre(const QByteArray& fichier, const QByteArray& contenu, int essais);
+
     QString m_dossier;
     QString m_nom;
     QByteArray m_contenu; // what this seat wrote, to know the file is still its own
     QTimer m_entretien;
+    // Locks let go while the file server was away: removed as soon as it is back, so that the
+    // pupil is not kept off the other seats until her lock grows stale.
+    QList<std::pair<QByteArray, QByteArray>> m_aRendre;
+    QTimer m_relance;
 };

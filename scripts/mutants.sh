@@ -172,6 +172,7 @@ app/tform1.cpp @@ tst_accueil @@ if (seance.ficheChangee() && @@ if (false && se
 seance/seance.cpp @@ tst_accueil @@ dossierManquant(m_dossier); @@ dossierManquant(m_dossier) && false;
 app/tform1.cpp @@ tst_accueil @@ seance.liberer();<NL>    rafraichirListe(); @@ seance.liberer();
 ui/annonce.cpp @@ tst_classe @@ setTextFormat(Qt::PlainText); @@
+players/verrou.cpp @@ tst_joueur @@ m_relance.start(); @@
 app/tform1.cpp @@ tst_tform1 @@ Form2->resize(ecran.width(), ecran.height()); @@ Form2->resize(ecran.width() / 2, ecran.height());
 app/programme.cpp @@ tst_tform1 @@ form1.lierFond(&form2); @@
 app/programme.cpp @@ tst_cablage @@ [] { QCoreApplication::exit(0); } @@ [] {}

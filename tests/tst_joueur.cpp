@@ -119,6 +119,7 @@ private slots:
     void attenteRattrapee();
     void attenteSurLePosteQuandLaClasseRefuse();
     void niveauChangeSansChangerDeTaille();
+    void verrouRenduQuandLeServeurRevient();
 };
 
 void TestJoueur::verrouAbandonne_data()
@@ -685,6 +686,27 @@ void TestJoueur::niveauChangeSansChangerDeTaille()
                                                    QDateTime(QDate(2009, 3, 5), QTime(10, 0)));
     QVERIFY(fait.relue);
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), modifiee + "ligne\r\n");
+}
+
+// The file server is away as the seat lets Ana go: her lock is removed once it is back, rather
+// than keeping her off every other seat until it grows stale.
+void TestJoueur::verrouRenduQuandLeServeurRevient()
+{
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    QVERIFY(QDir().mkpath(dossier));
+    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
+    JoueurCharge joueur(dossier);
+    QVERIFY(joueur.charger(QStringLiteral("Ana")));
+    const QString verrou = Verrou::chemin(dossier, QStringLiteral("Ana"));
+    QVERIFY(QFile::exists(verrou));
+
+    const QString verrous = QFileInfo(verrou).path();
+    QVERIFY(QDir().rename(verrous, racine.path() + QStringLiteral("/loin")));
+    joueur.oublier();
+    QVERIFY(QDir().rename(racine.path() + QStringLiteral("/loin"), verrous));
+    QVERIFY(QFile::exists(verrou));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(verrou), 15000);
 }
 
 QTEST_GUILESS_MAIN(TestJoueur)
