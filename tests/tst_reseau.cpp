@@ -13,6 +13,7 @@
 #include "ui/annonce.h"
 
 #include <QProcessEnvironment>
+#include <QThread>
 
 #include <csignal>
 #include <fcntl.h>
@@ -69,8 +70,20 @@ bool verrouDAilleurs(const QString& dossier, const QString& nom, std::chrono::se
     ::clock_gettime(CLOCK_REALTIME, &temps[0]);
     temps[0].tv_sec -= age.count();
     temps[1] = temps[0];
-    return QDir().mkpath(QFileInfo(chemin).path()) && ecrireOctets(chemin, contenuVerrou(infos)) &&
-           ::utimensat(AT_FDCWD, QFile::encodeName(chemin).constData(), temps, 0) == 0;
+    if (!QDir().mkpath(QFileInfo(chemin).path()) || !ecrireOctets(chemin, contenuVerrou(infos)))
+        return false;
+    // A file server may stamp the time of the last write when the write reaches it, after the
+    // time set here: set again until the time read back is the one wanted.
+    const QByteArray natif = QFile::encodeName(chemin);
+    for (int essai = 0; essai < 50; ++essai) {
+        struct stat etat {};
+        if (::utimensat(AT_FDCWD, natif.constData(), temps, 0) != 0)
+            return false;
+        if (::stat(natif.constData(), &etat) == 0 && etat.st_mtime <= temps[0].tv_sec + 1)
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
 }
 
 using Laisser = bool (*)(const QString& dossier);

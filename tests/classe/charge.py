@@ -399,17 +399,29 @@ def main():
         if panne_jusqua and maintenant >= panne_jusqua:
             subprocess.run(["bash", "-c", args.relancer], check=True)
             panne_jusqua = 0.0
-        if not gele and gel[0] <= finies < gel[1] and panne_jusqua == 0.0:
-            os.chmod(os.path.join(args.dossier, gelee), 0o444)
-            gele = True
-        if gele and finies >= gel[1] and panne_jusqua == 0.0:
-            os.chmod(os.path.join(args.dossier, gelee), 0o644)
-            gele = False
+        # Just after the server comes back, the mount answers with errors for a moment: the
+        # teacher tries again on the next turn.
+        try:
+            if not gele and gel[0] <= finies < gel[1] and panne_jusqua == 0.0:
+                os.chmod(os.path.join(args.dossier, gelee), 0o444)
+                gele = True
+            if gele and finies >= gel[1] and panne_jusqua == 0.0:
+                os.chmod(os.path.join(args.dossier, gelee), 0o644)
+                gele = False
+        except OSError:
+            pass
         time.sleep(0.05)
     if panne_jusqua:
         subprocess.run(["bash", "-c", args.relancer], check=True)
-    if gele:
-        os.chmod(os.path.join(args.dossier, gelee), 0o644)
+    # Let the mount settle before the teacher unfreezes the record and the reader checks.
+    for _ in range(60):
+        try:
+            os.listdir(args.dossier)
+            if gele:
+                os.chmod(os.path.join(args.dossier, gelee), 0o644)
+            break
+        except OSError:
+            time.sleep(1)
 
     figures, defauts = verifier(args, postes, maitresse)
     figures["duree_s"] = round(time.monotonic() - debut, 1)
