@@ -236,7 +236,15 @@ int ajouter(const QString& journaux, const QString& nom, const QStringList& ajou
     const std::optional<JournalEleve> journal = lireJournal(journaux, nom, raison);
     if (!journal)
         return EIO;
-    return ecrireJournal(journaux, nom, lignesDe(*journal) + ajout);
+    const QStringList lignes = lignesDe(*journal) + ajout;
+    const int code = ecrireJournal(journaux, nom, lignes);
+    if (code == 0)
+        return 0;
+    // A file server may make the rename and lose its answer: the game is then kept there, and
+    // keeping it on the seat as well would add it twice.
+    QString ignoree;
+    const std::optional<JournalEleve> relu = lireJournal(journaux, nom, ignoree);
+    return relu && lignesDe(*relu) == lignes ? 0 : code;
 }
 
 QString journalDeClasse(const QString& dossier)
