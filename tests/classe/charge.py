@@ -425,7 +425,7 @@ def main():
 
     figures, defauts = verifier(args, postes, maitresse)
     figures["duree_s"] = round(time.monotonic() - debut, 1)
-    for defaut in defauts[:50]:
+    for defaut in defauts:
         print("DÉFAUT : " + defaut, file=sys.stderr)
     print(json.dumps(figures, ensure_ascii=False, indent=1))
     if args.figures:
