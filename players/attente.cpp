@@ -4,6 +4,7 @@
 #include "players/ecrituredurable.h"
 #include "players/nomfiche.h"
 #include "players/raisons.h"
+#include "players/sousdossier.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -211,10 +212,26 @@ QByteArray octetsJournal(const QString& nom, const QStringList& lignes)
 // 0 or the errno of the failure.
 int ecrireJournal(const QString& journaux, const QString& nom, const QStringList& lignes)
 {
-    const QByteArray chemin = QFile::encodeName(journaux + nom);
+    // The journal's folder is reached from the folder above it, never through a link another
+    // account put in its place between the read and this write.
+    QByteArray chemin = QFile::encodeName(journaux);
+    while (chemin.size() > 1 && chemin.endsWith('/'))
+        chemin.chop(1);
+    const qsizetype barre = chemin.lastIndexOf('/');
+    const QByteArray dessus = barre < 0    ? QByteArray(".")
+                              : barre == 0 ? QByteArray("/")
+                                           : chemin.left(barre);
+    Descripteur racine;
+    Descripteur dossier;
+    if (const int code = ouvrirRacine(dessus, racine))
+        return code;
+    if (const int code =
+            ouvrirDessous(racine.fd(), chemin.mid(barre + 1), O_RDONLY | O_DIRECTORY, dossier))
+        return code;
+    const QByteArray fichier = QFile::encodeName(nom);
     if (lignes.isEmpty())
-        return ::unlink(chemin.constData()) == 0 || errno == ENOENT ? 0 : errno;
-    return remplacerFichier(chemin, octetsJournal(nom, lignes));
+        return ::unlinkat(dossier.fd(), fichier.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
+    return remplacerDans(racine.fd(), dossier.fd(), fichier, octetsJournal(nom, lignes));
 }
 
 QStringList lignesDe(const JournalEleve& journal)
