@@ -878,7 +878,7 @@ void TForm1::reessayerRetenu()
 void TForm1::rafraichirListe()
 {
     Liste liste;
-    if (!garde([&] { liste = seance.toutDebut(); }))
+    if (!garde([&] { liste = seance.lister(); }))
         return;
     montrerEtatDossier();
     QStringList avant;

@@ -169,7 +169,8 @@ app/tform1.cpp @@ tst_clavier @@ boite.setEscapeButton(QMessageBox::Ok); @@
 app/tform1.cpp @@ tst_accueil @@     m_retenu->start(); @@
 seance/seance.cpp @@ tst_accueil @@ nfc != saisi && !ficheExiste(saisi) && ficheExiste(nfc) ? nfc : saisi @@ saisi
 app/tform1.cpp @@ tst_accueil @@ if (seance.ficheChangee() && @@ if (false && seance.ficheChangee() &&
-seance/seance.cpp @@ tst_accueil @@ dossierManquant(m_dossier); @@ dossierManquant(m_dossier) && false;
+seance/seance.cpp @@ tst_accueil @@ dossierManquant(m_dossier);<NL>    if (m_absent) @@ dossierManquant(m_dossier) && false;<NL>    if (m_absent)
+seance/seance.cpp @@ tst_accueil @@ m_absent = m_dossier != kDossierEleves && dossierManquant(m_dossier);<NL>    return m_absent @@ return m_absent
 app/tform1.cpp @@ tst_accueil @@ seance.liberer();<NL>    rafraichirListe(); @@ seance.liberer();
 ui/annonce.cpp @@ tst_classe @@ setTextFormat(Qt::PlainText); @@
 players/verrou.cpp @@ tst_joueur @@ m_relance.start(); @@

@@ -81,6 +81,12 @@ Liste Seance::toutDebut()
     return listerDossier(m_dossier);
 }
 
+Liste Seance::lister()
+{
+    m_absent = m_dossier != kDossierEleves && dossierManquant(m_dossier);
+    return m_absent ? Liste{} : listerDossier(m_dossier);
+}
+
 Inscription Seance::inscrire(const QString& candidat)
 {
     const Inscription verdict =

@@ -80,6 +80,9 @@ public:
 
     // Roster and registration
     Liste toutDebut();
+    // The roster as the folder lists it now, for a list about to open: no folder made, nothing
+    // cleaned, only the listing (and whether a class folder given from outside is there).
+    Liste lister();
     Inscription inscrire(const QString& candidat);
     bool ficheExiste(const QString& nom) const;
     // Loads `nom`, or the record of the same name in NFC when only that one exists (a name typed
