@@ -26,6 +26,9 @@ namespace {
 
 // How often a lock the file server would not let go is tried again.
 constexpr std::chrono::seconds kRelanceRendre{5};
+// How long an empty lock file counts as one a seat is still writing: a write and a flush, even
+// on a file server under a class's load.
+constexpr std::chrono::seconds kPoseMax{15};
 
 } // namespace
 
@@ -115,7 +118,8 @@ QString nomDuFichier(const QString& nom)
 
 // What the lock's path holds.
 struct Lu {
-    enum Etat { Absent, Dossier, Invalide, Valide } etat = Absent;
+    // EnPose: an empty file, which a seat on a share without hard links writes in place.
+    enum Etat { Absent, Dossier, Invalide, EnPose, Valide } etat = Absent;
     InfosVerrou infos;
     QByteArray octets;
     timespec modifie{};
@@ -145,6 +149,10 @@ Lu lire(int verrous, const QByteArray& fichier)
         return lu;
     lu.octets = lireBorne(fd.fd());
     lu.modifie = etat.st_mtim;
+    if (lu.octets.isEmpty()) {
+        lu.etat = Lu::EnPose;
+        return lu;
+    }
     if (const std::optional<InfosVerrou> infos = analyserVerrou(lu.octets)) {
         lu.infos = *infos;
         lu.etat = Lu::Valide;
@@ -154,14 +162,24 @@ Lu lire(int verrous, const QByteArray& fichier)
 
 // The living seat a lock names, or nothing when the lock is abandoned. Any lock untouched for
 // the stale limit, or touched "in the future" beyond it, is abandoned, whatever it claims: a
-// file cannot keep a pupil out for longer unless a living program keeps touching it.
+// file cannot keep a pupil out for longer unless a living program keeps touching it. An empty
+// file is a lock another seat is writing, for a few seconds; past them, no lock at all.
 std::optional<Detenteur> juger(const Lu& lu, const QString& poste)
 {
+    if (lu.etat != Lu::Valide && lu.etat != Lu::EnPose)
+        return std::nullopt;
     const qint64 maintenant = QDateTime::currentSecsSinceEpoch();
     const qint64 age = maintenant - static_cast<qint64>(lu.modifie.tv_sec);
-    const qint64 limite = std::chrono::seconds(Verrou::kVerrouPerime).count();
+    const qint64 limite = lu.etat == Lu::EnPose
+                              ? std::chrono::seconds(kPoseMax).count()
+                              : std::chrono::seconds(Verrou::kVerrouPerime).count();
     if (age > limite || age < -limite)
         return std::nullopt;
+    if (lu.etat == Lu::EnPose) {
+        Detenteur inconnu;
+        inconnu.reste = std::chrono::seconds(limite - std::max<qint64>(age, 0));
+        return inconnu;
+    }
     Detenteur detenteur{lu.infos.poste, lu.infos.depuis};
     if (lu.infos.poste == poste) {
         if (processusDisparu(lu.infos))
@@ -247,10 +265,37 @@ private:
 
 enum class Pose { Posee, Prise, Impossible };
 
-// Puts the written lock at `fichier`: exclusively where the name is free, over the old entry
-// where it holds an abandoned lock or no lock. Prise: another seat was quicker.
-Pose poser(int verrous, const QByteArray& fichier, const Provisoire& provisoire, Lu::Etat avant)
+// Shares without hard links nor a rename that refuses to replace (smbnetfs): there a free name
+// is taken by creating the lock file itself, which the server does for one seat only; a plain
+// rename would let two seats each believe they won. Known after the first try.
+std::atomic<bool> g_sansLien{false};
+
+Pose creerEnPlace(int verrous, const QByteArray& fichier, const QByteArray& contenu)
 {
+    const Descripteur fd(::openat(verrous, fichier.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd.valide())
+        return errno == EEXIST ? Pose::Prise : Pose::Impossible;
+    [[maybe_unused]] const int droits = ::fchmod(fd.fd(), 0644);
+    ssize_t ecrit = 0;
+    do
+        ecrit = ::write(fd.fd(), contenu.constData(), static_cast<size_t>(contenu.size()));
+    while (ecrit < 0 && errno == EINTR);
+    if (ecrit == contenu.size() && ::fsync(fd.fd()) == 0)
+        return Pose::Posee;
+    ::unlinkat(verrous, fichier.constData(), 0);
+    return Pose::Impossible;
+}
+
+// Puts the lock `contenu` at `fichier`: exclusively where the name is free, over the old entry
+// where it holds an abandoned lock or no lock. Prise: another seat was quicker.
+Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, Lu::Etat avant)
+{
+    if (avant == Lu::Absent && g_sansLien)
+        return creerEnPlace(verrous, fichier, contenu);
+    Provisoire provisoire(verrous);
+    if (!provisoire.ecrire(contenu))
+        return Pose::Impossible;
     const char* source = provisoire.nom().constData();
     if (avant == Lu::Absent) {
         if (::linkat(verrous, source, verrous, fichier.constData(), 0) == 0)
@@ -259,14 +304,14 @@ Pose poser(int verrous, const QByteArray& fichier, const Provisoire& provisoire,
             return Pose::Prise;
         if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
             return Pose::Impossible;
-        // A share without hard links: a rename that refuses to replace, where there is one.
         if (::renameat2(verrous, source, verrous, fichier.constData(), RENAME_NOREPLACE) == 0)
             return Pose::Posee;
         if (errno == EEXIST)
             return Pose::Prise;
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
             return Pose::Impossible;
-        // Else a plain rename; the reading back tells which of two seats won.
+        g_sansLien = true;
+        return creerEnPlace(verrous, fichier, contenu);
     }
     // An empty folder left at the lock's path goes; anything else in it keeps it, and the seat
     // plays without a lock.
@@ -349,6 +394,9 @@ QString messageOccupe(const QString& nom, const Detenteur& detenteur)
     if (detenteur.ici)
         return QStringLiteral("%1 joue déjà dans une autre fenêtre du jeu, sur ce poste (%2).")
             .arg(citation(nom), poste);
+    // A lock still being written does not say its seat yet.
+    if (detenteur.poste.isEmpty())
+        return QStringLiteral("%1 joue déjà sur un autre poste.").arg(citation(nom));
     return QStringLiteral("%1 joue déjà sur un autre poste (%2).").arg(citation(nom), poste);
 }
 
@@ -363,10 +411,12 @@ QString messageRetenu(const QString& nom, const Detenteur& detenteur)
     const auto minutes = (detenteur.reste.count() + 59) / 60;
     const QString reste = minutes <= 1 ? QStringLiteral("moins d'une minute")
                                        : QStringLiteral("%1 minutes").arg(minutes);
-    return QStringLiteral("%1 joue sur un autre ordinateur (%2). Dès que %1 aura fini là-bas, "
-                          "ton nom s'ouvrira ici tout seul. Si cet ordinateur est éteint, il "
-                          "faut attendre %3 au plus.")
-        .arg(citation(nom), poste, reste);
+    const QString ailleurs = detenteur.poste.isEmpty()
+                                 ? QStringLiteral("un autre ordinateur")
+                                 : QStringLiteral("un autre ordinateur (%1)").arg(poste);
+    return QStringLiteral("%1 joue sur %2. Dès que %1 aura fini là-bas, ton nom s'ouvrira ici "
+                          "tout seul. Si cet ordinateur est éteint, il faut attendre %3 au plus.")
+        .arg(citation(nom), ailleurs, reste);
 }
 
 Verrou::Verrou()
@@ -403,10 +453,8 @@ std::optional<Detenteur> Verrou::detenteur(const QString& dossier, const QString
     const Descripteur verrous = ouvrirVerrous(dossier, false);
     if (!verrous.valide())
         return std::nullopt;
-    const Lu lu = lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom)));
-    if (lu.etat != Lu::Valide)
-        return std::nullopt;
-    return juger(lu, QSysInfo::machineHostName());
+    return juger(lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom))),
+                 QSysInfo::machineHostName());
 }
 
 void Verrou::prendre(const QString& dossier, const QString& nom)
@@ -424,14 +472,9 @@ void Verrou::prendre(const QString& dossier, const QString& nom)
     // lock. A few rounds at most; past them, play on without a lock.
     for (int essai = 0; essai < 3; ++essai) {
         const Lu avant = lire(verrous.fd(), fichier);
-        if (avant.etat == Lu::Valide) {
-            if (const std::optional<Detenteur> detenteur = juger(avant, poste))
-                throw ErreurOccupe(messageOccupe(nom, *detenteur), *detenteur);
-        }
-        Provisoire provisoire(verrous.fd());
-        if (!provisoire.ecrire(contenu))
-            return;
-        const Pose pose = poser(verrous.fd(), fichier, provisoire, avant.etat);
+        if (const std::optional<Detenteur> detenteur = juger(avant, poste))
+            throw ErreurOccupe(messageOccupe(nom, *detenteur), *detenteur);
+        const Pose pose = poser(verrous.fd(), fichier, contenu, avant.etat);
         if (pose == Pose::Impossible)
             return;
         if (pose == Pose::Posee && lire(verrous.fd(), fichier).octets == contenu) {
@@ -454,7 +497,7 @@ void Verrou::entretenir()
     if (lu.octets == m_contenu) {
         // Touching the file tells the other machines this seat is alive.
         ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW);
-    } else if (lu.etat == Lu::Absent || lu.etat == Lu::Valide) {
+    } else if (lu.etat == Lu::Absent || lu.etat == Lu::Valide || lu.etat == Lu::EnPose) {
         // Freed by the teacher, or taken over while this seat slept: no longer held. A failed
         // reading of the share keeps the hold until the next touch.
         m_entretien.stop();

@@ -104,6 +104,8 @@ private slots:
     void verrouEntretenu();
     void rienNeBloqueUnEleve_data();
     void rienNeBloqueUnEleve();
+    void verrouEnPose_data();
+    void verrouEnPose();
     void verrouRenduMalgreUnRefus_data();
     void verrouRenduMalgreUnRefus();
     void windows1252_data();
@@ -274,9 +276,11 @@ void TestJoueur::rienNeBloqueUnEleve_data()
                return dossierDe(c) && lien(a + QStringLiteral("/verrou"), c);
            })
         << true;
-    QTest::newRow("an empty file") << Poser([](const QString&, const QString& c, const QString&) {
-        return dossierDe(c) && ecrireOctets(c, {});
-    }) << true;
+    QTest::newRow("an empty file left a minute ago")
+        << Poser([](const QString&, const QString& c, const QString&) {
+               return dossierDe(c) && ecrireOctets(c, {}) && vieillir(c, std::chrono::minutes(1));
+           })
+        << true;
     QTest::newRow("garbage") << Poser([](const QString&, const QString& c, const QString&) {
         return dossierDe(c) && ecrireOctets(c, "\x7f"
                                                "ELF\2\1\1 poste-12 1234\n");
@@ -342,6 +346,43 @@ void TestJoueur::rienNeBloqueUnEleve()
     QCOMPARE(QDir(ailleurs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("verrou")});
     QCOMPARE(lireOctets(ailleurs + QStringLiteral("/verrou")), autre);
+}
+
+void TestJoueur::verrouEnPose_data()
+{
+    QTest::addColumn<int>("age"); // seconds since the empty file was made
+    QTest::addColumn<bool>("tenue");
+    QTest::newRow("just made") << 0 << false;
+    QTest::newRow("left 20 seconds ago") << 20 << true;
+}
+
+// On a share without hard links a seat writes its lock in place: for a moment the file is
+// empty, and the pupil is another seat's; an empty file that stays is no lock.
+void TestJoueur::verrouEnPose()
+{
+    QFETCH(int, age);
+    QFETCH(bool, tenue);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
+    const QString chemin = Verrou::chemin(dossier, QStringLiteral("Ana"));
+    QVERIFY(dossierDe(chemin) && ecrireOctets(chemin, {}));
+    QVERIFY(vieillir(chemin, std::chrono::seconds(age)));
+
+    JoueurCharge joueur(dossier);
+    QCOMPARE(joueur.detenteur(QStringLiteral("Ana")).has_value(), !tenue);
+    try {
+        QVERIFY(joueur.charger(QStringLiteral("Ana")));
+        QVERIFY(tenue);
+        QVERIFY(joueur.verrouille());
+    } catch (const ErreurOccupe& e) {
+        QVERIFY(!tenue);
+        QCOMPARE(e.message(), QStringLiteral("Ana joue déjà sur un autre poste."));
+        QVERIFY(e.detenteur().reste <= std::chrono::seconds(15));
+        QVERIFY(messageRetenu(QStringLiteral("Ana"), e.detenteur())
+                    .startsWith(QStringLiteral("Ana joue sur un autre ordinateur. Dès que")));
+        QCOMPARE(lireOctets(chemin), QByteArray());
+    }
 }
 
 void TestJoueur::verrouRenduMalgreUnRefus_data()

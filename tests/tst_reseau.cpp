@@ -60,18 +60,60 @@ pid_t posteQuiTient(const QString& dossier, const QString& nom)
     return enfant;
 }
 
-// Another machine's lock of `nom`, last touched `age` ago.
-bool verrouDAilleurs(const QString& dossier, const QString& nom, std::chrono::seconds age)
+// `postes` seats, each a process of its own, ask for `nom` at the same moment; how many of them
+// hold it (-1 when one did not answer). Each keeps what it got until every one has answered.
+int postesQuiTiennent(const QString& dossier, const QString& nom, int postes)
 {
-    InfosVerrou infos = infosDeCeProcessus(nom);
-    infos.poste = QStringLiteral("poste-12");
-    const QString chemin = Verrou::chemin(dossier, nom);
+    int depart[2];
+    int reponses[2];
+    if (::pipe(depart) != 0 || ::pipe(reponses) != 0)
+        return -1;
+    QList<pid_t> enfants;
+    for (int i = 0; i < postes; ++i) {
+        const pid_t enfant = ::fork();
+        if (enfant == 0) {
+            ::close(depart[1]);
+            ::close(reponses[0]);
+            char rien = 0;
+            [[maybe_unused]] const ssize_t attendu = ::read(depart[0], &rien, 1);
+            Verrou verrou;
+            try {
+                verrou.prendre(dossier, nom);
+            } catch (const ErreurOccupe&) {
+            }
+            const char pris = verrou.tient(nom) ? 'o' : 'n';
+            [[maybe_unused]] const ssize_t n = ::write(reponses[1], &pris, 1);
+            for (;;)
+                ::pause();
+        }
+        if (enfant > 0)
+            enfants.append(enfant);
+    }
+    ::close(depart[0]);
+    ::close(reponses[1]);
+    ::close(depart[1]); // every seat sets off
+    int tiennent = 0;
+    int recus = 0;
+    char pris = 0;
+    while (recus < enfants.size() && ::read(reponses[0], &pris, 1) == 1) {
+        ++recus;
+        tiennent += pris == 'o' ? 1 : 0;
+    }
+    ::close(reponses[0]);
+    for (const pid_t enfant : enfants) {
+        ::kill(enfant, SIGKILL);
+        ::waitpid(enfant, nullptr, 0);
+    }
+    return recus == postes ? tiennent : -1;
+}
+
+// Sets the file's last change `age` ago.
+bool vieillir(const QString& chemin, std::chrono::seconds age)
+{
     timespec temps[2];
     ::clock_gettime(CLOCK_REALTIME, &temps[0]);
     temps[0].tv_sec -= age.count();
     temps[1] = temps[0];
-    if (!QDir().mkpath(QFileInfo(chemin).path()) || !ecrireOctets(chemin, contenuVerrou(infos)))
-        return false;
     // A file server may stamp the time of the last write when the write reaches it, after the
     // time set here: set again until the time read back is the one wanted.
     const QByteArray natif = QFile::encodeName(chemin);
@@ -84,6 +126,16 @@ bool verrouDAilleurs(const QString& dossier, const QString& nom, std::chrono::se
         QThread::msleep(100);
     }
     return false;
+}
+
+// Another machine's lock of `nom`, last touched `age` ago.
+bool verrouDAilleurs(const QString& dossier, const QString& nom, std::chrono::seconds age)
+{
+    InfosVerrou infos = infosDeCeProcessus(nom);
+    infos.poste = QStringLiteral("poste-12");
+    const QString chemin = Verrou::chemin(dossier, nom);
+    return QDir().mkpath(QFileInfo(chemin).path()) && ecrireOctets(chemin, contenuVerrou(infos)) &&
+           vieillir(chemin, age);
 }
 
 using Laisser = bool (*)(const QString& dossier);
@@ -109,6 +161,7 @@ private slots:
     void tueePendantLesReecritures();
     void verrouQuiNeRetientPlus_data();
     void verrouQuiNeRetientPlus();
+    void unSeulPosteParEleve();
 
 private:
     Parametres parametres() const
@@ -320,9 +373,10 @@ void TestReseau::verrouQuiNeRetientPlus_data()
     QTest::newRow("another machine's lock just touched") << Laisser([](const QString& d) {
         return verrouDAilleurs(d, QStringLiteral("Ana"), std::chrono::seconds(0));
     }) << false;
-    QTest::newRow("an empty file") << Laisser([](const QString& d) {
+    QTest::newRow("an empty file left a minute ago") << Laisser([](const QString& d) {
         const QString chemin = Verrou::chemin(d, QStringLiteral("Ana"));
-        return QDir().mkpath(QFileInfo(chemin).path()) && ecrireOctets(chemin, {});
+        return QDir().mkpath(QFileInfo(chemin).path()) && ecrireOctets(chemin, {}) &&
+               vieillir(chemin, std::chrono::minutes(1));
     }) << true;
 }
 
@@ -349,6 +403,18 @@ void TestReseau::verrouQuiNeRetientPlus()
         w.finirPartie();
         QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))),
                  fiche(2, {kEntete, ligne(2, 40, 99, 2)}));
+    }
+}
+
+// Seats that ask for one pupil at the same moment: one of them holds her, never two, even on a
+// share without hard links.
+void TestReseau::unSeulPosteParEleve()
+{
+    QVERIFY(creerDossier(m_dossier));
+    for (int tour = 0; tour < 20; ++tour) {
+        const QString nom = QStringLiteral("Ana%1").arg(tour);
+        QVERIFY(ecrireOctets(chemin(nom), fiche(2, {kEntete})));
+        QCOMPARE(postesQuiTiennent(m_dossier, nom, 8), 1);
     }
 }
 
