@@ -117,20 +117,42 @@ class Maitresse:
         self.retouches = []  # (pupil, note number, level)
         self.ratees = 0
 
+    def tenus(self):
+        """The pupils open on a seat now, as their lock files say."""
+        dossier = os.path.join(self.args.dossier, ".verrous")
+        noms = set()
+        try:
+            fichiers = os.listdir(dossier)
+        except OSError:
+            return noms
+        for fichier in fichiers:
+            chemin = os.path.join(dossier, fichier)
+            try:
+                if not fichier.endswith(".verrou") or time.time() - os.stat(chemin).st_mtime > VERROU_PERIME_S:
+                    continue
+                with open(chemin, encoding="utf-8", errors="replace") as f:
+                    noms.update(l[6:].rstrip("\n") for l in f if l.startswith("eleve="))
+            except OSError:
+                continue
+        return noms
+
     def retoucher(self, nom, gelee):
-        if nom == gelee:
-            return
+        """Edits a record as the teacher's page says: a pupil who is not open on a seat (an edit
+        in the very instant a seat records a game could undo one or the other), with an editor
+        that checks the file did not change before it saves. True when the edit was made."""
+        if nom == gelee or nom in self.tenus():
+            return False
         chemin = os.path.join(self.args.dossier, nom)
         try:
             with open(chemin, "rb") as f:
                 octets = f.read()
         except OSError:
             self.ratees += 1
-            return
+            return False
         lignes = octets.decode("utf-8").split("\r\n")
         if len(lignes) < 3 or lignes[0] != MARQUEUR:
             self.ratees += 1
-            return
+            return False
         self.numero += 1
         niveau = random.randint(1, 8)
         lignes[1] = str(niveau)
@@ -149,17 +171,25 @@ class Maitresse:
                 os.fsync(cible.fileno())
             # A careful editor: the file changed since it was read (a game recorded), so the
             # edit starts again from what is there now rather than overwrite the game.
+            if nom in self.tenus():
+                os.unlink(voisin)
+                self.numero -= 1
+                return False
             with open(chemin, "rb") as f:
                 if f.read() != octets:
                     os.unlink(voisin)
                     self.numero -= 1
                     return self.retoucher(nom, gelee)
+            compare = time.time()
             os.rename(voisin, chemin)
+            with open(os.path.join(self.args.travail, "maitresse.journal"), "a") as journal:
+                journal.write("%s\t%d\t%.3f\t%.3f\n" % (nom, self.numero, compare, time.time()))
         except OSError:
             self.ratees += 1
             self.numero -= 1
-            return
+            return False
         self.retouches.append((nom, self.numero, niveau))
+        return True
 
 
 def lire_journaux(postes):
@@ -389,9 +419,11 @@ def main():
                 random.choice(vivants).tuer()
             prochaine_tuerie += pas_tuer
         if finies >= prochaine_retouche and len(maitresse.retouches) < args.retouches:
-            if panne_jusqua == 0.0:
-                maitresse.retoucher(random.choice(ELEVES[: args.eleves]), gelee if gele else None)
-            prochaine_retouche += pas_retouche
+            # Another pupil at the next turn when this one is open on a seat.
+            if panne_jusqua == 0.0 and maitresse.retoucher(
+                random.choice(ELEVES[: args.eleves]), gelee if gele else None
+            ):
+                prochaine_retouche += pas_retouche
         if pannes and finies >= pannes[0] and args.arreter:
             pannes.pop(0)
             subprocess.run(["bash", "-c", args.arreter], check=False)

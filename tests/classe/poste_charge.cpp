@@ -8,7 +8,8 @@
 //                                       lock counts as abandoned, -1 when its seat is alive here)
 //   charge  ID NOM MS_CHARGEMENT MS_ATTENTE   her results shown
 //   debut   ID NOM POINTS               the game starts
-//   fin     ID NOM POINTS ETAT          ETAT: enregistree, attente (journal of pending results)
+//   fin     ID NOM POINTS ETAT HEURE    ETAT: enregistree, attente (journal of pending results);
+//                                       HEURE: when it was over, seconds since 1970
 //   libere  ID NOM                      the seat let her go
 //
 //   poste_charge --dossier D --journal J --eleves Ana,Léo --premier 3 --pas 30 --parties 300
@@ -119,11 +120,14 @@ int main(int argc, char* argv[])
         const bool jouee = partieSurLaSeance(seance, points);
         const bool enAttente =
             !attenteDe(dossier, nom).isEmpty() || QFile::exists(dossierAttenteLocal(dossier) + nom);
-        journal.ecrire({QStringLiteral("fin"), id, nom, QString::number(points),
-                        !jouee             ? QStringLiteral("inachevee")
-                        : enAttente        ? QStringLiteral("attente")
-                        : erreur.isEmpty() ? QStringLiteral("enregistree")
-                                           : QStringLiteral("erreur:") + erreur});
+        journal.ecrire(
+            {QStringLiteral("fin"), id, nom, QString::number(points),
+             !jouee             ? QStringLiteral("inachevee")
+             : enAttente        ? QStringLiteral("attente")
+             : erreur.isEmpty() ? QStringLiteral("enregistree")
+                                : QStringLiteral("erreur:") + erreur,
+             QString::number(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000, 'f',
+                             3)});
         try {
             seance.changerJoueur();
         } catch (const Erreur&) {
