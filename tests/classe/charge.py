@@ -198,9 +198,13 @@ def lire_journaux(postes):
     latences = []
     refus_max = 0.0
     reste_max = -1
+    # The longest wait on one lock that nobody touched: its time left never went up. A lock that
+    # is let go and taken by another seat, or touched by its living seat, starts a new wait.
+    un_verrou_max = 0.0
     for poste in postes:
         if not os.path.exists(poste.journal):
             continue
+        attendue, depuis, reste_avant = None, 0.0, -1
         with open(poste.journal, encoding="utf-8") as f:
             for ligne in f:
                 morceaux = ligne.rstrip("\n").split("\t")
@@ -215,9 +219,14 @@ def lire_journaux(postes):
                     latences.append(float(morceaux[3]))
                     attentes.append(float(morceaux[4]))
                 elif genre == "refus":
-                    refus_max = max(refus_max, float(morceaux[3]))
-                    reste_max = max(reste_max, int(morceaux[4]))
-    return evenements, attentes, latences, refus_max, reste_max
+                    secondes, reste = float(morceaux[3]), int(morceaux[4])
+                    refus_max = max(refus_max, secondes)
+                    reste_max = max(reste_max, reste)
+                    if morceaux[1] != attendue or reste > reste_avant:
+                        attendue, depuis = morceaux[1], secondes
+                    reste_avant = reste
+                    un_verrou_max = max(un_verrou_max, secondes - depuis)
+    return evenements, attentes, latences, refus_max, reste_max, un_verrou_max
 
 
 def lire_fiche(chemin, nom, defauts):
@@ -254,7 +263,7 @@ def journaux_en_attente(racines):
 
 def verifier(args, postes, maitresse):
     defauts = []
-    evenements, attentes, latences, refus_max, reste_max = lire_journaux(postes)
+    evenements, attentes, latences, refus_max, reste_max, un_verrou_max = lire_journaux(postes)
     vues = {}  # date -> list of (where, pupil, points)
     notes = {}
     niveaux = {}
@@ -311,8 +320,9 @@ def verifier(args, postes, maitresse):
     for nom, niveau in dernier.items():
         if niveaux.get(nom) is not None and niveaux[nom] != niveau:
             defauts.append("%s : niveau %s, la maîtresse avait mis %d" % (nom, niveaux[nom], niveau))
-    if refus_max > VERROU_PERIME_S + 10:
-        defauts.append("un élève a attendu %.0f s, plus que la limite d'un verrou abandonné" % refus_max)
+    if un_verrou_max > VERROU_PERIME_S + 10:
+        defauts.append("un élève a attendu %.0f s un verrou que nul poste ne touchait, plus que la "
+                       "limite d'un verrou abandonné" % un_verrou_max)
     if reste_max > VERROU_PERIME_S:
         defauts.append("un verrou devait retenir un élève encore %d s" % reste_max)
 
@@ -334,6 +344,7 @@ def verifier(args, postes, maitresse):
         "retouches": len(maitresse.retouches),
         "attente_max_s": round(max(attentes, default=0) / 1000, 1),
         "refus_max_s": round(refus_max, 1),
+        "refus_un_verrou_max_s": round(un_verrou_max, 1),
         "reste_verrou_max_s": reste_max,
         "chargement_median_ms": round(statistics.median(latences), 1) if latences else None,
         "chargement_p95_ms": round(centile(latences, 0.95), 1),

@@ -4,45 +4,43 @@
 # edits, the file server stopped twice for 30 seconds and a record frozen; then the same load on a
 # local folder, for the figures side by side (tests/classe/charge.py).
 #   bash tests/classe/charge.sh BUILD_FOLDER [--court]
-# --court: the short version run by CTest, on a local folder only (5 seats, 200 games, kills, a
-# teacher, a frozen record). On the Samba share the full load still loses games (see the IT
-# page, "À 30 postes"): that part is run by hand until it is mended.
-# Exit code 77 (skipped) where FUSE, Samba or root is missing.
+# --court: the short version run by CTest (5 seats, 200 games, kills, a teacher, a frozen record,
+# the server stopped once for 10 seconds), on the Samba share where Samba and smbnetfs are
+# there, then on a local folder.
+# Exit code 77 (skipped) where root is missing, or, for the full run, FUSE or Samba.
 set -uo pipefail
 
 ICI="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 construction="$(cd "$1" && pwd)"
 poste="$construction/tests/poste_charge"
 [ -x "$poste" ] || { echo "$poste manque : construire d'abord" >&2; exit 1; }
-if [ "${2:-}" = "--court" ]; then
-    charge=(--postes 5 --parties 200 --tueries 6 --retouches 12 --pannes 0)
+court=false
+[ "${2:-}" = "--court" ] && court=true
+if $court; then
+    charge=(--postes 5 --parties 200 --tueries 6 --retouches 12 --pannes 1 --duree-panne 10)
 else
     charge=(--postes 30 --parties 10000 --tueries 100 --retouches 200 --pannes 2 --duree-panne 30)
 fi
+[ "$(id -u)" -eq 0 ] || { echo "IGNORÉ : un nom de machine par poste demande root"; exit 77; }
 
 travail="$(mktemp -d /tmp/complements-charge.XXXXXX)"
-if [ "${2:-}" = "--court" ]; then
-    trap 'rm -rf "$travail"' EXIT
-    [ "$(id -u)" -eq 0 ] || { echo "IGNORÉ : un nom de machine par poste demande root"; exit 77; }
-    echo "== Dossier local"
-    python3 "$ICI/charge.py" --poste "$poste" --uts "${charge[@]}" \
-        --dossier "$travail/local/CE1" --travail "$travail/local"
-    exit
-fi
 source "$ICI/../partage_smb.sh"
-verifier_outils_smb
 trap 'nettoyer_partage; rm -rf "$travail"' EXIT
 trap 'exit 1' INT TERM HUP
-# Every seat's account reaches the mount: they are one account here, root.
-monter_partage || exit 1
 
 code=0
-echo "== Partage SMB"
-python3 "$ICI/charge.py" --poste "$poste" --uts "${charge[@]}" \
-    --dossier "$partage/CE1" --travail "$travail/smb" --figures "$travail/smb.json" \
-    --arreter "pkill -KILL -f '[s]mbd --foreground.*$T/smb.conf'" \
-    --relancer "source '$ICI/../partage_smb.sh'; T='$T'; port=$port; relancer_serveur" ||
-    code=1
+if (verifier_outils_smb); then
+    # Every seat's account reaches the mount: they are one account here, root.
+    monter_partage || exit 1
+    echo "== Partage SMB"
+    python3 "$ICI/charge.py" --poste "$poste" --uts "${charge[@]}" \
+        --dossier "$partage/CE1" --travail "$travail/smb" --figures "$travail/smb.json" \
+        --arreter "pkill -KILL -f '[s]mbd --foreground.*$T/smb.conf'" \
+        --relancer "source '$ICI/../partage_smb.sh'; T='$T'; port=$port; relancer_serveur" ||
+        code=1
+elif ! $court; then
+    exit 77
+fi
 echo "== Dossier local"
 python3 "$ICI/charge.py" --poste "$poste" --uts "${charge[@]}" --pannes 0 \
     --dossier "$travail/local/CE1" --travail "$travail/local" --figures "$travail/local.json" ||
