@@ -21,6 +21,9 @@
 #   which the draw refuses anyway;
 # - the journal reader's look at an entry before opening it: the open that follows refuses the
 #   same links, pipes and folders (the look keeps a device from being opened at all);
+# - the exclusive flag of a lock written in place on a share without hard links: two seats
+#   would have to open the new file between one's creation and its reading back, which no test
+#   could bring about on the Samba share (the in-place writing as a whole has its row);
 # - the "already recorded" test of enregistrer: every recording sets the points back to 0, so a
 #   second recording of the same game stops before it.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -139,10 +142,9 @@ players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
 players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
 players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH; @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;
 players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @@
-players/verrou.cpp @@ tst_classe @@ quoted short.<NL>    const QString poste = citation(detenteur.poste, 64); @@ quoted short.<NL>    const QString poste = detenteur.poste;
+players/verrou.cpp @@ tst_joueur @@ quoted short.<NL>    const QString poste = citation(detenteur.poste, 64); @@ quoted short.<NL>    const QString poste = detenteur.poste;
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets.isEmpty()) { @@ if (false) {
 players/verrou.cpp @@ tst_joueur @@ ? std::chrono::seconds(kPoseMax).count() @@ ? std::chrono::seconds(Verrou::kVerrouPerime).count()
-players/verrou.cpp @@ reseau_smb @@ O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)); @@ O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
 players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu);<NL>    } @@ return ::renameat(verrous, source, verrous, fichier.constData()) == 0 ? Pose::Posee : Pose::Impossible;<NL>    }
 app/tform1.cpp @@ tst_classe @@ boite.setTextFormat(Qt::PlainText); @@
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@

@@ -144,6 +144,11 @@ void TestJoueur::verrouAbandonne_data()
         << "" << int(Vivant) << 360 << "" << 0;
     QTest::newRow("other machine, just touched")
         << "poste-12" << int(Vivant) << 0 << ailleurs << 300;
+    QTest::newRow("other machine, a name of 106 characters")
+        << QStringLiteral("poste-") + QString(100, QLatin1Char('X')) << int(Vivant) << 0
+        << QStringLiteral("Ana joue déjà sur un autre poste (poste-") +
+               QString(58, QLatin1Char('X')) + QStringLiteral("…).")
+        << 300;
     QTest::newRow("other machine, 4 minutes") << "poste-12" << int(Vivant) << 240 << ailleurs << 60;
     QTest::newRow("other machine, 6 minutes") << "poste-12" << int(Vivant) << 360 << "" << 0;
     QTest::newRow("other machine, touched 10 minutes ahead")

@@ -76,6 +76,9 @@ int postesQuiTiennent(const QString& dossier, const QString& nom, int postes)
             ::close(reponses[0]);
             char rien = 0;
             [[maybe_unused]] const ssize_t attendu = ::read(depart[0], &rien, 1);
+            // A few milliseconds apart: a seat may find the name free while another is creating
+            // its lock there.
+            ::usleep(static_cast<useconds_t>(2000 * i));
             Verrou verrou;
             try {
                 verrou.prendre(dossier, nom);
