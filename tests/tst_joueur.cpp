@@ -628,8 +628,21 @@ const QString kPartie2 = QStringLiteral("06/03/2026 -> Niveau 2. Nombres 30 à 9
 } // namespace
 
 // Games waiting for Ana: in the class folder's journal (`classe`) or on this seat (`poste`).
+// A record with room for one more game's line and not for a longer one (records stop at 10 MiB).
+QByteArray presquePleine()
+{
+    constexpr qsizetype kPlafond = 10 * 1024 * 1024;
+    const QByteArray partie = kPartie1.toUtf8() + "\r\n";
+    const qsizetype visee = kPlafond - partie.size() - 20;
+    QByteArray octets = kFiche;
+    while (octets.size() + partie.size() + 100 <= visee)
+        octets += partie;
+    return octets + QByteArray(visee - octets.size() - 2, 'x') + "\r\n";
+}
+
 void TestJoueur::attenteRattrapee_data()
 {
+    QTest::addColumn<QByteArray>("depart"); // the record before
     QTest::addColumn<QStringList>("classe");
     QTest::addColumn<QStringList>("poste");
     QTest::addColumn<bool>("gelee");
@@ -637,15 +650,21 @@ void TestJoueur::attenteRattrapee_data()
     QTest::addColumn<int>("niveau");
 
     QTest::newRow("two games, the second a promotion")
-        << QStringList{kPartie1, kPartie2} << QStringList() << false << 2 << 3;
+        << kFiche << QStringList{kPartie1, kPartie2} << QStringList() << false << 2 << 3;
     QTest::newRow("one on the seat, one in the class folder")
-        << QStringList{kPartie1} << QStringList{kPartie2} << false << 2 << 3;
+        << kFiche << QStringList{kPartie1} << QStringList{kPartie2} << false << 2 << 3;
     QTest::newRow("a frozen record keeps them waiting")
-        << QStringList{kPartie1} << QStringList{kPartie2} << true << 0 << 2;
+        << kFiche << QStringList{kPartie1} << QStringList{kPartie2} << true << 0 << 2;
+    // The game after a line that cannot be added waits behind it: never added out of order,
+    // and the journal never loses the wrong line.
+    QTest::newRow("a line too long for the record holds the next one back")
+        << presquePleine() << QStringList{kPartie1 + QString(100, QLatin1Char(' ')), kPartie1}
+        << QStringList() << false << 0 << 2;
 }
 
 void TestJoueur::attenteRattrapee()
 {
+    QFETCH(QByteArray, depart);
     QFETCH(QStringList, classe);
     QFETCH(QStringList, poste);
     QFETCH(bool, gelee);
@@ -656,7 +675,7 @@ void TestJoueur::attenteRattrapee()
     const QString dossier = tmp.path() + QStringLiteral("/classe/");
     QVERIFY(QDir().mkpath(dossier));
     QDir(dossierAttenteLocal(dossier)).removeRecursively();
-    ecrireOctets(dossier + QStringLiteral("Ana"), kFiche);
+    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), depart));
     for (const QString& ligne : classe)
         QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), ligne), LieuAttente::Classe);
     QVERIFY(QDir().mkpath(dossierAttenteLocal(dossier)));
