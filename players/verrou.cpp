@@ -267,9 +267,7 @@ enum class Pose { Posee, Prise, Impossible };
 
 // Shares without hard links nor a rename that refuses to replace (smbnetfs): there a free name
 // is taken by creating the lock file itself, which the server does for one seat only; a plain
-// rename would let two seats each believe they won. Known after the first try.
-std::atomic<bool> g_sansLien{false};
-
+// rename would let two seats each believe they won.
 Pose creerEnPlace(int verrous, const QByteArray& fichier, const QByteArray& contenu)
 {
     const Descripteur fd(::openat(verrous, fichier.constData(),
@@ -291,8 +289,6 @@ Pose creerEnPlace(int verrous, const QByteArray& fichier, const QByteArray& cont
 // where it holds an abandoned lock or no lock. Prise: another seat was quicker.
 Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, Lu::Etat avant)
 {
-    if (avant == Lu::Absent && g_sansLien)
-        return creerEnPlace(verrous, fichier, contenu);
     Provisoire provisoire(verrous);
     if (!provisoire.ecrire(contenu))
         return Pose::Impossible;
@@ -310,7 +306,6 @@ Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, Lu
             return Pose::Prise;
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
             return Pose::Impossible;
-        g_sansLien = true;
         return creerEnPlace(verrous, fichier, contenu);
     }
     // An empty folder left at the lock's path goes; anything else in it keeps it, and the seat

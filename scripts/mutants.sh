@@ -145,7 +145,7 @@ players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @
 players/verrou.cpp @@ tst_joueur @@ quoted short.<NL>    const QString poste = citation(detenteur.poste, 64); @@ quoted short.<NL>    const QString poste = detenteur.poste;
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets.isEmpty()) { @@ if (false) {
 players/verrou.cpp @@ tst_joueur @@ ? std::chrono::seconds(kPoseMax).count() @@ ? std::chrono::seconds(Verrou::kVerrouPerime).count()
-players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu);<NL>    } @@ return ::renameat(verrous, source, verrous, fichier.constData()) == 0 ? Pose::Posee : Pose::Impossible;<NL>    }
+players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu);<NL>    } @@ if (false) return creerEnPlace(verrous, fichier, contenu);<NL>    }
 app/tform1.cpp @@ tst_classe @@ boite.setTextFormat(Qt::PlainText); @@
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer3, &QTimer::timeout, this, &Seance::Timer3Timer); @@

@@ -5,6 +5,7 @@
 #include "game/niveaux.h"
 #include "gestes.h"
 #include "octets.h"
+#include "players/attente.h"
 #include "players/ecrituredurable.h"
 #include "players/fiche.h"
 #include "players/sauvegarde.h"
@@ -65,6 +66,7 @@ private slots:
     void commandesDeNiveau();
     void echecGardeLesPointsPourUnAutreEssai();
     void finSurSignalMetLaPartieDeCote();
+    void arretPendantLeMessageDAttente();
     void dateEtSauvegardesALHeureDonnee();
     void restesNettoyesALHeureDonnee_data();
     void restesNettoyesALHeureDonnee();
@@ -258,6 +260,26 @@ void TestSeance::finSurSignalMetLaPartieDeCote()
         lignes[0].contains("« Ana »") &&
             lignes[0].endsWith(": 05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 3 point(s)."),
         lignes[0].constData());
+}
+
+// A stop asked while the pupil reads that her game waits (the message box's own event loop runs
+// the stop's handler) puts nothing aside a second time.
+void TestSeance::arretPendantLeMessageDAttente()
+{
+    Banc b;
+    Seance& s = *b.seance;
+    QVERIFY(s.charger(QStringLiteral("Ana")));
+    journalDuPosteDeTest();
+    const auto nettoyage = qScopeGuard([&] { viderLeJournalDuPoste(b.dossier); });
+    QCOMPARE(::chmod(QFile::encodeName(b.dossier + QStringLiteral("Ana")).constData(), 0444), 0);
+    int messages = 0;
+    connect(&s, &Seance::enAttente, &s, [&] {
+        ++messages;
+        s.sauverAvantDeFinir();
+    });
+    QVERIFY(partieSurLaSeance(s, 3));
+    QCOMPARE(messages, 1);
+    QCOMPARE(attenteDe(b.dossier, QStringLiteral("Ana")).size(), 1);
 }
 
 // The result line's date and the backup's name come from the clock the session is given.
