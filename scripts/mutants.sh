@@ -91,7 +91,7 @@ players/nomfiche.cpp @@ tst_classe @@ nom == QLatin1String(kDossierSauvegardes) 
 players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n') @@ if (false)
 players/fiche.cpp @@ tst_fiche @@ octets += texteNiveau;<NL>    octets += "\r\n"; @@ octets += texteNiveau;<NL>    octets += "\n";
 players/fiche.cpp @@ tst_fiche tst_saisies @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC @@ O_RDONLY | O_NONBLOCK | O_CLOEXEC
-players/fiche.cpp @@ tst_fiche tst_bilan @@ return utf8 ? QString(m_utf8(octets)) : depuisWindows1252(octets); @@ return QString(m_utf8(octets));
+players/fiche.cpp @@ tst_fiche tst_bilan @@ return utf8 ? QString(m_utf8(octets)) : depuisWindows1252(octets); @@ return (utf8 || true) ? QString(m_utf8(octets)) : depuisWindows1252(octets);
 players/fiche.cpp @@ tst_fiche @@ ? 0<NL>                               : kFicheChangee; @@ ? 0<NL>                               : 0;
 players/fiche.cpp @@ tst_classe @@ return ligne.toUtf8() + "\r\n"; @@ return ligne.toUtf8() + "\n";
 players/fiche.cpp @@ tst_fiche @@ if (numero == 2) { @@ if (numero == 3) {
@@ -137,7 +137,7 @@ players/verrou.cpp @@ tst_reseau @@ if (::kill(pid, 0) != 0 && errno == ESRCH) @
 players/verrou.cpp @@ tst_joueur @@ return debut && *debut != infos.debutProcessus; @@ return false && debut && *debut != infos.debutProcessus;
 players/verrou.cpp @@ tst_joueur @@ if (age > limite || age < -limite) @@ if (age > limite)
 players/verrou.cpp @@ tst_joueur @@ AT_REMOVEDIR); @@ 0);
-players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (
+players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (contenu.isNull() ||
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
 players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
 players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH; @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;
@@ -146,7 +146,7 @@ players/verrou.cpp @@ tst_joueur @@ quoted short.<NL>    const QString poste = c
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets.isEmpty()) { @@ if (false) {
 players/verrou.cpp @@ tst_joueur @@ ? std::chrono::seconds(kPoseMax).count() @@ ? std::chrono::seconds(Verrou::kVerrouPerime).count()
 players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu);<NL>    } @@ if (false) return creerEnPlace(verrous, fichier, contenu);<NL>    }
-app/tform1.cpp @@ tst_classe @@ boite.setTextFormat(Qt::PlainText); @@
+app/tform1.cpp @@ tst_classe @@ markup.<NL>    boite.setTextFormat(Qt::PlainText); @@ markup.
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer3, &QTimer::timeout, this, &Seance::Timer3Timer); @@
 seance/seance.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &Seance::Timer1Timer); @@
@@ -164,9 +164,9 @@ seance/seance.cpp @@ tst_cablage tst_seance @@ QLocale::ShortFormat @@ QLocale::
 seance/seance.cpp @@ tst_seance @@ nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch()); @@
 seance/seance.cpp @@ tst_seance @@ m_maintenant().date() @@ QDate::currentDate()
 seance/seance.cpp @@ tst_seance @@ ligne, m_maintenant()); @@ ligne, QDateTime::currentDateTime());
-seance/seance.cpp @@ tst_seance @@ etat.niveau = niveauAvant; @@ (void)niveauAvant;
+seance/seance.cpp @@ tst_seance @@ afresh.<NL>            etat.niveau = niveauAvant; @@ afresh.<NL>            (void)niveauAvant;
 seance/seance.cpp @@ tst_seance @@ m_etape = Etat::Pause; @@
-seance/seance.cpp @@ tst_seance tst_signaux @@ mettreEnAttente(etat.joueur, ligne, e.message()); @@
+seance/seance.cpp @@ tst_seance tst_signaux @@ if (!mettreDeCote(ligne, e.message())) { @@ if (true) {
 app/tform1.cpp @@ tst_signaux @@ m_finParSignal = true;<NL>    seance.sauverAvantDeFinir(); @@ m_finParSignal = true;
 ui/clavier.cpp @@ tst_clavier @@ if (!entree || touche->isAutoRepeat() || @@ if (!entree ||
 ui/form1ui.cpp @@ tst_clavier @@ ComboBox1->setCompleter(nullptr); @@
