@@ -69,6 +69,7 @@ private slots:
     void deuxPostesSansVerrousPartages();
     void deuxFenetresSurLeDossierDEcriturePersonnel();
     void posteDAutruiEnTexteBrut();
+    void nomDeFichierEnTexteBrut();
     void maitresseModifieLaFiche_data();
     void maitresseModifieLaFiche();
     void maitresseEffaceLaFiche();
@@ -251,6 +252,19 @@ void TestClasse::deuxFenetresSurLeDossierDEcriturePersonnel()
 }
 
 // A machine's name comes from a file any account can write: shown as it is, cut short.
+// Another account named a link "<b>Eve": the error box quotes the name as typed, never as markup.
+void TestClasse::nomDeFichierEnTexteBrut()
+{
+    Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
+    QVERIFY(QFile::link(QStringLiteral("/nulle-part"), Fenetre::chemin(QStringLiteral("<b>Eve"))));
+    w.f->Toutdebut();
+    w.choisir(QStringLiteral("<b>Eve"));
+    QCOMPARE(w.boites.vues.size(), 1);
+    QVERIFY2(w.boites.vues[0].texte.contains(QStringLiteral("<b>Eve")),
+             qPrintable(w.boites.vues[0].texte));
+    QCOMPARE(w.boites.vues[0].format, Qt::PlainText);
+}
+
 void TestClasse::posteDAutruiEnTexteBrut()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(3)}});
