@@ -84,6 +84,16 @@ bool dossierDe(const QString& chemin)
     return QDir().mkpath(QFileInfo(chemin).path());
 }
 
+// Ana's record in `dossier`, and `octets` at her lock's path, last touched `age` ago: that path,
+// empty when it could not be made.
+QString anaEtSonVerrou(const QString& dossier, const QByteArray& octets, std::chrono::seconds age)
+{
+    const QString chemin = Verrou::chemin(dossier, QStringLiteral("Ana"));
+    const bool fait = ecrireOctets(dossier + QStringLiteral("Ana"), kFiche) && dossierDe(chemin) &&
+                      ecrireOctets(chemin, octets) && vieillir(chemin, age);
+    return fait ? chemin : QString();
+}
+
 bool lien(const QString& cible, const QString& chemin)
 {
     return ::symlink(QFile::encodeName(cible).constData(), QFile::encodeName(chemin).constData()) ==
@@ -164,11 +174,9 @@ void TestJoueur::verrouAbandonne()
     QFETCH(int, reste);
     QTemporaryDir racine;
     const QString dossier = racine.path() + QLatin1Char('/');
-    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
-    const QString chemin = Verrou::chemin(dossier, QStringLiteral("Ana"));
-    QVERIFY(QDir().mkpath(QFileInfo(chemin).path()));
-    QVERIFY(ecrireOctets(chemin, verrouDe(poste, Processus(processus))));
-    QVERIFY(vieillir(chemin, std::chrono::seconds(age)));
+    const QString chemin =
+        anaEtSonVerrou(dossier, verrouDe(poste, Processus(processus)), std::chrono::seconds(age));
+    QVERIFY(!chemin.isEmpty());
 
     JoueurCharge joueur(dossier);
     // Asked without taking, the seat hears the same as when it takes.
@@ -369,10 +377,8 @@ void TestJoueur::verrouEnPose()
     QFETCH(bool, tenue);
     QTemporaryDir racine;
     const QString dossier = racine.path() + QLatin1Char('/');
-    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
-    const QString chemin = Verrou::chemin(dossier, QStringLiteral("Ana"));
-    QVERIFY(dossierDe(chemin) && ecrireOctets(chemin, {}));
-    QVERIFY(vieillir(chemin, std::chrono::seconds(age)));
+    const QString chemin = anaEtSonVerrou(dossier, {}, std::chrono::seconds(age));
+    QVERIFY(!chemin.isEmpty());
 
     JoueurCharge joueur(dossier);
     QCOMPARE(joueur.detenteur(QStringLiteral("Ana")).has_value(), !tenue);
