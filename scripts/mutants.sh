@@ -153,7 +153,7 @@ seance/seance.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &Sea
 seance/seance.cpp @@ tst_cablage @@ emit niveauApplique();<NL>    reinitialiser(); @@ emit niveauApplique();<NL>    etat.dejaFaits = {};<NL>    etat.indexDejaFaits = 0;<NL>    reinitialiser();
 app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>    Fini->setVisible(true);<NL>} @@ Fini->setVisible(true);<NL>    boite.exec();<NL>}
 seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>        const int score = etat.points;<NL>        sauveResultat(); @@ const int score = etat.points;<NL>        sauveResultat();<NL>        emit partieTerminee();
-seance/seance.cpp @@ tst_classe tst_parcours @@ etat.dejaSauve = 1;<NL>    emit enAttente( @@ emit enAttente(
+seance/seance.cpp @@ tst_classe tst_parcours tst_seance @@ etat.dejaSauve = 1;<NL>    emit enAttente( @@ emit enAttente(
 seance/seance.cpp @@ tst_classe tst_parcours @@ emit enAttente(pourquoi @@ (void)(pourquoi
 players/joueur.cpp @@ tst_joueur tst_classe @@ break; // a frozen or vanished record @@ continue; // a frozen or vanished record
 ui/clavier.cpp @@ tst_cablage @@ raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason @@ raison != Qt::PopupFocusReason
