@@ -84,6 +84,13 @@ bool dossierDe(const QString& chemin)
     return QDir().mkpath(QFileInfo(chemin).path());
 }
 
+// Ana's record in a fresh class folder `dossier`, loaded by `joueur`.
+bool anaChargee(JoueurCharge& joueur, const QString& dossier)
+{
+    return QDir().mkpath(dossier) && ecrireOctets(dossier + QStringLiteral("Ana"), kFiche) &&
+           joueur.charger(QStringLiteral("Ana"));
+}
+
 // Ana's record in `dossier`, and `octets` at her lock's path, last touched `age` ago: that path,
 // empty when it could not be made.
 QString anaEtSonVerrou(const QString& dossier, const QByteArray& octets, std::chrono::seconds age)
@@ -744,10 +751,8 @@ void TestJoueur::niveauChangeSansChangerDeTaille()
 {
     QTemporaryDir racine;
     const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
-    QVERIFY(QDir().mkpath(dossier));
-    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
     JoueurCharge joueur(dossier);
-    QVERIFY(joueur.charger(QStringLiteral("Ana")));
+    QVERIFY(anaChargee(joueur, dossier));
     QByteArray modifiee = kFiche;
     modifiee.replace("\r\n2\r\n", "\r\n5\r\n");
     QCOMPARE(modifiee.size(), kFiche.size());
@@ -765,10 +770,8 @@ void TestJoueur::verrouRenduQuandLeServeurRevient()
 {
     QTemporaryDir racine;
     const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
-    QVERIFY(QDir().mkpath(dossier));
-    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
     JoueurCharge joueur(dossier);
-    QVERIFY(joueur.charger(QStringLiteral("Ana")));
+    QVERIFY(anaChargee(joueur, dossier));
     const QString verrou = Verrou::chemin(dossier, QStringLiteral("Ana"));
     QVERIFY(QFile::exists(verrou));
 
