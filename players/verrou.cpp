@@ -133,6 +133,11 @@ Lu lire(int verrous, const QByteArray& fichier)
                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd.valide()) {
         lu.etat = errno == ENOENT ? Lu::Absent : Lu::Invalide;
+        // A link or a device: its time tells one such entry from the next.
+        struct stat etat {};
+        if (lu.etat == Lu::Invalide &&
+            ::fstatat(verrous, fichier.constData(), &etat, AT_SYMLINK_NOFOLLOW) == 0)
+            lu.modifie = etat.st_mtim;
         return lu;
     }
     struct stat etat {};
@@ -225,6 +230,14 @@ Descripteur ouvrirVerrous(const QString& dossier, bool creer)
     return verrous;
 }
 
+// A name of the folder that no other seat uses.
+QByteArray nomAPart(const char* prefixe)
+{
+    static std::atomic<quint32> compteur{0};
+    return prefixe + QByteArray::number(::getpid()) + '-' + QByteArray::number(compteur++) + '-' +
+           QByteArray::number(QRandomGenerator::system()->generate(), 16);
+}
+
 // A fresh file of the folder, unlinked on every path out.
 class Provisoire {
 public:
@@ -238,10 +251,7 @@ public:
     }
     bool ecrire(const QByteArray& octets)
     {
-        static std::atomic<quint32> compteur{0};
-        const QByteArray nom = "provisoire-" + QByteArray::number(::getpid()) + '-' +
-                               QByteArray::number(compteur++) + '-' +
-                               QByteArray::number(QRandomGenerator::system()->generate(), 16);
+        const QByteArray nom = nomAPart("provisoire-");
         const int brut = ::openat(m_verrous, nom.constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (brut < 0)
@@ -263,7 +273,7 @@ private:
     QByteArray m_nom;
 };
 
-enum class Pose { Posee, Prise, Impossible };
+enum class Pose { Posee, Prise, EnReprise, Impossible };
 
 // Shares without hard links nor a rename that refuses to replace (smbnetfs): there a free name
 // is taken by creating the lock file itself, which the server does for one seat only; a plain
@@ -285,35 +295,128 @@ Pose creerEnPlace(int verrous, const QByteArray& fichier, const QByteArray& cont
     return Pose::Impossible;
 }
 
-// Puts the lock `contenu` at `fichier`: exclusively where the name is free, over the old entry
-// where it holds an abandoned lock or no lock. Prise: another seat was quicker.
-Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, Lu::Etat avant)
+// Takes the free name `fichier` for the file `source` of the folder, for one seat only: link()
+// where the share has hard links, a rename that refuses to replace where it has that, else an
+// exclusive creation of the lock itself, written with `contenu`.
+Pose prendreLeNom(int verrous, const char* source, const QByteArray& fichier,
+                  const QByteArray& contenu)
 {
+    if (::linkat(verrous, source, verrous, fichier.constData(), 0) == 0)
+        return Pose::Posee;
+    if (errno == EEXIST)
+        return Pose::Prise;
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+        return Pose::Impossible;
+    if (::renameat2(verrous, source, verrous, fichier.constData(), RENAME_NOREPLACE) == 0)
+        return Pose::Posee;
+    if (errno == EEXIST)
+        return Pose::Prise;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
+        return Pose::Impossible;
+    return creerEnPlace(verrous, fichier, contenu);
+}
+
+// Whether the lock's path still holds the entry `avant` that was judged.
+bool toujours(int verrous, const QByteArray& fichier, const Lu& avant)
+{
+    const Lu maintenant = lire(verrous, fichier);
+    return maintenant.etat == avant.etat && maintenant.octets == avant.octets &&
+           maintenant.modifie.tv_sec == avant.modifie.tv_sec &&
+           maintenant.modifie.tv_nsec == avant.modifie.tv_nsec;
+}
+
+// The right to replace one abandoned entry, won by one seat only. Several seats may judge the
+// same dead lock at once, and a rename over it would let each of them read its own lock back
+// before the next one's rename. So each first creates, exclusively, a claim named after the
+// entry it judged: one wins, and only it replaces that entry, once it has seen it still there.
+// A claim left by a seat that stopped halfway stops counting after kPoseMax: the next seat
+// claims the same entry again under the next number.
+class Reprise {
+public:
+    enum Issue { Gagnee, EnCours, Impossible };
+
+    Reprise(int verrous, const QByteArray& fichier, const Lu& avant) : m_verrous(verrous)
+    {
+        QCryptographicHash empreinte(QCryptographicHash::Sha256);
+        empreinte.addData(fichier);
+        empreinte.addData(QByteArray::number(static_cast<int>(avant.etat)) + '/' +
+                          QByteArray::number(static_cast<qint64>(avant.modifie.tv_sec)) + '/' +
+                          QByteArray::number(static_cast<qint64>(avant.modifie.tv_nsec)) + '/');
+        empreinte.addData(avant.octets);
+        m_base = "reprise-" + empreinte.result().toHex().left(40) + '-';
+    }
+    Reprise(const Reprise&) = delete;
+    Reprise& operator=(const Reprise&) = delete;
+    ~Reprise()
+    {
+        // Every number up to ours: those before are claims of seats that stopped.
+        for (int n = 1; n <= m_numero; ++n)
+            ::unlinkat(m_verrous, nom(n).constData(), 0);
+    }
+
+    Issue gagner()
+    {
+        constexpr int kNumeros = 4;
+        for (int n = 1; n <= kNumeros; ++n) {
+            const QByteArray essai = nom(n);
+            const int fd = ::openat(m_verrous, essai.constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                ::close(fd);
+                m_numero = n;
+                return Gagnee;
+            }
+            if (errno != EEXIST)
+                return Impossible;
+            struct stat etat {};
+            if (::fstatat(m_verrous, essai.constData(), &etat, AT_SYMLINK_NOFOLLOW) != 0)
+                return EnCours; // gone meanwhile: its seat is done, the entry read again
+            const qint64 age = QDateTime::currentSecsSinceEpoch() - etat.st_mtim.tv_sec;
+            const qint64 limite = std::chrono::seconds(kPoseMax).count();
+            if (age <= limite && age >= -limite)
+                return EnCours;
+        }
+        return Impossible;
+    }
+
+private:
+    QByteArray nom(int n) const { return m_base + QByteArray::number(n); }
+
+    int m_verrous;
+    QByteArray m_base;
+    int m_numero = 0;
+};
+
+// Puts the lock `contenu` at `fichier`: exclusively where the name is free; over the entry
+// `avant` where that was judged an abandoned lock or no lock, by the one seat whose claim on
+// it won, once it has seen it still there. Prise: another seat was quicker; EnReprise: another
+// seat is taking the dead lock over.
+Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, const Lu& avant)
+{
+    // An empty folder goes, which only one seat can do, and the name is then free; anything in
+    // it keeps it, and the seat plays without a lock.
+    if (avant.etat == Lu::Dossier && ::unlinkat(verrous, fichier.constData(), AT_REMOVEDIR) != 0 &&
+        errno != ENOENT)
+        return Pose::Impossible;
     Provisoire provisoire(verrous);
     if (!provisoire.ecrire(contenu))
         return Pose::Impossible;
-    const char* source = provisoire.nom().constData();
-    if (avant == Lu::Absent) {
-        if (::linkat(verrous, source, verrous, fichier.constData(), 0) == 0)
-            return Pose::Posee;
-        if (errno == EEXIST)
-            return Pose::Prise;
-        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
-            return Pose::Impossible;
-        if (::renameat2(verrous, source, verrous, fichier.constData(), RENAME_NOREPLACE) == 0)
-            return Pose::Posee;
-        if (errno == EEXIST)
-            return Pose::Prise;
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
-            return Pose::Impossible;
-        return creerEnPlace(verrous, fichier, contenu);
+    if (avant.etat == Lu::Absent || avant.etat == Lu::Dossier)
+        return prendreLeNom(verrous, provisoire.nom().constData(), fichier, contenu);
+    Reprise reprise(verrous, fichier, avant);
+    switch (reprise.gagner()) {
+    case Reprise::EnCours:
+        return Pose::EnReprise;
+    case Reprise::Impossible:
+        return Pose::Impossible;
+    case Reprise::Gagnee:
+        break;
     }
-    // An empty folder left at the lock's path goes; anything else in it keeps it, and the seat
-    // plays without a lock.
-    if (avant == Lu::Dossier)
-        ::unlinkat(verrous, fichier.constData(), AT_REMOVEDIR);
-    return ::renameat(verrous, source, verrous, fichier.constData()) == 0 ? Pose::Posee
-                                                                          : Pose::Impossible;
+    if (!toujours(verrous, fichier, avant))
+        return Pose::Prise;
+    return ::renameat(verrous, provisoire.nom().constData(), verrous, fichier.constData()) == 0
+               ? Pose::Posee
+               : Pose::Impossible;
 }
 
 } // namespace
@@ -464,15 +567,22 @@ void Verrou::prendre(const QString& dossier, const QString& nom)
     const QByteArray contenu = contenuVerrou(infosDeCeProcessus(nom));
     const QString poste = QSysInfo::machineHostName();
     // Another seat may be quicker between the reading and the placing: read again and judge its
-    // lock. A few rounds at most; past them, play on without a lock.
+    // lock. A few rounds at most; past them, play on without a lock unless a seat holds her.
     for (int essai = 0; essai < 3; ++essai) {
         const Lu avant = lire(verrous.fd(), fichier);
         if (const std::optional<Detenteur> detenteur = juger(avant, poste))
             throw ErreurOccupe(messageOccupe(nom, *detenteur), *detenteur);
-        const Pose pose = poser(verrous.fd(), fichier, contenu, avant.etat);
+        const Pose pose = poser(verrous.fd(), fichier, contenu, avant);
         if (pose == Pose::Impossible)
             return;
+        if (pose == Pose::EnReprise) {
+            // Another seat is taking her over: it says who it is in a moment.
+            Detenteur inconnu;
+            inconnu.reste = kPoseMax;
+            throw ErreurOccupe(messageOccupe(nom, inconnu), inconnu);
+        }
         if (pose == Pose::Posee && lire(verrous.fd(), fichier).octets == contenu) {
+            m_aRendre.removeIf([&fichier](const auto& r) { return r.first == fichier; });
             m_dossier = dossier;
             m_nom = nom;
             m_contenu = contenu;
@@ -480,6 +590,8 @@ void Verrou::prendre(const QString& dossier, const QString& nom)
             return;
         }
     }
+    if (const std::optional<Detenteur> detenteur = juger(lire(verrous.fd(), fichier), poste))
+        throw ErreurOccupe(messageOccupe(nom, *detenteur), *detenteur);
 }
 
 void Verrou::entretenir()

@@ -77,9 +77,11 @@ private:
 // links and blocks on a FIFO; and an empty or foreign file at its path kept the pupil out.
 // Here a lock is written under a temporary name and put in place by link() (exclusive) or by
 // rename() over a lock that is abandoned or is no lock at all, then read back to see which seat
-// won. On a share without hard links (smbnetfs) a free name is taken by an exclusive creation of
-// the lock file itself, written in place; an empty lock is one being written, for a few seconds.
-// The folder is never sticky, so a rename replaces a dead seat's lock whoever wrote it.
+// won. Only one seat may rename over a given dead lock: the one whose exclusive claim on it
+// (a file named after what it read there) was created first. On a share without hard links
+// (smbnetfs) a free name is taken by an exclusive creation of the lock file itself, written in
+// place; an empty lock is one being written, for a few seconds. The folder is never sticky, so a
+// rename replaces a dead seat's lock whoever wrote it.
 //
 // A lock left by a process of this machine that is gone goes at once. Another machine cannot be
 // asked, so its lock counts as abandoned when it has not been touched for kVerrouPerime; a

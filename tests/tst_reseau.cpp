@@ -60,9 +60,10 @@ pid_t posteQuiTient(const QString& dossier, const QString& nom)
     return enfant;
 }
 
-// `postes` seats, each a process of its own, ask for `nom` at the same moment; how many of them
-// hold it (-1 when one did not answer). Each keeps what it got until every one has answered.
-int postesQuiTiennent(const QString& dossier, const QString& nom, int postes)
+// `postes` seats, each a process of its own, ask for `nom` `ecartUs` microseconds one after the
+// other; how many of them hold it (-1 when one did not answer). Each keeps what it got until
+// every one has answered.
+int postesQuiTiennent(const QString& dossier, const QString& nom, int postes, int ecartUs)
 {
     int depart[2];
     int reponses[2];
@@ -76,9 +77,7 @@ int postesQuiTiennent(const QString& dossier, const QString& nom, int postes)
             ::close(reponses[0]);
             char rien = 0;
             [[maybe_unused]] const ssize_t attendu = ::read(depart[0], &rien, 1);
-            // A few milliseconds apart: a seat may find the name free while another is creating
-            // its lock there.
-            ::usleep(static_cast<useconds_t>(2000 * i));
+            ::usleep(static_cast<useconds_t>(ecartUs * i));
             Verrou verrou;
             try {
                 verrou.prendre(dossier, nom);
@@ -142,6 +141,8 @@ bool verrouDAilleurs(const QString& dossier, const QString& nom, std::chrono::se
 }
 
 using Laisser = bool (*)(const QString& dossier);
+// What a seat finds at a pupil's lock before asking for her.
+using Devant = bool (*)(const QString& dossier, const QString& nom);
 
 QByteArray ligne(int niveau, int min, int max, int points)
 {
@@ -151,6 +152,7 @@ QByteArray ligne(int niveau, int min, int max, int points)
 } // namespace
 
 Q_DECLARE_METATYPE(Laisser)
+Q_DECLARE_METATYPE(Devant)
 
 class TestReseau : public QObject {
     Q_OBJECT
@@ -164,6 +166,7 @@ private slots:
     void tueePendantLesReecritures();
     void verrouQuiNeRetientPlus_data();
     void verrouQuiNeRetientPlus();
+    void unSeulPosteParEleve_data();
     void unSeulPosteParEleve();
 
 private:
@@ -410,14 +413,38 @@ void TestReseau::verrouQuiNeRetientPlus()
 }
 
 // Seats that ask for one pupil at the same moment: one of them holds her, never two, even on a
-// share without hard links.
+// share without hard links, and even when each finds a dead seat's lock to take over.
+void TestReseau::unSeulPosteParEleve_data()
+{
+    QTest::addColumn<Devant>("devant");
+    QTest::addColumn<int>("ecartUs");
+    const Devant rien = [](const QString&, const QString&) { return true; };
+    const Devant posteEteint = [](const QString& dossier, const QString& nom) {
+        return verrouDAilleurs(dossier, nom, std::chrono::minutes(10));
+    };
+    const Devant videLaisse = [](const QString& dossier, const QString& nom) {
+        const QString chemin = Verrou::chemin(dossier, nom);
+        return QDir().mkpath(QFileInfo(chemin).path()) && ecrireOctets(chemin, {}) &&
+               vieillir(chemin, std::chrono::minutes(1));
+    };
+    // A few milliseconds apart, a seat may find the name free while another is creating its
+    // lock there; at once, several judge the same dead lock and take it over together.
+    QTest::newRow("a free name, seats a few ms apart") << rien << 2000;
+    QTest::newRow("a dead seat's lock, seats at once") << posteEteint << 0;
+    QTest::newRow("a dead seat's lock, seats a few ms apart") << posteEteint << 2000;
+    QTest::newRow("an empty lock left a minute ago, seats at once") << videLaisse << 0;
+}
+
 void TestReseau::unSeulPosteParEleve()
 {
+    QFETCH(Devant, devant);
+    QFETCH(int, ecartUs);
     QVERIFY(creerDossier(m_dossier));
     for (int tour = 0; tour < 20; ++tour) {
         const QString nom = QStringLiteral("Ana%1").arg(tour);
         QVERIFY(ecrireOctets(chemin(nom), fiche(2, {kEntete})));
-        QCOMPARE(postesQuiTiennent(m_dossier, nom, 8), 1);
+        QVERIFY(devant(m_dossier, nom));
+        QCOMPARE(postesQuiTiennent(m_dossier, nom, 8, ecartUs), 1);
     }
 }
 
