@@ -217,6 +217,7 @@ Classe lireClasse(const QString& dossier, const QLocale& locale)
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                     QStringConverter::Flag::ConvertInitialBom);
     QHash<QByteArray, qsizetype> parFichier;
+    QHash<QByteArray, QByteArray> historiques;
     for (const QByteArray& fichier : liste.fichiers()) {
         // The journal's own name: a file there is no pupil's, and lireAttente names it.
         if (fichier == kDossierAttente)
@@ -241,6 +242,7 @@ Classe lireClasse(const QString& dossier, const QLocale& locale)
         }
         trierParties(eleve.parties);
         parFichier.insert(fichier, classe.eleves.size());
+        historiques.insert(fichier, fiche.historiqueBrut);
         classe.eleves.append(std::move(eleve));
     }
 
@@ -261,7 +263,9 @@ Classe lireClasse(const QString& dossier, const QLocale& locale)
         }
         Eleve& eleve = classe.eleves[*trouve];
         qsizetype illisibles = journal.lignesIllisibles;
-        for (const ResultatEnAttente& resultat : journal.resultats) {
+        // Those a seat stopped halfway had already put in the record are no longer waiting.
+        const qsizetype deja = dejaAjoutees(journal, historiques.value(journal.fichier));
+        for (const ResultatEnAttente& resultat : journal.resultats.sliced(deja)) {
             std::optional<LigneResultat> ligne = analyserLigneResultat(resultat.ligne);
             if (!ligne) {
                 ++illisibles;

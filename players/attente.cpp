@@ -2,9 +2,11 @@
 
 #include "game/erreurs.h"
 #include "players/ecrituredurable.h"
+#include "players/fiche.h"
 #include "players/nomfiche.h"
 #include "players/raisons.h"
 #include "players/sousdossier.h"
+#include "players/verrou.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -22,6 +25,24 @@
 namespace {
 
 const QString kPasUnFichier = QStringLiteral("ce n'est pas un fichier ordinaire, laissé de côté");
+constexpr char kAjout[] = "\tajout ";
+
+// The mark's text after "TAB ajout SP": "<games> SP <bytes> SP <64 hex digits>".
+std::optional<AjoutEnCours> analyserAjout(QByteArrayView texte)
+{
+    const QList<QByteArray> champs = texte.toByteArray().split(' ');
+    if (champs.size() != 3 || champs[2].size() != 64)
+        return std::nullopt;
+    bool ok = false;
+    bool okTaille = false;
+    AjoutEnCours ajout{champs[0].toLongLong(&ok), champs[1].toLongLong(&okTaille), champs[2]};
+    const bool hex = std::all_of(ajout.empreinte.cbegin(), ajout.empreinte.cend(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+    if (!ok || !okTaille || ajout.parties <= 0 || ajout.taille < 0 || !hex)
+        return std::nullopt;
+    return ajout;
+}
 
 QString raisonType(mode_t mode)
 {
@@ -37,10 +58,11 @@ QString raisonType(mode_t mode)
 // one with it: lines are cut at every LF.
 JournalEleve analyserJournal(const QByteArray& fichier, const QByteArray& contenu)
 {
-    JournalEleve journal{fichier, {}, 0};
+    JournalEleve journal{fichier, {}, 0, std::nullopt};
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                     QStringConverter::Flag::ConvertInitialBom);
     qsizetype debut = 0;
+    qsizetype lignes = 0;
     while (debut < contenu.size()) {
         const qsizetype fin = contenu.indexOf('\n', debut);
         QByteArrayView ligne(contenu.constData() + debut, (fin < 0 ? contenu.size() : fin) - debut);
@@ -48,13 +70,26 @@ JournalEleve analyserJournal(const QByteArray& fichier, const QByteArray& conten
         const bool entiere = fin >= 0 && ligne.endsWith('\r');
         if (entiere)
             ligne.chop(1);
+        const bool premiere = lignes++ == 0;
         const qsizetype tab = ligne.indexOf('\t');
         if (!entiere || tab < 0 || ligne.contains('\r') || !ligne.isValidUtf8() ||
             ligne.first(tab) != fichier) {
             ++journal.lignesIllisibles;
             continue;
         }
-        journal.resultats.append({utf8(ligne.first(tab)), utf8(ligne.sliced(tab + 1))});
+        const QByteArrayView texte = ligne.sliced(tab + 1);
+        if (texte.startsWith('\t')) {
+            // Only the first line may be the mark.
+            const std::optional<AjoutEnCours> ajout =
+                texte.startsWith(kAjout) ? analyserAjout(texte.sliced(qstrlen(kAjout)))
+                                         : std::nullopt;
+            if (premiere && ajout)
+                journal.ajout = ajout;
+            else
+                ++journal.lignesIllisibles;
+            continue;
+        }
+        journal.resultats.append({utf8(ligne.first(tab)), utf8(texte)});
     }
     return journal;
 }
@@ -185,14 +220,14 @@ std::optional<JournalEleve> lireJournal(const QString& journaux, const QString& 
     const QByteArray fichier = QFile::encodeName(nom);
     if (fd < 0) {
         if (errno == ENOENT)
-            return JournalEleve{fichier, {}, 0};
+            return JournalEleve{fichier, {}, 0, std::nullopt};
         raison = raisonSysteme(errno);
         return std::nullopt;
     }
     const Descripteur dossier(fd);
     struct stat etat {};
     if (::fstatat(fd, fichier.constData(), &etat, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-        return JournalEleve{fichier, {}, 0};
+        return JournalEleve{fichier, {}, 0, std::nullopt};
     const std::optional<QByteArray> contenu =
         lireFichierOrdinaire(fd, fichier.constData(), kTailleJournalMax, raison);
     if (!contenu)
@@ -200,17 +235,22 @@ std::optional<JournalEleve> lireJournal(const QString& journaux, const QString& 
     return analyserJournal(fichier, *contenu);
 }
 
-QByteArray octetsJournal(const QString& nom, const QStringList& lignes)
+QByteArray octetsJournal(const QString& nom, const QStringList& lignes,
+                         const std::optional<AjoutEnCours>& ajout)
 {
     QByteArray octets;
+    if (ajout)
+        octets += nom.toUtf8() + '\t' + kAjout + QByteArray::number(ajout->parties) + ' ' +
+                  QByteArray::number(ajout->taille) + ' ' + ajout->empreinte + "\r\n";
     for (const QString& ligne : lignes)
         octets += nom.toUtf8() + '\t' + ligne.toUtf8() + "\r\n";
     return octets;
 }
 
-// Writes the journal of `nom` in `journaux` with `lignes`, or removes it when there are none;
-// 0 or the errno of the failure.
-int ecrireJournal(const QString& journaux, const QString& nom, const QStringList& lignes)
+// Writes the journal of `nom` in `journaux` with `lignes` after the mark `ajout`, or removes it
+// when there is neither; 0 or the errno of the failure.
+int ecrireJournal(const QString& journaux, const QString& nom, const QStringList& lignes,
+                  const std::optional<AjoutEnCours>& ajout = std::nullopt)
 {
     // The journal's folder is reached from the folder above it, never through a link another
     // account put in its place between the read and this write.
@@ -229,9 +269,9 @@ int ecrireJournal(const QString& journaux, const QString& nom, const QStringList
             ouvrirDessous(racine.fd(), chemin.mid(barre + 1), O_RDONLY | O_DIRECTORY, dossier))
         return code;
     const QByteArray fichier = QFile::encodeName(nom);
-    if (lignes.isEmpty())
+    if (lignes.isEmpty() && !ajout)
         return ::unlinkat(dossier.fd(), fichier.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
-    return remplacerDans(racine.fd(), dossier.fd(), fichier, octetsJournal(nom, lignes));
+    return remplacerDans(racine.fd(), dossier.fd(), fichier, octetsJournal(nom, lignes, ajout));
 }
 
 QStringList lignesDe(const JournalEleve& journal)
@@ -254,7 +294,8 @@ int ajouter(const QString& journaux, const QString& nom, const QStringList& ajou
     if (!journal)
         return EIO;
     const QStringList lignes = lignesDe(*journal) + ajout;
-    const int code = ecrireJournal(journaux, nom, lignes);
+    // A catch-up's mark stays: the games it names are the same first ones.
+    const int code = ecrireJournal(journaux, nom, lignes, journal->ajout);
     if (code == 0)
         return 0;
     // A file server may make the rename and lose its answer: the game is then kept there, and
@@ -310,7 +351,7 @@ LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QS
             .arg(raisonClasse, raisonPoste));
 }
 
-int remonterAttente(const QString& dossier)
+int remonterAttente(const QString& dossier, const QString& tenue)
 {
     const QString local = dossierAttenteLocal(dossier);
     int remontees = 0;
@@ -320,6 +361,15 @@ int remonterAttente(const QString& dossier)
         const std::optional<JournalEleve> journal = lireJournal(local, nom, raison);
         if (!journal || journal->resultats.isEmpty())
             continue;
+        // The seat that holds her may be rewriting her journal: her games wait here meanwhile.
+        Verrou verrou;
+        if (nom != tenue) {
+            try {
+                verrou.prendre(dossier, nom);
+            } catch (const ErreurOccupe&) {
+                continue;
+            }
+        }
         const QStringList lignes = lignesDe(*journal);
         if (ajouter(
                 journalDeClasse(dossier), nom, lignes,
@@ -342,18 +392,46 @@ QStringList attenteDe(const QString& dossier, const QString& nom)
     return journal ? lignesDe(*journal) : QStringList();
 }
 
-void retirerAttente(const QString& dossier, const QString& nom, qsizetype n)
+JournalEleve journalDe(const QString& dossier, const QString& nom)
 {
+    if (!nomValide(dossier, nom))
+        return JournalEleve{QFile::encodeName(nom), {}, 0, std::nullopt};
     QString raison;
     const std::optional<JournalEleve> journal = lireJournal(journalDeClasse(dossier), nom, raison);
     if (!journal)
         throw ErreurFichier(
             QStringLiteral("Impossible de lire les parties en attente : %1.").arg(raison));
-    const QStringList reste = lignesDe(*journal).mid(n);
-    if (const int code = ecrireJournal(journalDeClasse(dossier), nom, reste))
+    return *journal;
+}
+
+void ecrireAttente(const QString& dossier, const QString& nom, const QStringList& lignes,
+                   const std::optional<AjoutEnCours>& ajout)
+{
+    if (const int code = ecrireJournal(journalDeClasse(dossier), nom, lignes, ajout))
         throw ErreurFichier(
             QStringLiteral("Impossible de mettre à jour les parties en attente : %1.")
                 .arg(raisonSysteme(code)));
+}
+
+AjoutEnCours ajoutEnCours(const QByteArray& historiqueBrut, const QStringList& lignes)
+{
+    QByteArray apres = historiqueBrut;
+    for (const QString& ligne : lignes)
+        apres += ligneFichier(ligne);
+    return {lignes.size(), apres.size(),
+            QCryptographicHash::hash(apres, QCryptographicHash::Sha256).toHex()};
+}
+
+qsizetype dejaAjoutees(const JournalEleve& journal, const QByteArray& historiqueBrut)
+{
+    if (!journal.ajout || historiqueBrut.size() < journal.ajout->taille)
+        return 0;
+    // Games recorded after it come later in the history and leave its beginning alone.
+    const QByteArray debut = historiqueBrut.first(journal.ajout->taille);
+    if (QCryptographicHash::hash(debut, QCryptographicHash::Sha256).toHex() !=
+        journal.ajout->empreinte)
+        return 0;
+    return std::min(journal.ajout->parties, journal.resultats.size());
 }
 
 QString messageMiseEnAttente(LieuAttente lieu)

@@ -13,6 +13,10 @@
 //   <data folder>/.en-attente/<record name>   one file per pupil, named as her record is
 //   <pupil name> TAB <result line> CR LF       one line per game, oldest first, UTF-8
 //
+// While a seat adds the waiting games to the record, a first line says which ones it adds and
+// what the record's history will begin with once they are in (AjoutEnCours):
+//   <pupil name> TAB TAB ajout SP <games> SP <bytes> SP <SHA-256 of them, hex> CR LF
+//
 //   const Attente attente = lireAttente(kDossierEleves);
 //   for (const JournalEleve& journal : attente.journaux) ...
 
@@ -26,12 +30,25 @@ struct ResultatEnAttente {
     QString ligne; // the result line, as the record would hold it
 };
 
+// The journal's first `parties` games are being added to the record in one write, after which
+// its history (the lines after the level, as on disk) begins with `taille` bytes whose SHA-256
+// is `empreinte`. Written in the journal before the record: a seat stopped between the record
+// and the journal leaves the mark, and the games are not added a second time.
+struct AjoutEnCours {
+    qsizetype parties = 0;
+    qsizetype taille = 0;
+    QByteArray empreinte; // hex
+
+    bool operator==(const AjoutEnCours&) const = default;
+};
+
 struct JournalEleve {
     QByteArray fichier;                 // the file's name, bytes as on disk: the record's name
     QList<ResultatEnAttente> resultats; // in the journal's order
     // Lines that are not "<the file's name> TAB <text> CR LF" in UTF-8, such as a last line
     // cut short by a seat that stopped while writing it.
     qsizetype lignesIllisibles = 0;
+    std::optional<AjoutEnCours> ajout;
 };
 
 struct EntreeIgnoree {
@@ -66,15 +83,29 @@ enum class LieuAttente { Classe, Poste };
 LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QString& ligne);
 
 // Moves every game waiting on this seat into the class folder's journal; what cannot be moved
-// yet stays. Returns how many games were moved.
-int remonterAttente(const QString& dossier);
+// yet stays. A pupil's journal is written only by the seat that holds her: `tenue` is the pupil
+// this seat holds, the others are moved only while their lock can be taken. Returns how many
+// games were moved.
+int remonterAttente(const QString& dossier, const QString& tenue = {});
 
 // The result lines of `nom` waiting in the class folder's journal, oldest first.
 QStringList attenteDe(const QString& dossier, const QString& nom);
 
-// Takes the `n` oldest games of `nom` out of the class folder's journal, once they are in her
-// record; a journal left empty goes. Throws ErreurFichier.
-void retirerAttente(const QString& dossier, const QString& nom, qsizetype n);
+// The journal of `nom` in the class folder; empty when there is none. Throws ErreurFichier when
+// it cannot be read.
+JournalEleve journalDe(const QString& dossier, const QString& nom);
+
+// Writes the journal of `nom` in the class folder with `lignes` after the mark `ajout`; with
+// neither, the journal goes. Throws ErreurFichier.
+void ecrireAttente(const QString& dossier, const QString& nom, const QStringList& lignes,
+                   const std::optional<AjoutEnCours>& ajout = std::nullopt);
+
+// The mark for adding `lignes` at the end of the history `historiqueBrut`.
+AjoutEnCours ajoutEnCours(const QByteArray& historiqueBrut, const QStringList& lignes);
+
+// How many of the journal's first games the history `historiqueBrut` already holds: those of a
+// catch-up that stopped between the record and the journal.
+qsizetype dejaAjoutees(const JournalEleve& journal, const QByteArray& historiqueBrut);
 
 // What the pupil is told when a game goes to the journal instead of her record.
 QString messageMiseEnAttente(LieuAttente lieu);

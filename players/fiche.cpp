@@ -179,11 +179,6 @@ bool inscriptible(const QString& dossier, const QString& nom, mode_t mode)
            errno != EACCES;
 }
 
-QByteArray ligneFichier(const QString& ligne)
-{
-    return ligne.toUtf8() + "\r\n";
-}
-
 // The marker, the level and the history as they go on disk: the one place a record's bytes are
 // put together, for a new record and for every recorded game.
 QByteArray octetsFiche(QByteArrayView texteNiveau, const QByteArray& historiqueBrut)
@@ -215,6 +210,11 @@ private:
 };
 
 } // namespace
+
+QByteArray ligneFichier(const QString& ligne)
+{
+    return ligne.toUtf8() + "\r\n";
+}
 
 QStringList decouperLignes(const QByteArray& contenu)
 {
@@ -295,6 +295,15 @@ Enregistrement enregistrerPartie(const QString& dossier, const QString& nom, con
                                  const QString& ligne, const QDateTime& quand,
                                  const std::function<void()>& avantComparaison)
 {
+    return enregistrerParties(dossier, nom, chargee, niveau, promotion, saisi, {ligne}, quand,
+                              avantComparaison);
+}
+
+Enregistrement enregistrerParties(const QString& dossier, const QString& nom, const Fiche& chargee,
+                                  int niveau, bool promotion, const QStringList* saisi,
+                                  const QStringList& lignes, const QDateTime& quand,
+                                  const std::function<void()>& avantComparaison)
+{
     struct stat lien {};
     if (nomValide(dossier, nom) &&
         ::lstat(cheminNatifFiche(dossier, nom).constData(), &lien) != 0 && errno == ENOENT)
@@ -328,8 +337,10 @@ Enregistrement enregistrerPartie(const QString& dossier, const QString& nom, con
             nouvelle.historique = chargee.historique;
             nouvelle.historiqueBrut = chargee.historiqueBrut;
         }
-        nouvelle.historique.append(ligne);
-        nouvelle.historiqueBrut += ligneFichier(ligne);
+        for (const QString& ligne : lignes) {
+            nouvelle.historique.append(ligne);
+            nouvelle.historiqueBrut += ligneFichier(ligne);
+        }
         nouvelle.octets = octetsFiche(QByteArray::number(nouvelle.niveau), nouvelle.historiqueBrut);
         // Never write a record that could not be loaded again.
         if (nouvelle.octets.size() > kTailleMax)

@@ -64,6 +64,15 @@ Enregistrement enregistrerPartie(const QString& dossier, const QString& nom, con
                                  const QString& ligne, const QDateTime& quand,
                                  const std::function<void()>& avantComparaison = {});
 
+// The same for several games at once, `lignes` in order, in one write of the record.
+Enregistrement enregistrerParties(const QString& dossier, const QString& nom, const Fiche& chargee,
+                                  int niveau, bool promotion, const QStringList* saisi,
+                                  const QStringList& lignes, const QDateTime& quand,
+                                  const std::function<void()>& avantComparaison = {});
+
+// A line as the record holds it: UTF-8 and CR LF.
+QByteArray ligneFichier(const QString& ligne);
+
 // Registration: creates the record of `nom` with the marker, the level text and the header,
 // failing if an entry of that name exists by then. Throws ErreurFichier.
 void creerFiche(const QString& dossier, const QString& nom, const QString& niveauTexte);

@@ -49,22 +49,48 @@ int JoueurCharge::rattraperAttente(const QDateTime& quand)
 {
     if (!charge())
         return 0;
-    remonterAttente(m_dossier);
-    const QStringList lignes = attenteDe(m_dossier, m_nom);
-    int ajoutees = 0;
-    for (const QString& ligne : lignes) {
-        const std::optional<LigneResultat> partie = analyserLigneResultat(ligne);
-        const bool promotion = partie && deciderNiveau(partie->niveau, partie->points).promu;
-        const int niveau =
-            promotion ? std::max(m_fiche->niveau, partie->niveau + 1) : m_fiche->niveau;
-        try {
-            enregistrer(niveau, promotion, nullptr, ligne, quand);
-        } catch (const Erreur&) {
-            break; // a frozen or vanished record: the rest keeps waiting, in order
-        }
-        ++ajoutees;
+    remonterAttente(m_dossier, m_nom);
+    const JournalEleve journal = journalDe(m_dossier, m_nom);
+    const qsizetype deja = dejaAjoutees(journal, m_fiche->historiqueBrut);
+    QStringList lignes;
+    for (const ResultatEnAttente& resultat : journal.resultats.sliced(deja))
+        lignes.append(resultat.ligne);
+    if (lignes.isEmpty()) {
+        if (journal.ajout)
+            ecrireAttente(m_dossier, m_nom, {});
+        return static_cast<int>(deja);
     }
-    if (ajoutees > 0)
-        retirerAttente(m_dossier, m_nom, ajoutees);
-    return ajoutees;
+    int niveau = m_fiche->niveau;
+    bool promotion = false;
+    for (const QString& ligne : std::as_const(lignes)) {
+        const std::optional<LigneResultat> partie = analyserLigneResultat(ligne);
+        if (partie && deciderNiveau(partie->niveau, partie->points).promu) {
+            promotion = true;
+            niveau = std::max(niveau, partie->niveau + 1);
+        }
+    }
+    // The mark first, then the record in one write, then the journal: a seat stopped anywhere
+    // between leaves each game either waiting or recorded, never both.
+    const AjoutEnCours ajout = ajoutEnCours(m_fiche->historiqueBrut, lignes);
+    ecrireAttente(m_dossier, m_nom, lignes, ajout);
+    try {
+        m_fiche = enregistrerParties(m_dossier, m_nom, *m_fiche, niveau, promotion, nullptr, lignes,
+                                     quand)
+                      .fiche;
+    } catch (const Erreur&) {
+        // A frozen or vanished record: they keep waiting, in order. The mark goes only when
+        // the record is seen without them; else the next load tells.
+        try {
+            if (lireFiche(m_dossier, m_nom).historiqueBrut == m_fiche->historiqueBrut)
+                ecrireAttente(m_dossier, m_nom, lignes);
+        } catch (const Erreur&) {
+        }
+        return static_cast<int>(deja);
+    }
+    try {
+        ecrireAttente(m_dossier, m_nom, {});
+    } catch (const Erreur&) {
+        // The mark says they are in: the next load takes them out of the journal.
+    }
+    return static_cast<int>(deja + lignes.size());
 }

@@ -136,7 +136,7 @@ players/verrou.cpp @@ tst_joueur @@ if (infos.demarrage != demarrageDeLaMachine(
 players/verrou.cpp @@ tst_reseau @@ if (::kill(pid, 0) != 0 && errno == ESRCH) @@ if (false)
 players/verrou.cpp @@ tst_joueur @@ return debut && *debut != infos.debutProcessus; @@ return false && debut && *debut != infos.debutProcessus;
 players/verrou.cpp @@ tst_joueur @@ if (age > limite || age < -limite) @@ if (age > limite)
-players/verrou.cpp @@ tst_joueur @@ AT_REMOVEDIR); @@ 0);
+players/verrou.cpp @@ tst_joueur @@ AT_REMOVEDIR) != 0 && @@ 0) != 0 &&
 players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (contenu.isNull() ||
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
 players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
@@ -145,7 +145,10 @@ players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @
 players/verrou.cpp @@ tst_joueur @@ quoted short.<NL>    const QString poste = citation(detenteur.poste, 64); @@ quoted short.<NL>    const QString poste = detenteur.poste;
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets.isEmpty()) { @@ if (false) {
 players/verrou.cpp @@ tst_joueur @@ ? std::chrono::seconds(kPoseMax).count() @@ ? std::chrono::seconds(Verrou::kVerrouPerime).count()
-players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu);<NL>    } @@ if (false) return creerEnPlace(verrous, fichier, contenu);<NL>    }
+players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu); @@ return Pose::Impossible;
+players/verrou.cpp @@ tst_reseau @@ if (age <= limite && age >= -limite) @@ if (false)
+players/verrou.cpp @@ tst_reseau @@ if (!toujours(verrous, fichier, avant)) @@ if (false)
+players/verrou.cpp @@ tst_reseau @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
 app/tform1.cpp @@ tst_classe @@ markup.<NL>    boite.setTextFormat(Qt::PlainText); @@ markup.
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer3, &QTimer::timeout, this, &Seance::Timer3Timer); @@
@@ -155,7 +158,14 @@ app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>    Fini->setVisible(true);<NL
 seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>        const int score = etat.points;<NL>        sauveResultat(); @@ const int score = etat.points;<NL>        sauveResultat();<NL>        emit partieTerminee();
 seance/seance.cpp @@ tst_classe tst_parcours tst_seance @@ etat.dejaSauve = 1;<NL>    emit enAttente( @@ emit enAttente(
 seance/seance.cpp @@ tst_classe tst_parcours @@ emit enAttente(pourquoi @@ (void)(pourquoi
-players/joueur.cpp @@ tst_joueur tst_classe @@ break; // a frozen or vanished record @@ continue; // a frozen or vanished record
+players/joueur.cpp @@ tst_reseau @@ ecrireAttente(m_dossier, m_nom, lignes, ajout); @@
+players/joueur.cpp @@ tst_joueur @@ == m_fiche->historiqueBrut) @@ == QByteArray())
+players/attente.cpp @@ tst_reseau @@ return std::min(journal.ajout->parties, journal.resultats.size()); @@ return 0;
+players/attente.cpp @@ tst_bilan @@ const QByteArray debut = historiqueBrut.first(journal.ajout->taille); @@ const QByteArray debut = historiqueBrut;
+players/attente.cpp @@ tst_bilan @@ if (premiere && ajout) @@ if (ajout)
+players/attente.cpp @@ tst_joueur @@ if (nom != tenue) { @@ if (false) {
+players/attente.cpp @@ tst_joueur @@ ecrireJournal(journaux, nom, lignes, journal->ajout); @@ ecrireJournal(journaux, nom, lignes);
+bilan/classe.cpp @@ tst_bilan @@ const qsizetype deja = dejaAjoutees(journal, historiques.value(journal.fichier)); @@ const qsizetype deja = 0;
 ui/clavier.cpp @@ tst_cablage @@ raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason @@ raison != Qt::PopupFocusReason
 ui/clavier.cpp @@ tst_cablage @@ raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason @@ raison != Qt::ActiveWindowFocusReason
 game/partie.h @@ tst_cablage tst_seance @@ kTicsPartie = 100 @@ kTicsPartie = 99

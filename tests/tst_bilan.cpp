@@ -5,6 +5,7 @@
 #include "octets.h"
 #include "players/attente.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
@@ -551,39 +553,68 @@ void TestBilan::nomsHorsUtf8()
 void TestBilan::journalEnAttente_data()
 {
     QTest::addColumn<QByteArray>("journal");
+    // A first line that says a seat was adding the first game to her record: 0 none, 1 with the
+    // record as it was then, 2 with the record holding that game, 3 and a game recorded since.
+    QTest::addColumn<int>("ajout");
     QTest::addColumn<QStringList>("dates"); // of her waiting games
     QTest::addColumn<QString>("probleme");  // what the report says of the rest
 
     const QString aucun;
-    QTest::newRow("two games") << kLigneAttente1 + kLigneAttente2
+    QTest::newRow("two games") << kLigneAttente1 + kLigneAttente2 << 0
                                << QStringList{u"03/03/2025"_s, u"04/03/2025"_s} << aucun;
-    QTest::newRow("empty") << QByteArray() << QStringList{} << aucun;
+    QTest::newRow("two games, the first being added")
+        << kLigneAttente1 + kLigneAttente2 << 1 << QStringList{u"03/03/2025"_s, u"04/03/2025"_s}
+        << aucun;
+    QTest::newRow("two games, the first already added")
+        << kLigneAttente1 + kLigneAttente2 << 2 << QStringList{u"04/03/2025"_s} << aucun;
+    QTest::newRow("two games, the first already added, a game recorded since")
+        << kLigneAttente1 + kLigneAttente2 << 3 << QStringList{u"04/03/2025"_s} << aucun;
+    QTest::newRow("a mark below the first line")
+        << kLigneAttente1 + "Ana\xC3\xAFs\t\tajout 1 0 " + QByteArray(64, 'a') + "\r\n" +
+               kLigneAttente2
+        << 0 << QStringList{u"03/03/2025"_s, u"04/03/2025"_s}
+        << u"Parties en attente de Anaïs : 1 ligne illisible laissée de côté."_s;
+    QTest::newRow("empty") << QByteArray() << 0 << QStringList{} << aucun;
     QTest::newRow("last line cut short")
-        << kLigneAttente1 + kLigneAttente2.chopped(2) << QStringList{u"03/03/2025"_s}
+        << kLigneAttente1 + kLigneAttente2.chopped(2) << 0 << QStringList{u"03/03/2025"_s}
         << u"Parties en attente de Anaïs : 1 ligne illisible laissée de côté."_s;
     QTest::newRow("line feeds only")
-        << QByteArray(kLigneAttente1).replace("\r\n", "\n") + kLigneAttente2
+        << QByteArray(kLigneAttente1).replace("\r\n", "\n") + kLigneAttente2 << 0
         << QStringList{u"04/03/2025"_s}
         << u"Parties en attente de Anaïs : 1 ligne illisible laissée de côté."_s;
     QTest::newRow("another pupil's name")
-        << QByteArray(kLigneAttente1).replace("Ana\xC3\xAFs", "Zo\xC3\xA9") + kLigneAttente2
+        << QByteArray(kLigneAttente1).replace("Ana\xC3\xAFs", "Zo\xC3\xA9") + kLigneAttente2 << 0
         << QStringList{u"04/03/2025"_s}
         << u"Parties en attente de Anaïs : 1 ligne illisible laissée de côté."_s;
     QTest::newRow("no tab, not UTF-8, not a result line")
         << QByteArray(kLigneAttente1).replace('\t', ' ') +
                QByteArray(kLigneAttente1).replace("\xC3\xA0", "\xE0") +
                "Ana\xC3\xAFs\tbonjour\r\n" + kLigneAttente2
-        << QStringList{u"04/03/2025"_s}
+        << 0 << QStringList{u"04/03/2025"_s}
         << u"Parties en attente de Anaïs : 3 lignes illisibles laissées de côté."_s;
 }
 
 void TestBilan::journalEnAttente()
 {
     QFETCH(QByteArray, journal);
+    QFETCH(int, ajout);
     QFETCH(QStringList, dates);
     QFETCH(QString, probleme);
     const QString donnees = preparerClasse();
     QVERIFY(!donnees.isEmpty());
+    if (ajout > 0) {
+        // The history her record has once the first game is in.
+        const QString fiche = donnees + u"/Anaïs"_s;
+        const QByteArray partie = kLigneAttente1.sliced(kLigneAttente1.indexOf('\t') + 1);
+        const QByteArray avant = lireOctets(fiche);
+        const QByteArray historique =
+            avant.sliced(avant.indexOf("\r\n", avant.indexOf("\r\n") + 2) + 2) + partie;
+        if (ajout >= 2)
+            QVERIFY(ecrireOctets(fiche, avant + partie + (ajout == 3 ? partie : QByteArray())));
+        journal.prepend("Ana\xC3\xAFs\t\tajout 1 " + QByteArray::number(historique.size()) + ' ' +
+                        QCryptographicHash::hash(historique, QCryptographicHash::Sha256).toHex() +
+                        "\r\n");
+    }
     QVERIFY(QDir(donnees).mkdir(QLatin1String(kDossierAttente)));
     QVERIFY(ecrireOctets(donnees + u'/' + QLatin1String(kDossierAttente) + u"/Anaïs"_s, journal));
 
@@ -591,7 +622,7 @@ void TestBilan::journalEnAttente()
     QCOMPARE(classe.eleves.size(), 4);
     const Eleve& anais = classe.eleves[0];
     QCOMPARE(anais.nom, u"Anaïs"_s);
-    QCOMPARE(anais.parties.size(), 5);
+    QCOMPARE(anais.parties.size(), 5 + std::max(ajout - 1, 0));
     QStringList attendues;
     for (const Partie& partie : anais.enAttente)
         attendues.append(partie.ligne.date);

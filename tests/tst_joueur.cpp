@@ -12,6 +12,7 @@
 #include "players/sauvegarde.h"
 #include "players/verrou.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -137,6 +138,10 @@ private slots:
     void attenteRattrapee_data();
     void attenteRattrapee();
     void attenteSurLePosteQuandLaClasseRefuse();
+    void attenteDuPosteAttendQueLEleveSoitLibre();
+    void attenteGeleeEtPartiePareille();
+    void rattrapageInterrompu_data();
+    void rattrapageInterrompu();
     void niveauChangeSansChangerDeTaille();
     void verrouRenduQuandLeServeurRevient();
 };
@@ -743,6 +748,100 @@ void TestJoueur::attenteSurLePosteQuandLaClasseRefuse()
     QCOMPARE(remonterAttente(dossier), 1);
     QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList{kPartie1});
     QVERIFY(!QFile::exists(dossierAttenteLocal(dossier) + QStringLiteral("Ana")));
+}
+
+// Only the seat that holds a pupil rewrites her journal: games this seat kept for Ana while the
+// share was away wait here while another seat holds her, which may be adding her journal to her
+// record, and go up once she is let go.
+void TestJoueur::attenteDuPosteAttendQueLEleveSoitLibre()
+{
+    QTemporaryDir tmp;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dossier = tmp.path() + QStringLiteral("/classe/");
+    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    JoueurCharge autrePoste(dossier);
+    QVERIFY(anaChargee(autrePoste, dossier));
+    QVERIFY(QDir().mkpath(dossierAttenteLocal(dossier)));
+    const QString surLePoste = dossierAttenteLocal(dossier) + QStringLiteral("Ana");
+    QVERIFY(ecrireOctets(surLePoste, "Ana\t" + kPartie1.toUtf8() + "\r\n"));
+
+    QCOMPARE(remonterAttente(dossier), 0);
+    QVERIFY(QFile::exists(surLePoste));
+    QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList());
+
+    autrePoste.oublier();
+    QCOMPARE(remonterAttente(dossier), 1);
+    QVERIFY(!QFile::exists(surLePoste));
+    QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList{kPartie1});
+}
+
+// A seat stopped while adding Ana's waiting game to her record leaves its mark at the head of
+// her journal; at her next load the game is in her record once, whether the stop came before
+// or after the record was written, and a game that waited since is added after it.
+void TestJoueur::rattrapageInterrompu_data()
+{
+    QTest::addColumn<bool>("dansLaFiche"); // the record was written before the stop
+    QTest::addColumn<QStringList>("ensuite");
+    QTest::newRow("stopped before the record") << false << QStringList();
+    QTest::newRow("stopped after the record") << true << QStringList();
+    QTest::newRow("stopped after the record, another game waiting since")
+        << true << QStringList{kPartie2};
+}
+
+void TestJoueur::rattrapageInterrompu()
+{
+    QFETCH(bool, dansLaFiche);
+    QFETCH(QStringList, ensuite);
+    QTemporaryDir tmp;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dossier = tmp.path() + QStringLiteral("/classe/");
+    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QVERIFY(QDir().mkpath(dossier + QStringLiteral(".en-attente")));
+    const QByteArray partie = kPartie1.toUtf8() + "\r\n";
+    const QByteArray historique = kFiche.sliced(kFiche.indexOf("Tes")) + partie;
+    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche + (dansLaFiche ? partie : "")));
+    QVERIFY(
+        ecrireOctets(dossier + QStringLiteral(".en-attente/Ana"),
+                     "Ana\t\tajout 1 " + QByteArray::number(historique.size()) + ' ' +
+                         QCryptographicHash::hash(historique, QCryptographicHash::Sha256).toHex() +
+                         "\r\nAna\t" + partie));
+    for (const QString& ligne : ensuite)
+        QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), ligne), LieuAttente::Classe);
+
+    JoueurCharge joueur(dossier);
+    QVERIFY(joueur.charger(QStringLiteral("Ana")));
+    QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 1 + ensuite.size());
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.mid(1),
+             QStringList{kPartie1} + ensuite);
+    QVERIFY(!QFile::exists(dossier + QStringLiteral(".en-attente/Ana")));
+}
+
+// A catch-up the frozen record refused leaves no mark behind: once the teacher lets the record
+// go, a game with the very same line recorded before the next load does not pass for the
+// waiting one, which is added too.
+void TestJoueur::attenteGeleeEtPartiePareille()
+{
+    QTemporaryDir tmp;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dossier = tmp.path() + QStringLiteral("/classe/");
+    const QByteArray fiche = QFile::encodeName(dossier + QStringLiteral("Ana"));
+    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QVERIFY(QDir().mkpath(dossier));
+    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
+    QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), kPartie1), LieuAttente::Classe);
+    QCOMPARE(::chmod(fiche.constData(), 0444), 0);
+    JoueurCharge joueur(dossier);
+    QVERIFY(joueur.charger(QStringLiteral("Ana")));
+    QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 0);
+
+    QCOMPARE(::chmod(fiche.constData(), 0644), 0);
+    joueur.enregistrer(2, false, nullptr, kPartie1, QDateTime::currentDateTime());
+    joueur.oublier();
+    QVERIFY(joueur.charger(QStringLiteral("Ana")));
+    QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 1);
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.mid(1),
+             (QStringList{kPartie1, kPartie1}));
+    QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList());
 }
 
 // The teacher sets the level from 2 to 5 in an editor that keeps the file's size and its CR LF

@@ -8,10 +8,12 @@
 #include "octets.h"
 #include "players/attente.h"
 #include "players/fiche.h"
+#include "players/joueur.h"
 #include "players/menage.h"
 #include "players/verrou.h"
 #include "ui/annonce.h"
 
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QThread>
 
@@ -164,6 +166,7 @@ private slots:
     void maitresseModifieLaFiche();
     void maitresseEffaceLaFiche();
     void tueePendantLesReecritures();
+    void tueePendantLeRattrapage();
     void verrouQuiNeRetientPlus_data();
     void verrouQuiNeRetientPlus();
     void unSeulPosteParEleve_data();
@@ -361,6 +364,66 @@ void TestReseau::tueePendantLesReecritures()
     w.choisir(nom);
     QCOMPARE(w.etat->niveau, derniere);
     QVERIFY(w.f->BitBtn1->isEnabled());
+}
+
+// A seat killed at any moment while it adds a pupil's waiting games to her record: at her next
+// load, on another seat, every game is in the record once, in order, and none waits any more.
+void TestReseau::tueePendantLeRattrapage()
+{
+    constexpr int kCoupures = 20;
+    QVERIFY(creerDossier(m_dossier));
+    QVERIFY(QDir().mkpath(m_dossier + QLatin1String(kDossierAttente)));
+    const QString nom = QStringLiteral("Ana");
+    QByteArray journal;
+    QByteArray historique = kEntete + "\r\n";
+    for (int points = 0; points < 12; ++points) {
+        journal += "Ana\t" + ligne(1, 20, 59, points) + "\r\n";
+        historique += ligne(1, 20, 59, points) + "\r\n";
+    }
+    const auto graine = std::random_device{}();
+    qInfo("graine %u", graine);
+    std::mt19937 hasard(graine);
+    // The first seat is left to finish: how long a whole load takes here sets where the others
+    // are killed.
+    qint64 dureeUs = 0;
+    int interrompus = 0;
+    for (int coupure = -1; coupure < kCoupures; ++coupure) {
+        QVERIFY(ecrireOctets(chemin(nom), fiche(1)));
+        QVERIFY(ecrireOctets(m_dossier + QLatin1String(kDossierAttente) + QStringLiteral("/Ana"),
+                             journal));
+        QElapsedTimer chrono;
+        chrono.start();
+        const pid_t enfant = ::fork();
+        QVERIFY(enfant >= 0);
+        if (enfant == 0) {
+            JoueurCharge joueur(m_dossier);
+            try {
+                if (joueur.charger(nom))
+                    joueur.rattraperAttente(QDateTime::currentDateTime());
+            } catch (const Erreur&) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        if (coupure >= 0) {
+            ::usleep(
+                static_cast<useconds_t>(std::uniform_int_distribution<qint64>(0, dureeUs)(hasard)));
+            ::kill(enfant, SIGKILL);
+        }
+        int statut = 0;
+        QCOMPARE(::waitpid(enfant, &statut, 0), enfant);
+        if (coupure < 0) {
+            QVERIFY(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
+            dureeUs = chrono.nsecsElapsed() / 1000;
+        }
+        interrompus += WIFSIGNALED(statut) ? 1 : 0;
+        JoueurCharge suivant(m_dossier);
+        QVERIFY(suivant.charger(nom));
+        suivant.rattraperAttente(QDateTime::currentDateTime());
+        QCOMPARE(lireFiche(m_dossier, nom).historiqueBrut, historique);
+        QCOMPARE(attenteDe(m_dossier, nom), QStringList());
+    }
+    qInfo("%d chargements tués sur %d ; un chargement entier : %lld us", interrompus, kCoupures, dureeUs);
 }
 
 void TestReseau::verrouQuiNeRetientPlus_data()

@@ -13,6 +13,7 @@ real SMB share and on a local folder.
 
 import argparse
 import datetime
+import hashlib
 import json
 import os
 import random
@@ -280,16 +281,32 @@ def verifier(args, postes, maitresse):
     en_attente = 0
     for chemin in journaux_en_attente([args.dossier] + [p.maison for p in postes]):
         with open(chemin, "rb") as f:
-            for ligne in f.read().decode("utf-8").split("\r\n"):
-                if not ligne:
-                    continue
-                nom, _, resultat = ligne.partition("\t")
-                m = LIGNE.match(resultat)
-                if not m:
-                    defauts.append("journal %s : ligne inattendue %r" % (chemin, ligne))
-                    continue
-                vues.setdefault(m.group(1), []).append(("attente", nom, int(m.group(5))))
-                en_attente += 1
+            lignes = f.read().decode("utf-8").split("\r\n")
+        # A first line "<name> TAB TAB ajout <games> <bytes> <sha256>": a seat stopped while
+        # adding those first games to the record; they are in it when its history (the bytes
+        # after the level line) begins with those bytes.
+        marque = re.match(r"[^\t]*\t\tajout (\d+) (\d+) ([0-9a-f]{64})$", lignes[0])
+        if marque:
+            lignes.pop(0)
+            parties, taille, empreinte = int(marque.group(1)), int(marque.group(2)), marque.group(3)
+            fiche = os.path.join(args.dossier, os.path.basename(chemin))
+            with open(fiche, "rb") as f:
+                octets = f.read()
+            debut = octets.find(b"\r\n", octets.find(b"\r\n") + 2) + 2
+            historique = octets[debut:]
+            if len(historique) >= taille and \
+                    hashlib.sha256(historique[:taille]).hexdigest() == empreinte:
+                del lignes[:parties]
+        for ligne in lignes:
+            if not ligne:
+                continue
+            nom, _, resultat = ligne.partition("\t")
+            m = LIGNE.match(resultat)
+            if not m:
+                defauts.append("journal %s : ligne inattendue %r" % (chemin, ligne))
+                continue
+            vues.setdefault(m.group(1), []).append(("attente", nom, int(m.group(5))))
+            en_attente += 1
 
     enregistrees = 0
     perdues = 0
