@@ -423,7 +423,8 @@ void TestReseau::tueePendantLeRattrapage()
         QCOMPARE(lireFiche(m_dossier, nom).historiqueBrut, historique);
         QCOMPARE(attenteDe(m_dossier, nom), QStringList());
     }
-    qInfo("%d chargements tués sur %d ; un chargement entier : %lld us", interrompus, kCoupures, dureeUs);
+    qInfo("%d chargements tués sur %d ; un chargement entier : %lld us", interrompus, kCoupures,
+          dureeUs);
 }
 
 void TestReseau::verrouQuiNeRetientPlus_data()
