@@ -8,6 +8,8 @@
 # the server stopped once for 10 seconds), on the Samba share where Samba and smbnetfs are
 # there, then on a local folder.
 # Exit code 77 (skipped) where root is missing, or, for the full run, FUSE or Samba.
+# COMPLEMENTS_CHARGE_GARDER=FOLDER keeps a copy of the share's folder (serveur/) and of the seats'
+# logs and folders (travail/) there, to study a fault the reader found.
 set -uo pipefail
 
 ICI="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -25,7 +27,14 @@ fi
 
 travail="$(mktemp -d /tmp/complements-charge.XXXXXX)"
 source "$ICI/../partage_smb.sh"
-trap 'nettoyer_partage; rm -rf "$travail"' EXIT
+garder() {
+    local garde="${COMPLEMENTS_CHARGE_GARDER:-}"
+    [ -n "$garde" ] || return 0
+    mkdir -p "$garde"
+    if [ -n "$T" ]; then cp -a "$T/partage" "$garde/serveur" 2>/dev/null; fi
+    cp -a "$travail" "$garde/travail"
+}
+trap 'garder; nettoyer_partage; rm -rf "$travail"' EXIT
 trap 'exit 1' INT TERM HUP
 
 code=0
