@@ -73,6 +73,22 @@ int JoueurCharge::rattraperAttente(const QDateTime& quand)
     // between leaves each game either waiting or recorded, never both.
     const AjoutEnCours ajout = ajoutEnCours(m_fiche->historiqueBrut, lignes);
     ecrireAttente(m_dossier, m_nom, lignes, ajout);
+    // The journal as it is then, rid of the mark and of the first `retirees` games; a game put
+    // there meanwhile by a seat that had lost the pupil's lock stays.
+    const auto retirer = [&](qsizetype retirees) {
+        try {
+            const JournalEleve maintenant = journalDe(m_dossier, m_nom);
+            if (maintenant.ajout != ajout)
+                return;
+            QStringList reste;
+            for (const ResultatEnAttente& resultat :
+                 maintenant.resultats.sliced(std::min(retirees, maintenant.resultats.size())))
+                reste.append(resultat.ligne);
+            ecrireAttente(m_dossier, m_nom, reste);
+        } catch (const Erreur&) {
+            // The mark stays: the next load tells whether they are in the record.
+        }
+    };
     try {
         m_fiche = enregistrerParties(m_dossier, m_nom, *m_fiche, niveau, promotion, nullptr, lignes,
                                      quand)
@@ -80,17 +96,15 @@ int JoueurCharge::rattraperAttente(const QDateTime& quand)
     } catch (const Erreur&) {
         // A frozen or vanished record: they keep waiting, in order. The mark goes only when
         // the record is seen without them; else the next load tells.
+        bool sans = false;
         try {
-            if (lireFiche(m_dossier, m_nom).historiqueBrut == m_fiche->historiqueBrut)
-                ecrireAttente(m_dossier, m_nom, lignes);
+            sans = lireFiche(m_dossier, m_nom).historiqueBrut == m_fiche->historiqueBrut;
         } catch (const Erreur&) {
         }
+        if (sans)
+            retirer(0);
         return static_cast<int>(deja);
     }
-    try {
-        ecrireAttente(m_dossier, m_nom, {});
-    } catch (const Erreur&) {
-        // The mark says they are in: the next load takes them out of the journal.
-    }
+    retirer(lignes.size());
     return static_cast<int>(deja + lignes.size());
 }
