@@ -417,8 +417,20 @@ void TestReseau::tueePendantLeRattrapage()
             dureeUs = chrono.nsecsElapsed() / 1000;
         }
         interrompus += WIFSIGNALED(statut) ? 1 : 0;
+        // Killed while creating its lock in place (a share without hard links), the seat left
+        // an empty lock, which holds the pupil a few seconds: the next seat waits for it.
         JoueurCharge suivant(m_dossier);
-        QVERIFY(suivant.charger(nom));
+        QElapsedTimer attente;
+        attente.start();
+        bool charge = false;
+        while (!charge && attente.elapsed() < 30000) {
+            try {
+                charge = suivant.charger(nom);
+            } catch (const ErreurOccupe&) {
+                QTest::qSleep(500);
+            }
+        }
+        QVERIFY(charge);
         suivant.rattraperAttente(QDateTime::currentDateTime());
         QCOMPARE(lireFiche(m_dossier, nom).historiqueBrut, historique);
         QCOMPARE(attenteDe(m_dossier, nom), QStringList());
