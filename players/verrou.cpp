@@ -414,9 +414,17 @@ Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, co
     }
     if (!toujours(verrous, fichier, avant))
         return Pose::Prise;
-    return ::renameat(verrous, provisoire.nom().constData(), verrous, fichier.constData()) == 0
-               ? Pose::Posee
-               : Pose::Impossible;
+    // A file server refuses to replace a file that another seat has open to read it: that lasts
+    // a few milliseconds, and the claim holds the entry meanwhile.
+    constexpr int kEssais = 25;
+    constexpr unsigned long kPauseMs = 20;
+    for (int essai = 1;; ++essai) {
+        if (::renameat(verrous, provisoire.nom().constData(), verrous, fichier.constData()) == 0)
+            return Pose::Posee;
+        if (errno != EBUSY || essai == kEssais)
+            return Pose::Impossible;
+        QThread::msleep(kPauseMs);
+    }
 }
 
 } // namespace

@@ -148,6 +148,7 @@ players/verrou.cpp @@ tst_joueur @@ ? std::chrono::seconds(kPoseMax).count() @@ 
 players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu); @@ return Pose::Impossible;
 players/verrou.cpp @@ tst_reseau @@ if (age <= limite && age >= -limite) @@ if (false)
 players/verrou.cpp @@ tst_reseau @@ if (!toujours(verrous, fichier, avant)) @@ if (false)
+players/verrou.cpp @@ reseau_smb @@ if (errno != EBUSY || essai == kEssais) @@ if (true)
 players/verrou.cpp @@ tst_reseau @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
 app/tform1.cpp @@ tst_classe @@ markup.<NL>    boite.setTextFormat(Qt::PlainText); @@ markup.
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@

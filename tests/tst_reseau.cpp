@@ -169,6 +169,7 @@ private slots:
     void tueePendantLeRattrapage();
     void verrouQuiNeRetientPlus_data();
     void verrouQuiNeRetientPlus();
+    void verrouAbandonneLuAilleurs();
     void unSeulPosteParEleve_data();
     void unSeulPosteParEleve();
 
@@ -488,40 +489,94 @@ void TestReseau::verrouQuiNeRetientPlus()
     }
 }
 
+// A file server refuses to replace a file another seat has open: a seat taking over a dead lock
+// that another seat is reading at that moment waits for the reading to end, and holds the pupil.
+void TestReseau::verrouAbandonneLuAilleurs()
+{
+    QVERIFY(creerDossier(m_dossier));
+    QVERIFY(ecrireOctets(chemin(QStringLiteral("Ana")), fiche(2, {kEntete})));
+    const QString verrou = Verrou::chemin(m_dossier, QStringLiteral("Ana"));
+    InfosVerrou infos = infosDeCeProcessus(QStringLiteral("Ana"));
+    infos.poste = QStringLiteral("poste-12");
+    QVERIFY(QDir().mkpath(QFileInfo(verrou).path()) && ecrireOctets(verrou, contenuVerrou(infos)));
+    if (!m_local)
+        QTest::qSleep(3000); // see unSeulPosteParEleve
+    QVERIFY(vieillir(verrou, std::chrono::minutes(10)));
+    // The reading seat, a process of its own: a descriptor the taking seat inherited would
+    // keep the file open for good.
+    int tube[2];
+    QCOMPARE(::pipe(tube), 0);
+    const pid_t lecteur = ::fork();
+    QVERIFY(lecteur >= 0);
+    if (lecteur == 0) {
+        ::close(tube[0]);
+        const int fd = ::open(QFile::encodeName(verrou).constData(), O_RDONLY);
+        const char ouvert = fd >= 0 ? 'o' : 'n';
+        [[maybe_unused]] const ssize_t n = ::write(tube[1], &ouvert, 1);
+        ::close(tube[1]);
+        QThread::msleep(200);
+        ::_exit(0);
+    }
+    ::close(tube[1]);
+    char ouvert = 0;
+    QVERIFY(::read(tube[0], &ouvert, 1) == 1 && ouvert == 'o');
+    ::close(tube[0]);
+    const pid_t poste = posteQuiTient(m_dossier, QStringLiteral("Ana"));
+    QCOMPARE(::waitpid(lecteur, nullptr, 0), lecteur);
+    QVERIFY(poste > 0);
+    ::kill(poste, SIGKILL);
+    ::waitpid(poste, nullptr, 0);
+}
+
 // Seats that ask for one pupil at the same moment: one of them holds her, never two, even on a
 // share without hard links, and even when each finds a dead seat's lock to take over.
 void TestReseau::unSeulPosteParEleve_data()
 {
     QTest::addColumn<Devant>("devant");
+    QTest::addColumn<int>("ageS"); // how long ago that entry was last touched
     QTest::addColumn<int>("ecartUs");
     const Devant rien = [](const QString&, const QString&) { return true; };
     const Devant posteEteint = [](const QString& dossier, const QString& nom) {
-        return verrouDAilleurs(dossier, nom, std::chrono::minutes(10));
-    };
-    const Devant videLaisse = [](const QString& dossier, const QString& nom) {
+        InfosVerrou infos = infosDeCeProcessus(nom);
+        infos.poste = QStringLiteral("poste-12");
         const QString chemin = Verrou::chemin(dossier, nom);
-        return QDir().mkpath(QFileInfo(chemin).path()) && ecrireOctets(chemin, {}) &&
-               vieillir(chemin, std::chrono::minutes(1));
+        return QDir().mkpath(QFileInfo(chemin).path()) &&
+               ecrireOctets(chemin, contenuVerrou(infos));
+    };
+    const Devant vide = [](const QString& dossier, const QString& nom) {
+        const QString chemin = Verrou::chemin(dossier, nom);
+        return QDir().mkpath(QFileInfo(chemin).path()) && ecrireOctets(chemin, {});
     };
     // A few milliseconds apart, a seat may find the name free while another is creating its
     // lock there; at once, several judge the same dead lock and take it over together.
-    QTest::newRow("a free name, seats a few ms apart") << rien << 2000;
-    QTest::newRow("a dead seat's lock, seats at once") << posteEteint << 0;
-    QTest::newRow("a dead seat's lock, seats a few ms apart") << posteEteint << 2000;
-    QTest::newRow("an empty lock left a minute ago, seats at once") << videLaisse << 0;
+    QTest::newRow("a free name, seats a few ms apart") << rien << 0 << 2000;
+    QTest::newRow("a dead seat's lock, seats at once") << posteEteint << 600 << 0;
+    QTest::newRow("a dead seat's lock, seats a few ms apart") << posteEteint << 600 << 2000;
+    QTest::newRow("an empty lock left a minute ago, seats at once") << vide << 60 << 0;
 }
 
 void TestReseau::unSeulPosteParEleve()
 {
     QFETCH(Devant, devant);
+    QFETCH(int, ageS);
     QFETCH(int, ecartUs);
+    constexpr int kTours = 20;
     QVERIFY(creerDossier(m_dossier));
-    for (int tour = 0; tour < 20; ++tour) {
-        const QString nom = QStringLiteral("Ana%1").arg(tour);
-        QVERIFY(ecrireOctets(chemin(nom), fiche(2, {kEntete})));
-        QVERIFY(devant(m_dossier, nom));
-        QCOMPARE(postesQuiTiennent(m_dossier, nom, 8, ecartUs), 1);
+    const auto nom = [](int tour) { return QStringLiteral("Ana%1").arg(tour); };
+    for (int tour = 0; tour < kTours; ++tour) {
+        QVERIFY(ecrireOctets(chemin(nom(tour)), fiche(2, {kEntete})));
+        QVERIFY(devant(m_dossier, nom(tour)));
     }
+    if (ageS > 0) {
+        // A Samba server stamps a file's time a moment after the last write reaches it, over
+        // a time set meanwhile: the entries are aged once that moment has passed.
+        if (!m_local)
+            QTest::qSleep(3000);
+        for (int tour = 0; tour < kTours; ++tour)
+            QVERIFY(vieillir(Verrou::chemin(m_dossier, nom(tour)), std::chrono::seconds(ageS)));
+    }
+    for (int tour = 0; tour < kTours; ++tour)
+        QCOMPARE(postesQuiTiennent(m_dossier, nom(tour), 8, ecartUs), 1);
 }
 
 QTEST_MAIN(TestReseau)
