@@ -161,7 +161,7 @@ seance/seance.cpp @@ tst_classe tst_parcours tst_seance @@ etat.dejaSauve = 1;<N
 seance/seance.cpp @@ tst_classe tst_parcours @@ emit enAttente(pourquoi @@ (void)(pourquoi
 players/joueur.cpp @@ tst_reseau @@ ecrireAttente(m_dossier, m_nom, lignes, ajout); @@
 players/joueur.cpp @@ tst_joueur @@ sans = lireFiche(m_dossier, m_nom).historiqueBrut == m_fiche->historiqueBrut; @@ sans = false;
-players/attente.cpp @@ tst_reseau @@ return std::min(journal.ajout->parties, journal.resultats.size()); @@ return 0;
+players/attente.cpp @@ tst_joueur tst_reseau @@ return std::min(journal.ajout->parties, journal.resultats.size()); @@ return 0;
 players/attente.cpp @@ tst_bilan @@ const QByteArray debut = historiqueBrut.first(journal.ajout->taille); @@ const QByteArray debut = historiqueBrut;
 players/attente.cpp @@ tst_bilan @@ if (premiere && ajout) @@ if (ajout)
 players/attente.cpp @@ tst_joueur @@ if (nom != tenue) { @@ if (false) {

@@ -371,7 +371,7 @@ void TestReseau::tueePendantLesReecritures()
 // load, on another seat, every game is in the record once, in order, and none waits any more.
 void TestReseau::tueePendantLeRattrapage()
 {
-    constexpr int kCoupures = 20;
+    constexpr int kCoupures = 30;
     QVERIFY(creerDossier(m_dossier));
     QVERIFY(QDir().mkpath(m_dossier + QLatin1String(kDossierAttente)));
     const QString nom = QStringLiteral("Ana");
@@ -385,7 +385,7 @@ void TestReseau::tueePendantLeRattrapage()
     qInfo("graine %u", graine);
     std::mt19937 hasard(graine);
     // The first seat is left to finish: how long a whole load takes here sets where the others
-    // are killed.
+    // are killed, mostly while they add the games, which comes last.
     qint64 dureeUs = 0;
     int interrompus = 0;
     for (int coupure = -1; coupure < kCoupures; ++coupure) {
@@ -407,8 +407,8 @@ void TestReseau::tueePendantLeRattrapage()
             ::_exit(0);
         }
         if (coupure >= 0) {
-            ::usleep(
-                static_cast<useconds_t>(std::uniform_int_distribution<qint64>(0, dureeUs)(hasard)));
+            ::usleep(static_cast<useconds_t>(
+                std::uniform_int_distribution<qint64>(dureeUs / 3, dureeUs * 6 / 5)(hasard)));
             ::kill(enfant, SIGKILL);
         }
         int statut = 0;
