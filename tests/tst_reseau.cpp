@@ -384,11 +384,12 @@ void TestReseau::tueePendantLeRattrapage()
     const auto graine = std::random_device{}();
     qInfo("graine %u", graine);
     std::mt19937 hasard(graine);
-    // The first seat is left to finish: how long a whole load takes here sets where the others
-    // are killed, mostly while they add the games, which comes last.
+    // The first seats are left to finish: the quickest whole load sets where the others are
+    // killed, mostly while they add the games, which comes last.
     qint64 dureeUs = 0;
     int interrompus = 0;
-    for (int coupure = -1; coupure < kCoupures; ++coupure) {
+    constexpr int kEntiers = 3;
+    for (int coupure = -kEntiers; coupure < kCoupures; ++coupure) {
         QVERIFY(ecrireOctets(chemin(nom), fiche(1)));
         QVERIFY(ecrireOctets(m_dossier + QLatin1String(kDossierAttente) + QStringLiteral("/Ana"),
                              journal));
@@ -415,7 +416,8 @@ void TestReseau::tueePendantLeRattrapage()
         QCOMPARE(::waitpid(enfant, &statut, 0), enfant);
         if (coupure < 0) {
             QVERIFY(WIFEXITED(statut) && WEXITSTATUS(statut) == 0);
-            dureeUs = chrono.nsecsElapsed() / 1000;
+            const qint64 duree = chrono.nsecsElapsed() / 1000;
+            dureeUs = coupure == -kEntiers ? duree : std::min(dureeUs, duree);
         }
         interrompus += WIFSIGNALED(statut) ? 1 : 0;
         // Killed while creating its lock in place (a share without hard links), the seat left
