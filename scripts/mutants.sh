@@ -145,11 +145,11 @@ players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @
 players/verrou.cpp @@ tst_joueur @@ quoted short.<NL>    const QString poste = citation(detenteur.poste, 64); @@ quoted short.<NL>    const QString poste = detenteur.poste;
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets.isEmpty()) { @@ if (false) {
 players/verrou.cpp @@ tst_joueur @@ ? std::chrono::seconds(kPoseMax).count() @@ ? std::chrono::seconds(Verrou::kVerrouPerime).count()
-players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu); @@ return Pose::Impossible;
-players/verrou.cpp @@ tst_reseau @@ if (age <= limite && age >= -limite) @@ if (false)
-players/verrou.cpp @@ tst_reseau @@ if (!toujours(verrous, fichier, avant)) @@ if (false)
-players/verrou.cpp @@ reseau_smb @@ if (errno != EBUSY || essai == kEssais) @@ if (true)
-players/verrou.cpp @@ tst_reseau @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
+players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu); @@ return contenu.isNull() ? creerEnPlace(verrous, fichier, contenu) : Pose::Impossible;
+players/verrou.cpp @@ tst_reseau @@ if (age <= limite && age >= -limite) @@ if (age < -limite)
+players/verrou.cpp @@ tst_reseau @@ if (!toujours(verrous, fichier, avant)) @@ if (!toujours(verrous, fichier, avant) && false)
+players/verrou.cpp @@ reseau_smb @@ if (errno != EBUSY || essai == kEssais) @@ if (errno != EBUSY || essai == kEssais - 24)
+players/verrou.cpp @@ reseau_smb @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
 app/tform1.cpp @@ tst_classe @@ markup.<NL>    boite.setTextFormat(Qt::PlainText); @@ markup.
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer3, &QTimer::timeout, this, &Seance::Timer3Timer); @@
@@ -163,8 +163,8 @@ players/joueur.cpp @@ tst_reseau @@ ecrireAttente(m_dossier, m_nom, lignes, ajou
 players/joueur.cpp @@ tst_joueur @@ sans = lireFiche(m_dossier, m_nom).historiqueBrut == m_fiche->historiqueBrut; @@ sans = false;
 players/attente.cpp @@ tst_joueur tst_reseau @@ return std::min(journal.ajout->parties, journal.resultats.size()); @@ return 0;
 players/attente.cpp @@ tst_bilan @@ const QByteArray debut = historiqueBrut.first(journal.ajout->taille); @@ const QByteArray debut = historiqueBrut;
-players/attente.cpp @@ tst_bilan @@ if (premiere && ajout) @@ if (ajout)
-players/attente.cpp @@ tst_joueur @@ if (nom != tenue) { @@ if (false) {
+players/attente.cpp @@ tst_bilan @@ if (premiere && ajout) @@ if ((premiere || ajout) && ajout)
+players/attente.cpp @@ tst_joueur @@ if (nom != tenue) { @@ if (nom != tenue && false) {
 players/attente.cpp @@ tst_joueur @@ ecrireJournal(journaux, nom, lignes, journal->ajout); @@ ecrireJournal(journaux, nom, lignes);
 bilan/classe.cpp @@ tst_bilan @@ const qsizetype deja = dejaAjoutees(journal, historiques.value(journal.fichier)); @@ const qsizetype deja = 0;
 ui/clavier.cpp @@ tst_cablage @@ raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason @@ raison != Qt::PopupFocusReason

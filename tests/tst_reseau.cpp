@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <random>
@@ -63,14 +64,16 @@ pid_t posteQuiTient(const QString& dossier, const QString& nom)
 }
 
 // `postes` seats, each a process of its own, ask for `nom` `ecartUs` microseconds one after the
-// other; how many of them hold it (-1 when one did not answer). Each keeps what it got until
-// every one has answered.
-int postesQuiTiennent(const QString& dossier, const QString& nom, int postes, int ecartUs)
+// other; what each got, sorted: 'o' holds her, 'r' was told another seat has her, 's' goes on
+// without a lock (empty when one did not answer). Each keeps what it got until every one has
+// answered.
+QByteArray ceQueLesPostesObtiennent(const QString& dossier, const QString& nom, int postes,
+                                    int ecartUs)
 {
     int depart[2];
     int reponses[2];
     if (::pipe(depart) != 0 || ::pipe(reponses) != 0)
-        return -1;
+        return {};
     QList<pid_t> enfants;
     for (int i = 0; i < postes; ++i) {
         const pid_t enfant = ::fork();
@@ -81,12 +84,15 @@ int postesQuiTiennent(const QString& dossier, const QString& nom, int postes, in
             [[maybe_unused]] const ssize_t attendu = ::read(depart[0], &rien, 1);
             ::usleep(static_cast<useconds_t>(ecartUs * i));
             Verrou verrou;
+            char obtenu = 's';
             try {
                 verrou.prendre(dossier, nom);
+                if (verrou.tient(nom))
+                    obtenu = 'o';
             } catch (const ErreurOccupe&) {
+                obtenu = 'r';
             }
-            const char pris = verrou.tient(nom) ? 'o' : 'n';
-            [[maybe_unused]] const ssize_t n = ::write(reponses[1], &pris, 1);
+            [[maybe_unused]] const ssize_t n = ::write(reponses[1], &obtenu, 1);
             for (;;)
                 ::pause();
         }
@@ -96,19 +102,17 @@ int postesQuiTiennent(const QString& dossier, const QString& nom, int postes, in
     ::close(depart[0]);
     ::close(reponses[1]);
     ::close(depart[1]); // every seat sets off
-    int tiennent = 0;
-    int recus = 0;
-    char pris = 0;
-    while (recus < enfants.size() && ::read(reponses[0], &pris, 1) == 1) {
-        ++recus;
-        tiennent += pris == 'o' ? 1 : 0;
-    }
+    QByteArray obtenus;
+    char obtenu = 0;
+    while (obtenus.size() < enfants.size() && ::read(reponses[0], &obtenu, 1) == 1)
+        obtenus.append(obtenu);
     ::close(reponses[0]);
     for (const pid_t enfant : enfants) {
         ::kill(enfant, SIGKILL);
         ::waitpid(enfant, nullptr, 0);
     }
-    return recus == postes ? tiennent : -1;
+    std::sort(obtenus.begin(), obtenus.end());
+    return obtenus.size() == postes ? obtenus : QByteArray();
 }
 
 // Sets the file's last change `age` ago.
@@ -530,8 +534,9 @@ void TestReseau::verrouAbandonneLuAilleurs()
     ::waitpid(poste, nullptr, 0);
 }
 
-// Seats that ask for one pupil at the same moment: one of them holds her, never two, even on a
-// share without hard links, and even when each finds a dead seat's lock to take over.
+// Seats that ask for one pupil at the same moment: one of them holds her, never two, and the
+// others are told so, even on a share without hard links, and even when each finds a dead
+// seat's lock to take over.
 void TestReseau::unSeulPosteParEleve_data()
 {
     QTest::addColumn<Devant>("devant");
@@ -577,8 +582,9 @@ void TestReseau::unSeulPosteParEleve()
         for (int tour = 0; tour < kTours; ++tour)
             QVERIFY(vieillir(Verrou::chemin(m_dossier, nom(tour)), std::chrono::seconds(ageS)));
     }
+    // One holds her, every other is told so: none goes on without a lock.
     for (int tour = 0; tour < kTours; ++tour)
-        QCOMPARE(postesQuiTiennent(m_dossier, nom(tour), 8, ecartUs), 1);
+        QCOMPARE(ceQueLesPostesObtiennent(m_dossier, nom(tour), 8, ecartUs), "orrrrrrr");
 }
 
 QTEST_MAIN(TestReseau)
