@@ -96,6 +96,15 @@ JournalEleve analyserJournal(const QByteArray& fichier, const QByteArray& conten
 
 } // namespace
 
+QStringList lignesDe(const JournalEleve& journal, qsizetype depuis)
+{
+    QStringList lignes;
+    for (const ResultatEnAttente& r :
+         journal.resultats.sliced(std::min(depuis, journal.resultats.size())))
+        lignes.append(r.ligne);
+    return lignes;
+}
+
 std::optional<QByteArray> lireFichierOrdinaire(int dossier, const char* nom, qsizetype tailleMax,
                                                QString& raison)
 {
@@ -274,14 +283,6 @@ int ecrireJournal(const QString& journaux, const QString& nom, const QStringList
     return remplacerDans(racine.fd(), dossier.fd(), fichier, octetsJournal(nom, lignes, ajout));
 }
 
-QStringList lignesDe(const JournalEleve& journal)
-{
-    QStringList lignes;
-    for (const ResultatEnAttente& r : journal.resultats)
-        lignes.append(r.ligne);
-    return lignes;
-}
-
 // Adds `ajout` at the end of the journal of `nom` in `journaux`, creating the folder if needed
 // (`creer` makes it); 0 or the errno of the failure, with `raison` for a journal not readable.
 template <typename Creer>
@@ -385,11 +386,11 @@ int remonterAttente(const QString& dossier, const QString& tenue)
 
 QStringList attenteDe(const QString& dossier, const QString& nom)
 {
-    if (!nomValide(dossier, nom))
+    try {
+        return lignesDe(journalDe(dossier, nom));
+    } catch (const ErreurFichier&) {
         return {};
-    QString raison;
-    const std::optional<JournalEleve> journal = lireJournal(journalDeClasse(dossier), nom, raison);
-    return journal ? lignesDe(*journal) : QStringList();
+    }
 }
 
 JournalEleve journalDe(const QString& dossier, const QString& nom)

@@ -61,6 +61,9 @@ struct Attente {
     QList<EntreeIgnoree> ignorees; // links, pipes, folders, files too big or unreadable
 };
 
+// The result lines of `journal` from its game `depuis` on (0: the first), in order.
+QStringList lignesDe(const JournalEleve& journal, qsizetype depuis = 0);
+
 // Reads the journal of `dossier` without following a link, blocking on a pipe, or reading a
 // file without bound. Nothing there, or nothing readable, gives an empty journal.
 Attente lireAttente(const QString& dossier);

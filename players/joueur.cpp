@@ -52,9 +52,7 @@ int JoueurCharge::rattraperAttente(const QDateTime& quand)
     remonterAttente(m_dossier, m_nom);
     const JournalEleve journal = journalDe(m_dossier, m_nom);
     const qsizetype deja = dejaAjoutees(journal, m_fiche->historiqueBrut);
-    QStringList lignes;
-    for (const ResultatEnAttente& resultat : journal.resultats.sliced(deja))
-        lignes.append(resultat.ligne);
+    const QStringList lignes = lignesDe(journal, deja);
     if (lignes.isEmpty()) {
         if (journal.ajout)
             ecrireAttente(m_dossier, m_nom, {});
@@ -80,11 +78,7 @@ int JoueurCharge::rattraperAttente(const QDateTime& quand)
             const JournalEleve maintenant = journalDe(m_dossier, m_nom);
             if (maintenant.ajout != ajout)
                 return;
-            QStringList reste;
-            for (const ResultatEnAttente& resultat :
-                 maintenant.resultats.sliced(std::min(retirees, maintenant.resultats.size())))
-                reste.append(resultat.ligne);
-            ecrireAttente(m_dossier, m_nom, reste);
+            ecrireAttente(m_dossier, m_nom, lignesDe(maintenant, retirees));
         } catch (const Erreur&) {
             // The mark stays: the next load tells whether they are in the record.
         }

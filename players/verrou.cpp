@@ -26,6 +26,10 @@ namespace {
 
 // How often a lock the file server would not let go is tried again.
 constexpr std::chrono::seconds kRelanceRendre{5};
+// A file server may refuse a removal or a replacement for a moment (another seat has the file
+// open): tried again every 20 ms, for half a second at most.
+constexpr int kEssaisRefus = 25;
+constexpr unsigned long kPauseRefusMs = 20;
 // How long an empty lock file counts as one a seat is still writing: a write and a flush, even
 // on a file server under a class's load.
 constexpr std::chrono::seconds kPoseMax{15};
@@ -230,14 +234,6 @@ Descripteur ouvrirVerrous(const QString& dossier, bool creer)
     return verrous;
 }
 
-// A name of the folder that no other seat uses.
-QByteArray nomAPart(const char* prefixe)
-{
-    static std::atomic<quint32> compteur{0};
-    return prefixe + QByteArray::number(::getpid()) + '-' + QByteArray::number(compteur++) + '-' +
-           QByteArray::number(QRandomGenerator::system()->generate(), 16);
-}
-
 // A fresh file of the folder, unlinked on every path out.
 class Provisoire {
 public:
@@ -251,7 +247,10 @@ public:
     }
     bool ecrire(const QByteArray& octets)
     {
-        const QByteArray nom = nomAPart("provisoire-");
+        static std::atomic<quint32> compteur{0};
+        const QByteArray nom = "provisoire-" + QByteArray::number(::getpid()) + '-' +
+                               QByteArray::number(compteur++) + '-' +
+                               QByteArray::number(QRandomGenerator::system()->generate(), 16);
         const int brut = ::openat(m_verrous, nom.constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (brut < 0)
@@ -316,13 +315,13 @@ Pose prendreLeNom(int verrous, const char* source, const QByteArray& fichier,
     return creerEnPlace(verrous, fichier, contenu);
 }
 
-// Whether the lock's path still holds the entry `avant` that was judged.
-bool toujours(int verrous, const QByteArray& fichier, const Lu& avant)
+// What tells one entry at the lock's path from the next: its kind, its bytes and its time (a
+// living seat touches its lock).
+QByteArray identite(const Lu& lu)
 {
-    const Lu maintenant = lire(verrous, fichier);
-    return maintenant.etat == avant.etat && maintenant.octets == avant.octets &&
-           maintenant.modifie.tv_sec == avant.modifie.tv_sec &&
-           maintenant.modifie.tv_nsec == avant.modifie.tv_nsec;
+    return QByteArray::number(static_cast<int>(lu.etat)) + '/' +
+           QByteArray::number(static_cast<qint64>(lu.modifie.tv_sec)) + '/' +
+           QByteArray::number(static_cast<qint64>(lu.modifie.tv_nsec)) + '/' + lu.octets;
 }
 
 // The right to replace one abandoned entry, won by one seat only. Several seats may judge the
@@ -337,13 +336,9 @@ public:
 
     Reprise(int verrous, const QByteArray& fichier, const Lu& avant) : m_verrous(verrous)
     {
-        QCryptographicHash empreinte(QCryptographicHash::Sha256);
-        empreinte.addData(fichier);
-        empreinte.addData(QByteArray::number(static_cast<int>(avant.etat)) + '/' +
-                          QByteArray::number(static_cast<qint64>(avant.modifie.tv_sec)) + '/' +
-                          QByteArray::number(static_cast<qint64>(avant.modifie.tv_nsec)) + '/');
-        empreinte.addData(avant.octets);
-        m_base = "reprise-" + empreinte.result().toHex().left(40) + '-';
+        const QByteArray empreinte =
+            QCryptographicHash::hash(fichier + '/' + identite(avant), QCryptographicHash::Sha256);
+        m_base = "reprise-" + empreinte.toHex().left(40) + '-';
     }
     Reprise(const Reprise&) = delete;
     Reprise& operator=(const Reprise&) = delete;
@@ -412,18 +407,16 @@ Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, co
     case Reprise::Gagnee:
         break;
     }
-    if (!toujours(verrous, fichier, avant))
+    if (identite(lire(verrous, fichier)) != identite(avant))
         return Pose::Prise;
     // A file server refuses to replace a file that another seat has open to read it: that lasts
     // a few milliseconds, and the claim holds the entry meanwhile.
-    constexpr int kEssais = 25;
-    constexpr unsigned long kPauseMs = 20;
     for (int essai = 1;; ++essai) {
         if (::renameat(verrous, provisoire.nom().constData(), verrous, fichier.constData()) == 0)
             return Pose::Posee;
-        if (errno != EBUSY || essai == kEssais)
+        if (errno != EBUSY || essai == kEssaisRefus)
             return Pose::Impossible;
-        QThread::msleep(kPauseMs);
+        QThread::msleep(kPauseRefusMs);
     }
 }
 
@@ -632,7 +625,7 @@ void Verrou::liberer()
     // A file server may refuse a removal for a moment: tried again for half a second at most,
     // then every few seconds while the seat runs.
     const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
-    if (!rendre(fichier, contenu, 25)) {
+    if (!rendre(fichier, contenu, kEssaisRefus)) {
         m_aRendre.append({fichier, contenu});
         m_relance.start();
     }
@@ -640,10 +633,9 @@ void Verrou::liberer()
 
 bool Verrou::rendre(const QByteArray& fichier, const QByteArray& contenu, int essais)
 {
-    constexpr unsigned long kPauseMs = 20;
     for (int essai = 0; essai < essais; ++essai) {
         if (essai > 0)
-            QThread::msleep(kPauseMs);
+            QThread::msleep(kPauseRefusMs);
         const Descripteur verrous = ouvrirVerrous(m_dossier, false);
         if (!verrous.valide())
             continue;

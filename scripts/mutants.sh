@@ -147,8 +147,8 @@ players/verrou.cpp @@ tst_joueur @@ if (lu.octets.isEmpty()) { @@ if (false) {
 players/verrou.cpp @@ tst_joueur @@ ? std::chrono::seconds(kPoseMax).count() @@ ? std::chrono::seconds(Verrou::kVerrouPerime).count()
 players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu); @@ return contenu.isNull() ? creerEnPlace(verrous, fichier, contenu) : Pose::Impossible;
 players/verrou.cpp @@ tst_reseau @@ if (age <= limite && age >= -limite) @@ if (age < -limite)
-players/verrou.cpp @@ tst_reseau @@ if (!toujours(verrous, fichier, avant)) @@ if (!toujours(verrous, fichier, avant) && false)
-players/verrou.cpp @@ reseau_smb @@ if (errno != EBUSY || essai == kEssais) @@ if (errno != EBUSY || essai == kEssais - 24)
+players/verrou.cpp @@ tst_reseau @@ if (identite(lire(verrous, fichier)) != identite(avant)) @@ if (identite(lire(verrous, fichier)) != identite(avant) && false)
+players/verrou.cpp @@ reseau_smb @@ if (errno != EBUSY || essai == kEssaisRefus) @@ if (errno != EBUSY || essai == kEssaisRefus - 24)
 players/verrou.cpp @@ reseau_smb @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
 app/tform1.cpp @@ tst_classe @@ markup.<NL>    boite.setTextFormat(Qt::PlainText); @@ markup.
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@

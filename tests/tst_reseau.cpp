@@ -497,6 +497,7 @@ void TestReseau::verrouQuiNeRetientPlus()
 
 // A file server refuses to replace a file another seat has open: a seat taking over a dead lock
 // that another seat is reading at that moment waits for the reading to end, and holds the pupil.
+// A local folder lets the rename through at once: this shows on the share (reseau_smb).
 void TestReseau::verrouAbandonneLuAilleurs()
 {
     QVERIFY(creerDossier(m_dossier));
