@@ -115,23 +115,33 @@ QByteArray ceQueLesPostesObtiennent(const QString& dossier, const QString& nom, 
     return obtenus.size() == postes ? obtenus : QByteArray();
 }
 
-// Sets the file's last change `age` ago.
-bool vieillir(const QString& chemin, std::chrono::seconds age)
+// Sets the files' last change `age` ago. A Samba server stamps a file with the time its writer
+// closed it, and a close goes from the mount to the server a moment after the writer's, later
+// under load: on a share, the times are read again a while after they were set, and set again
+// until they hold.
+bool vieillir(const QStringList& chemins, std::chrono::seconds age)
 {
+    const bool partage = !QProcessEnvironment::systemEnvironment()
+                              .value(QStringLiteral("COMPLEMENTS_DOSSIER_RESEAU"))
+                              .isEmpty();
     timespec temps[2];
     ::clock_gettime(CLOCK_REALTIME, &temps[0]);
     temps[0].tv_sec -= age.count();
     temps[1] = temps[0];
-    // A file server may stamp the time of the last write when the write reaches it, after the
-    // time set here: set again until the time read back is the one wanted.
-    const QByteArray natif = QFile::encodeName(chemin);
-    for (int essai = 0; essai < 50; ++essai) {
-        struct stat etat {};
-        if (::utimensat(AT_FDCWD, natif.constData(), temps, 0) != 0)
-            return false;
-        if (::stat(natif.constData(), &etat) == 0 && etat.st_mtime <= temps[0].tv_sec + 1)
+    for (int tour = 0; tour < 10; ++tour) {
+        bool tenu = true;
+        for (const QString& chemin : chemins) {
+            const QByteArray natif = QFile::encodeName(chemin);
+            struct stat etat {};
+            if (::stat(natif.constData(), &etat) == 0 && etat.st_mtime <= temps[0].tv_sec + 1)
+                continue;
+            tenu = false;
+            if (::utimensat(AT_FDCWD, natif.constData(), temps, 0) != 0)
+                return false;
+        }
+        if (tenu)
             return true;
-        QThread::msleep(100);
+        QTest::qSleep(partage ? 3000 : 100);
     }
     return false;
 }
@@ -143,7 +153,7 @@ bool verrouDAilleurs(const QString& dossier, const QString& nom, std::chrono::se
     infos.poste = QStringLiteral("poste-12");
     const QString chemin = Verrou::chemin(dossier, nom);
     return QDir().mkpath(QFileInfo(chemin).path()) && ecrireOctets(chemin, contenuVerrou(infos)) &&
-           vieillir(chemin, age);
+           vieillir({chemin}, age);
 }
 
 using Laisser = bool (*)(const QString& dossier);
@@ -465,7 +475,7 @@ void TestReseau::verrouQuiNeRetientPlus_data()
     QTest::newRow("an empty file left a minute ago") << Laisser([](const QString& d) {
         const QString chemin = Verrou::chemin(d, QStringLiteral("Ana"));
         return QDir().mkpath(QFileInfo(chemin).path()) && ecrireOctets(chemin, {}) &&
-               vieillir(chemin, std::chrono::minutes(1));
+               vieillir({chemin}, std::chrono::minutes(1));
     }) << true;
 }
 
@@ -480,7 +490,7 @@ void TestReseau::verrouQuiNeRetientPlus()
     QVERIFY(laisser(m_dossier));
     Fenetre w({}, parametres());
     w.choisir(QStringLiteral("Ana"));
-    QCOMPARE(w.f->BitBtn1->isEnabled(), libre);
+    QVERIFY2(w.f->BitBtn1->isEnabled() == libre, qPrintable(w.f->messageInscription->text()));
     QCOMPARE(w.boites.textes(), QStringList());
     QCOMPARE(w.f->messageInscription->text().startsWith(
                  QStringLiteral("Ana joue sur un autre ordinateur")),
@@ -503,12 +513,7 @@ void TestReseau::verrouAbandonneLuAilleurs()
     QVERIFY(creerDossier(m_dossier));
     QVERIFY(ecrireOctets(chemin(QStringLiteral("Ana")), fiche(2, {kEntete})));
     const QString verrou = Verrou::chemin(m_dossier, QStringLiteral("Ana"));
-    InfosVerrou infos = infosDeCeProcessus(QStringLiteral("Ana"));
-    infos.poste = QStringLiteral("poste-12");
-    QVERIFY(QDir().mkpath(QFileInfo(verrou).path()) && ecrireOctets(verrou, contenuVerrou(infos)));
-    if (!m_local)
-        QTest::qSleep(3000); // see unSeulPosteParEleve
-    QVERIFY(vieillir(verrou, std::chrono::minutes(10)));
+    QVERIFY(verrouDAilleurs(m_dossier, QStringLiteral("Ana"), std::chrono::minutes(10)));
     // The reading seat, a process of its own: a descriptor the taking seat inherited would
     // keep the file open for good.
     int tube[2];
@@ -576,12 +581,10 @@ void TestReseau::unSeulPosteParEleve()
         QVERIFY(devant(m_dossier, nom(tour)));
     }
     if (ageS > 0) {
-        // A Samba server stamps a file's time a moment after the last write reaches it, over
-        // a time set meanwhile: the entries are aged once that moment has passed.
-        if (!m_local)
-            QTest::qSleep(3000);
+        QStringList verrous;
         for (int tour = 0; tour < kTours; ++tour)
-            QVERIFY(vieillir(Verrou::chemin(m_dossier, nom(tour)), std::chrono::seconds(ageS)));
+            verrous.append(Verrou::chemin(m_dossier, nom(tour)));
+        QVERIFY(vieillir(verrous, std::chrono::seconds(ageS)));
     }
     // One holds her, every other is told so: none goes on without a lock.
     for (int tour = 0; tour < kTours; ++tour)
