@@ -26,6 +26,13 @@
 
 namespace {
 
+// The mounted share the tests run on; empty on a local folder.
+QString dossierDuPartage()
+{
+    return QProcessEnvironment::systemEnvironment().value(
+        QStringLiteral("COMPLEMENTS_DOSSIER_RESEAU"));
+}
+
 const QString kFin = QStringLiteral("C'est fini pour cette fois.");
 // The seat locks the share shows. A FUSE client such as smbnetfs may go on showing a removed
 // file for a while: a lock a seat let go must be gone before another seat asks for the pupil.
@@ -121,9 +128,6 @@ QByteArray ceQueLesPostesObtiennent(const QString& dossier, const QString& nom, 
 // until they hold.
 bool vieillir(const QStringList& chemins, std::chrono::seconds age)
 {
-    const bool partage = !QProcessEnvironment::systemEnvironment()
-                              .value(QStringLiteral("COMPLEMENTS_DOSSIER_RESEAU"))
-                              .isEmpty();
     timespec temps[2];
     ::clock_gettime(CLOCK_REALTIME, &temps[0]);
     temps[0].tv_sec -= age.count();
@@ -141,7 +145,8 @@ bool vieillir(const QStringList& chemins, std::chrono::seconds age)
         }
         if (tenu)
             return true;
-        QTest::qSleep(partage ? 3000 : 100);
+        if (!dossierDuPartage().isEmpty())
+            QTest::qSleep(3000);
     }
     return false;
 }
@@ -204,8 +209,7 @@ private:
 
 void TestReseau::initTestCase()
 {
-    m_base = QProcessEnvironment::systemEnvironment().value(
-        QStringLiteral("COMPLEMENTS_DOSSIER_RESEAU"));
+    m_base = dossierDuPartage();
     if (m_base.isEmpty()) {
         m_local = std::make_unique<QTemporaryDir>();
         QVERIFY(m_local->isValid());
