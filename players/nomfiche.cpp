@@ -25,6 +25,13 @@ QString cheminFiche(const QString& dossier, const QString& nom)
     return dossier + nom;
 }
 
+QString cleEleve(const QString& nom)
+{
+    return nom.normalized(QString::NormalizationForm_C)
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_C);
+}
+
 QByteArray cheminNatifFiche(const QString& dossier, const QString& nom)
 {
     return QFile::encodeName(cheminFiche(dossier, nom));

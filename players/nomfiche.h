@@ -20,6 +20,11 @@ bool nomValide(const QString& dossier, const QString& nom);
 
 QString cheminFiche(const QString& dossier, const QString& nom);
 
+// One pupil is one key, whatever the case and however the accents were typed: Windows servers
+// and Samba fold case, so "Ana" and "ana" are one file there. The lock, the journal and
+// registration compare names by this key (NFC, case-folded, NFC again).
+QString cleEleve(const QString& nom);
+
 // The record's path as the system takes it.
 QByteArray cheminNatifFiche(const QString& dossier, const QString& nom);
 
