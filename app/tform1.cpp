@@ -898,7 +898,7 @@ void TForm1::montrerEtatDossier()
     const bool absent = seance.dossierAbsent();
     Button5->setEnabled(!absent);
     if (absent)
-        messageInscription->annoncer(messageDossierAbsent(seance.dossier()));
+        messageInscription->annoncer(seance.messageDossier());
     else if (m_dossierAbsent)
         messageInscription->hide();
     m_dossierAbsent = absent;

@@ -4,6 +4,7 @@
 #include "players/attente.h"
 #include "players/citation.h"
 #include "players/fiche.h"
+#include "players/sousdossier.h"
 
 #include <QCollator>
 #include <QFile>
@@ -47,6 +48,9 @@ QString raisonDossier(int code)
         return QStringLiteral("dossier introuvable");
     case ENOTDIR:
         return QStringLiteral("ce n'est pas un dossier");
+    case ELOOP:
+        return QStringLiteral("un lien symbolique se trouve sur le chemin, dans un dossier que "
+                              "d'autres comptes peuvent modifier : il n'est pas suivi");
     case EACCES:
     case EPERM:
         return QStringLiteral("permission refusée");
@@ -61,11 +65,14 @@ constexpr qsizetype kTailleFicheMax = 10 * 1024 * 1024;
 class Dossier {
 public:
     explicit Dossier(const QString& chemin)
-        : m_flux(::opendir(QFile::encodeName(chemin).constData()))
     {
-        if (m_flux == nullptr)
+        Descripteur racine;
+        int code = ouvrirRacine(QFile::encodeName(chemin), racine);
+        if (code == 0 && (m_flux = listerDossierOuvert(racine.fd())) == nullptr)
+            code = errno;
+        if (code != 0)
             throw ErreurFichier(QStringLiteral("Impossible de lire le dossier %1 : %2.")
-                                    .arg(chemin, raisonDossier(errno)));
+                                    .arg(chemin, raisonDossier(code)));
     }
     Dossier(const Dossier&) = delete;
     Dossier& operator=(const Dossier&) = delete;
@@ -96,7 +103,7 @@ private:
         return ::fstatat(fd(), entree->d_name, &etat, 0) == 0 && S_ISDIR(etat.st_mode);
     }
 
-    DIR* m_flux;
+    DIR* m_flux = nullptr;
 };
 
 // A name whose bytes are not UTF-8 cannot go through the game's reader, which takes names as

@@ -215,25 +215,43 @@ Attente lireAttente(const QString& dossier)
 
 namespace {
 
+// The journal folder `journaux` (the class folder's or the seat's), reached from the folder above
+// it, never through a link in its own place.
+int ouvrirDossierJournal(const QString& journaux, Descripteur& dossier,
+                         Descripteur* racine = nullptr)
+{
+    QByteArray chemin = QFile::encodeName(journaux);
+    while (chemin.size() > 1 && chemin.endsWith('/'))
+        chemin.chop(1);
+    const qsizetype barre = chemin.lastIndexOf('/');
+    const QByteArray dessus = barre < 0    ? QByteArray(".")
+                              : barre == 0 ? QByteArray("/")
+                                           : chemin.left(barre);
+    Descripteur haut;
+    if (const int code = ouvrirRacine(dessus, haut))
+        return code;
+    if (const int code =
+            ouvrirDessous(haut.fd(), chemin.mid(barre + 1), O_RDONLY | O_DIRECTORY, dossier))
+        return code;
+    if (racine != nullptr)
+        *racine = std::move(haut);
+    return 0;
+}
+
 // The journal of `nom` in the journal folder `journaux` (the class folder's or the seat's), as
 // found; nothing there reads as an empty journal, anything else unreadable is an error.
 std::optional<JournalEleve> lireJournal(const QString& journaux, const QString& nom,
                                         QString& raison)
 {
-    // Without its final "/", which would make the open follow a link there.
-    QByteArray chemin = QFile::encodeName(journaux);
-    while (chemin.size() > 1 && chemin.endsWith('/'))
-        chemin.chop(1);
-    const int fd =
-        ::open(chemin.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const QByteArray fichier = QFile::encodeName(nom);
-    if (fd < 0) {
-        if (errno == ENOENT)
+    Descripteur dossier;
+    if (const int code = ouvrirDossierJournal(journaux, dossier)) {
+        if (code == ENOENT)
             return JournalEleve{fichier, {}, 0, std::nullopt};
-        raison = raisonSysteme(errno);
+        raison = raisonSysteme(code);
         return std::nullopt;
     }
-    const Descripteur dossier(fd);
+    const int fd = dossier.fd();
     struct stat etat {};
     if (::fstatat(fd, fichier.constData(), &etat, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
         return JournalEleve{fichier, {}, 0, std::nullopt};
@@ -261,21 +279,11 @@ QByteArray octetsJournal(const QString& nom, const QStringList& lignes,
 int ecrireJournal(const QString& journaux, const QString& nom, const QStringList& lignes,
                   const std::optional<AjoutEnCours>& ajout = std::nullopt)
 {
-    // The journal's folder is reached from the folder above it, never through a link another
-    // account put in its place between the read and this write.
-    QByteArray chemin = QFile::encodeName(journaux);
-    while (chemin.size() > 1 && chemin.endsWith('/'))
-        chemin.chop(1);
-    const qsizetype barre = chemin.lastIndexOf('/');
-    const QByteArray dessus = barre < 0    ? QByteArray(".")
-                              : barre == 0 ? QByteArray("/")
-                                           : chemin.left(barre);
+    // Never through a link another account put in the folder's place between the read and this
+    // write.
     Descripteur racine;
     Descripteur dossier;
-    if (const int code = ouvrirRacine(dessus, racine))
-        return code;
-    if (const int code =
-            ouvrirDessous(racine.fd(), chemin.mid(barre + 1), O_RDONLY | O_DIRECTORY, dossier))
+    if (const int code = ouvrirDossierJournal(journaux, dossier, &racine))
         return code;
     const QByteArray fichier = QFile::encodeName(nom);
     if (lignes.isEmpty() && !ajout)

@@ -110,7 +110,12 @@ Place ouvrirPlace(const QByteArray& chemin)
 {
     const qsizetype barre = chemin.lastIndexOf('/');
     const QByteArray dossier = barre < 0 ? QByteArrayLiteral(".") : chemin.left(barre + 1);
-    return {::open(dossier.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), chemin.mid(barre + 1)};
+    Descripteur ouvert;
+    if (const int code = ouvrirRacine(dossier, ouvert)) {
+        errno = code;
+        return {-1, chemin.mid(barre + 1)};
+    }
+    return {ouvert.lacher(), chemin.mid(barre + 1)};
 }
 
 // The whole file, for `action`; throws ErreurFichier. Another account may have put a link, a

@@ -4,6 +4,7 @@
 #include "players/ecrituredurable.h"
 #include "players/nomfiche.h"
 #include "players/raisons.h"
+#include "players/sousdossier.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,7 +91,10 @@ Liste listerDossier(const QString& dossier)
 {
     Liste liste;
     // readdir, not QDir: the roster keeps the file system's own order, "." and ".." included.
-    DIR* flux = ::opendir(QFile::encodeName(dossier).constData());
+    Descripteur racine;
+    if (ouvrirRacine(QFile::encodeName(dossier), racine) != 0)
+        return liste;
+    DIR* flux = listerDossierOuvert(racine.fd());
     if (flux == nullptr)
         return liste;
     // Not QFile::decodeName, which drops a leading U+FEFF: the roster would then show a name

@@ -5,9 +5,11 @@
 #include "players/citation.h"
 #include "players/ecrituredurable.h"
 #include "players/sauvegarde.h"
+#include "players/sousdossier.h"
 #include "players/verrou.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 bool nomValide(const QString& dossier, const QString& nom)
@@ -43,8 +45,11 @@ bool ficheExiste(const QString& dossier, const QString& nom)
         return false;
     // A link, even a broken one, or a special file counts: the name is taken, and loading it
     // says why it cannot be read, where "no such pupil" would hide what another account did.
+    Descripteur racine;
+    if (ouvrirRacine(QFile::encodeName(dossier), racine) != 0)
+        return false;
     struct stat etat {};
-    if (::lstat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0)
+    if (::fstatat(racine.fd(), QFile::encodeName(nom).constData(), &etat, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     return !S_ISDIR(etat.st_mode);
 }

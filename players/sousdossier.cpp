@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <atomic>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
@@ -85,18 +86,70 @@ int ouvrirResolu(int racine, const QByteArray& relatif, int drapeaux, mode_t mod
 
 } // namespace
 
+struct __dirstream* listerDossierOuvert(int dossier)
+{
+    const int copie = ::fcntl(dossier, F_DUPFD_CLOEXEC, 0);
+    if (copie < 0)
+        return nullptr;
+    DIR* flux = ::fdopendir(copie);
+    if (flux == nullptr) {
+        const int code = errno;
+        ::close(copie);
+        errno = code;
+    }
+    return flux;
+}
+
 void resoudrePasAPas(bool oui)
 {
     g_pasAPas.store(oui, std::memory_order_relaxed);
 }
 
-int ouvrirRacine(const QByteArray& chemin, Descripteur& racine)
+bool modifiableParAutrui(const struct stat& etat)
 {
-    const int fd = ::open(chemin.isEmpty() ? "." : chemin.constData(),
-                          O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (etat.st_uid != 0 && etat.st_uid != ::geteuid())
+        return true;
+    return (etat.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (etat.st_mode & S_ISVTX) == 0;
+}
+
+int ouvrirRacine(const QByteArray& chemin, Descripteur& racine, QByteArray* etapeRefusee)
+{
+    const QByteArray complet = chemin.isEmpty() ? QByteArrayLiteral(".") : chemin;
+    Descripteur courant(::open(complet.startsWith('/') ? "/" : ".",
+                               O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
+    if (!courant.valide())
         return errno;
-    racine.reprendre(fd);
+    // Links above the first folder another account can change are the administrator's; from
+    // there on, one could be planted in place of any step, so none is followed.
+    bool sansLien = false;
+    qsizetype fin = -1;
+    while (fin < complet.size()) {
+        const qsizetype debut = fin + 1;
+        fin = complet.indexOf('/', debut);
+        if (fin < 0)
+            fin = complet.size();
+        const QByteArray etape = complet.mid(debut, fin - debut);
+        if (etape.isEmpty() || etape == ".")
+            continue;
+        if (!sansLien) {
+            struct stat etat {};
+            if (::fstat(courant.fd(), &etat) != 0)
+                return errno;
+            sansLien = modifiableParAutrui(etat);
+        }
+        const int suivant =
+            ::openat(courant.fd(), etape.constData(),
+                     O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (sansLien ? O_NOFOLLOW : 0));
+        if (suivant < 0) {
+            const int code =
+                sansLien ? raisonPrecise(courant.fd(), etape.constData(), errno) : errno;
+            if (etapeRefusee != nullptr)
+                *etapeRefusee = complet.left(fin);
+            return code;
+        }
+        courant.reprendre(suivant);
+    }
+    racine = std::move(courant);
     return 0;
 }
 

@@ -54,6 +54,13 @@ public:
             ::close(m_fd);
         m_fd = fd;
     }
+    // Hands the descriptor over without closing it.
+    int lacher()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
     // Linux releases the descriptor even when close() fails, so it is never retried.
     int fermer()
     {
@@ -68,8 +75,19 @@ private:
     int m_fd = -1;
 };
 
-// Opens the data folder by its path; links on the way are the administrator's.
-int ouvrirRacine(const QByteArray& chemin, Descripteur& racine);
+// Whether an account other than this one and root can change what the folder of `etat`
+// holds: write for the group or for all without the sticky bit, or another owner.
+bool modifiableParAutrui(const struct stat& etat);
+
+// Opens the data folder by its path, step by step. Links on the way are the administrator's
+// until the first folder that another account can change (modifiableParAutrui): from there on,
+// no link is followed, and a link in place of a step gives ELOOP. `etapeRefusee`, when given,
+// receives the path up to the step that failed.
+int ouvrirRacine(const QByteArray& chemin, Descripteur& racine, QByteArray* etapeRefusee = nullptr);
+
+// A listing of the folder open as `dossier`, on a descriptor of its own that closedir() closes;
+// nullptr with errno set when it cannot be listed.
+struct __dirstream* listerDossierOuvert(int dossier);
 
 // Opens `relatif` ("Ana", ".sauvegardes/Ana") below the folder open as `racine` with the
 // open(2) flags `drapeaux`; O_DIRECTORY asks for a real folder, anything else for a regular

@@ -85,7 +85,7 @@ game/partie.cpp @@ tst_partie @@ Tu passes au niveau ") + QString::number(d.nive
 game/textes.h @@ tst_tform1 @@ "Qui joue ?" @@ "Qui joue?"
 players/nomfiche.cpp @@ tst_fiche @@ if (nom.contains(QLatin1Char('/')) || @@ if (
 players/nomfiche.cpp @@ tst_fiche @@ return !S_ISDIR(etat.st_mode); @@ return true;
-players/nomfiche.cpp @@ tst_fiche @@ if (::lstat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0) @@ if (::stat(cheminNatifFiche(dossier, nom).constData(), &etat) != 0)
+players/nomfiche.cpp @@ tst_fiche @@ &etat, AT_SYMLINK_NOFOLLOW) != 0)<NL>        return false;<NL>    return !S_ISDIR @@ &etat, 0) != 0)<NL>        return false;<NL>    return !S_ISDIR
 players/nomfiche.cpp @@ tst_parcours @@ candidat == kInviteInscription || @@
 players/nomfiche.cpp @@ tst_classe @@ nom == QLatin1String(kDossierSauvegardes) || @@
 players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n') @@ if (false)
@@ -101,6 +101,9 @@ players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.a
 players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < limite
 players/raisons.cpp @@ tst_pannes @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
 players/ecrituredurable.cpp @@ tst_fiche @@ parent, nom.constData()) == 0 ? 0 @@ parent, (nom + "~").constData()) == 0 ? 0
+players/sousdossier.cpp @@ tst_accueil tst_comptes @@ sansLien = modifiableParAutrui(etat); @@ sansLien = false;
+players/sousdossier.cpp @@ tst_accueil @@ return (etat.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (etat.st_mode & S_ISVTX) == 0; @@ return false;
+players/dossiereleves.cpp @@ tst_accueil @@ return vide && etat.st_uid == 0 && @@ return false && etat.st_uid == 0 &&
 players/sousdossier.cpp @@ tst_sousdossier @@ RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS; @@ RESOLVE_BENEATH;
 players/sousdossier.cpp @@ tst_sousdossier @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); @@ O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
 players/sousdossier.cpp @@ tst_sousdossier @@ if (!S_ISREG(etat.st_mode))<NL>            return kPasOrdinaire; @@

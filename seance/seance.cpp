@@ -6,6 +6,7 @@
 #include "game/partie.h"
 #include "game/textes.h"
 #include "players/attente.h"
+#include "players/dossiereleves.h"
 #include "players/fiche.h"
 #include "players/ligneresultat.h"
 #include "players/menage.h"
@@ -39,20 +40,6 @@ Seance::Seance(QString dossier, const Cadence& cadence, std::function<QDateTime(
     etat.joueur = kPersonne;
 }
 
-namespace {
-
-// Missing, or something else in its place; a folder this account may not enter is there all the
-// same, and its own failures say why.
-bool dossierManquant(const QString& dossier)
-{
-    struct stat etat {};
-    if (::stat(QFile::encodeName(dossier).constData(), &etat) != 0)
-        return errno == ENOENT || errno == ENOTDIR;
-    return !S_ISDIR(etat.st_mode);
-}
-
-} // namespace
-
 template <typename F> void Seance::garde(F&& corps)
 {
     // A clock's tick has no caller to hand a failure to: it is said instead.
@@ -71,8 +58,7 @@ Liste Seance::toutDebut()
 {
     // Only the game's own folder under the working folder is made; a folder given from outside
     // that is missing means its server is away.
-    m_absent = m_dossier != kDossierEleves && dossierManquant(m_dossier);
-    if (m_absent)
+    if (regarderDossier())
         return {};
     creerDossier(m_dossier);
     nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch());
@@ -83,8 +69,16 @@ Liste Seance::toutDebut()
 
 Liste Seance::lister()
 {
-    m_absent = m_dossier != kDossierEleves && dossierManquant(m_dossier);
-    return m_absent ? Liste{} : listerDossier(m_dossier);
+    return regarderDossier() ? Liste{} : listerDossier(m_dossier);
+}
+
+bool Seance::regarderDossier()
+{
+    const std::optional<QString> pourquoi =
+        m_dossier != kDossierEleves ? dossierInutilisable(m_dossier) : std::nullopt;
+    m_absent = pourquoi.has_value();
+    m_messageDossier = pourquoi.value_or(QString());
+    return m_absent;
 }
 
 Inscription Seance::inscrire(const QString& candidat)

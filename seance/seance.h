@@ -93,6 +93,9 @@ public:
     // A class folder given from outside that is not there (a share not mounted): it is never
     // created, so that no class splits between a seat's disk and the server.
     bool dossierAbsent() const { return m_absent; }
+    // Why, in words for the entry panel: a server not connected, a folder missing on this
+    // computer, a link refused.
+    const QString& messageDossier() const { return m_messageDossier; }
     // Only a pupil whose record was loaded plays, and the record is still there.
     bool peutJouer() const;
     void reprendre();
@@ -144,6 +147,8 @@ private:
     // could not be kept there either.
     bool mettreDeCote(const QString& ligne, const QString& pourquoi);
     template <typename F> void garde(F&& corps);
+    // Looks whether a class folder given from outside can be used; true when it cannot.
+    bool regarderDossier();
 
     const QString m_dossier;
     const Cadence m_cadence;
@@ -153,4 +158,5 @@ private:
     JoueurCharge m_joueur;
     Etat m_etape = Etat::Accueil;
     bool m_absent = false;
+    QString m_messageDossier;
 };

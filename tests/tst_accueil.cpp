@@ -45,6 +45,8 @@ private slots:
     void jouerRelitLaFicheModifiee();
     void dossierDeClasseAbsent();
     void nomTapeDecompose();
+    void raisonDuDossierAbsent_data();
+    void raisonDuDossierAbsent();
 };
 
 void TestAccueil::eleveRetenuSansBoite()
@@ -140,6 +142,54 @@ void TestAccueil::dossierDeClasseAbsent()
     QVERIFY(w.f->Button5->isEnabled());
     QVERIFY(w.f->ComboBox1->findText(QStringLiteral("Ana")) >= 0);
     QCOMPARE(ligne(w), QString());
+}
+
+void TestAccueil::raisonDuDossierAbsent_data()
+{
+    QTest::addColumn<int>("droits");      // of the folder CE1, root's
+    QTest::addColumn<QString>("dessous"); // what CE1 holds: "", "lien" (Eleve a link), "dossier"
+    QTest::addColumn<QString>("attendu"); // a part of the entry line; empty: none, folder usable
+    QTest::newRow("server not mounted: an empty mount point of root's")
+        << 0755 << ""
+        << "le serveur de l'école est-il connecté ?";
+    QTest::newRow("missing on this computer: a class folder prepared above the records")
+        << 02775 << ""
+        << "n'existe pas sur cet ordinateur : « Eleve/KAVRO » manque dans";
+    QTest::newRow("a link in a folder the class can change") << 02775 << "lien"
+                                                             << "passe par un lien";
+    QTest::newRow("a link in the administrator's folders is his") << 0755 << "lien"
+                                                                  << "";
+    QTest::newRow("there") << 02775 << "dossier"
+                           << "";
+}
+
+// The entry panel tells a server not connected from a folder missing on this computer, and a
+// link another account could have put on the path from one of the administrator's.
+void TestAccueil::raisonDuDossierAbsent()
+{
+    QFETCH(int, droits);
+    QFETCH(QString, dessous);
+    QFETCH(QString, attendu);
+    QTemporaryDir racine;
+    const QString ce1 = racine.filePath(QStringLiteral("CE1"));
+    QVERIFY(QDir().mkpath(ce1));
+    const QString ailleurs = racine.filePath(QStringLiteral("ailleurs"));
+    QVERIFY(QDir().mkpath(ailleurs + QStringLiteral("/KAVRO")));
+    if (dessous == QLatin1String("lien"))
+        QVERIFY(QFile::link(ailleurs, ce1 + QStringLiteral("/Eleve")));
+    else if (dessous == QLatin1String("dossier"))
+        QVERIFY(QDir().mkpath(ce1 + QStringLiteral("/Eleve/KAVRO")));
+    QCOMPARE(::chmod(QFile::encodeName(ce1).constData(), static_cast<mode_t>(droits)), 0);
+    Parametres p = parametresDesTests();
+    p.dossierEleves = ce1 + QStringLiteral("/Eleve/KAVRO/");
+    Fenetre w({}, p);
+    QVERIFY2(attendu.isEmpty() ? ligne(w).isEmpty() : ligne(w).contains(attendu),
+             qPrintable(ligne(w)));
+    QCOMPARE(w.f->Button5->isEnabled(), attendu.isEmpty());
+    // Nothing made through the link.
+    QCOMPARE(QDir(ailleurs + QStringLiteral("/KAVRO"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 void TestAccueil::nomTapeDecompose()

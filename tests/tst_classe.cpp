@@ -659,7 +659,9 @@ void TestClasse::dossierDeDonneesImpossibleACreer()
             p.dossierEleves = dossier;
             Programme programme(p);
             programme.demarrer();
-            QCOMPARE(programme.form1.messageInscription->text(), messageDossierAbsent(dossier));
+            const QString ligne = programme.form1.messageInscription->text();
+            QVERIFY2(ligne.contains(QStringLiteral("n'existe pas sur cet ordinateur")),
+                     qPrintable(ligne));
             QVERIFY(!programme.form1.Button5->isEnabled());
             QCOMPARE(w.boites.textes(), QStringList());
         }

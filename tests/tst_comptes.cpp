@@ -69,6 +69,7 @@ private slots:
     void deuxComptesDansUnDossier();
     void posteDUnAutreCompteTue_data();
     void posteDUnAutreCompteTue();
+    void lienAuDessusDesFiches();
 
 private:
     void preparerClasse(mode_t mode);
@@ -270,6 +271,40 @@ void TestComptes::posteDUnAutreCompteTue()
                           ligneDesTests(1, 20, 59, 3)}));
     // Never sticky, so that any seat of the class can replace a dead seat's lock.
     QCOMPARE(mode(m_dossier + QLatin1String(kDossierVerrous)) & S_ISVTX, mode_t(0));
+}
+
+// The class folder's path made as an older IT page said: the folder above the records writable by
+// the class. B puts a link there to a private folder of A's that holds a record of A's own: A's
+// seat neither reads nor writes through it, and says why.
+void TestComptes::lienAuDessusDesFiches()
+{
+    preparerClasse(02775);
+    const mode_t masque = ::umask(022);
+    QCOMPARE(jouer(kCompteA, true, QStringLiteral("Ana"), 1), QStringList{kFin});
+    const QString prive = m_racine->filePath(QStringLiteral("maison-%1/prive").arg(kCompteA));
+    QVERIFY(QDir().mkpath(prive + QStringLiteral("/KAVRO")));
+    const QByteArray secret = "*_*\r\n3\r\nTes r\xc3\xa9sultats :\r\n";
+    const QString fichePrivee = prive + QStringLiteral("/KAVRO/Ana");
+    QVERIFY(ecrireOctets(fichePrivee, secret));
+    for (const QString& chemin : {prive, prive + QStringLiteral("/KAVRO"), fichePrivee}) {
+        QCOMPARE(::chown(QFile::encodeName(chemin).constData(), kCompteA, kCompteA), 0);
+        QCOMPARE(
+            ::chmod(QFile::encodeName(chemin).constData(), chemin == fichePrivee ? 0600 : 0700), 0);
+    }
+    const QString eleve = m_racine->filePath(QStringLiteral("classe/Eleve"));
+    QVERIFY(QFile::rename(eleve, eleve + QStringLiteral(".vole")));
+    QVERIFY(QFile::link(prive, eleve));
+    QCOMPARE(::lchown(QFile::encodeName(eleve).constData(), kCompteB, kCompteB), 0);
+
+    const QStringList vues = jouer(kCompteA, true, QStringLiteral("Ana"), 2);
+    ::umask(masque);
+    QVERIFY2(vues.value(0).contains(QStringLiteral("passe par un lien")),
+             qPrintable(vues.join(u'/')));
+    QCOMPARE(lireOctets(fichePrivee), secret);
+    QCOMPARE(mode(fichePrivee), mode_t(0600));
+    QCOMPARE(QDir(prive + QStringLiteral("/KAVRO"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("Ana")});
 }
 
 int main(int argc, char* argv[])
