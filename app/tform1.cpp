@@ -15,6 +15,7 @@
 #include "ui/clavier.h"
 #include "ui/couleurs.h"
 #include "ui/couverture.h"
+#include "ui/disposition.h"
 #include "ui/imagez.h"
 #include "ui/reglages.h"
 #include "ui/resultats.h"
@@ -287,9 +288,9 @@ void TForm1::preparerAccessibilite()
     annonce = new Annonce(client, Annonce::Silencieuse);
     messageInscription = new Annonce(Entree, Annonce::Affichee);
     messageInscription->setObjectName(QStringLiteral("messageInscription"));
-    messageInscription->setGeometry(41, 254, 288, 100);
+    messageInscription->setGeometry(disposition::kMessageInscription.place);
     QFont police(QStringLiteral("Arial"));
-    police.setPixelSize(18);
+    police.setPixelSize(disposition::kPixelsMessage);
     police.setBold(true);
     messageInscription->setFont(police);
     // Gone as soon as the pupil starts choosing a name.

@@ -120,11 +120,10 @@ std::optional<QString> dossierInutilisable(const QString& dossier)
     const QString refusee = QDir::cleanPath(QDir::current().absoluteFilePath(
         QFile::decodeName(etape.isEmpty() ? QFile::encodeName(dossier) : etape)));
     if (code == ELOOP)
-        return QStringLiteral("Le dossier de la classe « %1 » passe par un lien (« %2 ») "
-                              "dans un dossier que d'autres comptes peuvent modifier : le jeu ne "
-                              "le suit pas, pour protéger les fiches. L'informatique de l'école "
-                              "doit remettre ce dossier en place.")
-            .arg(citation(dossier, 120), citation(refusee, 120));
+        return QStringLiteral("Le dossier de la classe passe par un lien (« %1 ») dans un dossier "
+                              "que d'autres comptes peuvent modifier : le jeu ne le suit pas. "
+                              "L'informatique de l'école doit remettre ce dossier en place.")
+            .arg(citation(refusee, 120));
     if (code != ENOENT && code != ENOTDIR)
         return std::nullopt;
     const QString classe = QDir::cleanPath(QDir::current().absoluteFilePath(dossier));
@@ -132,9 +131,9 @@ std::optional<QString> dossierInutilisable(const QString& dossier)
     if (serveurNonMonte(classe, present))
         return messageDossierAbsent(dossier);
     const QString manque = classe.mid(present.size() + (present.endsWith(u'/') ? 0 : 1));
-    return QStringLiteral("Le dossier de la classe « %1 » n'existe pas sur cet ordinateur : "
-                          "« %2 » manque dans « %3 ». L'informatique de l'école doit le créer.")
-        .arg(citation(dossier, 120), citation(manque, 120), citation(present, 120));
+    return QStringLiteral("Le dossier de la classe n'existe pas sur cet ordinateur : « %1 » "
+                          "manque dans « %2 ». L'informatique de l'école doit le créer.")
+        .arg(citation(manque, 120), citation(present, 120));
 }
 
 QString messageDossierAbsent(const QString& dossier)

@@ -1,6 +1,11 @@
 // The zoom of "Affichage": the whole window scaled alike at each step, drawn sharp, remembered
 // between runs; and where the window goes on screens of every size. Run on a 1920 × 1080 screen.
 #include "fenetre.h"
+#include "game/annonces.h"
+#include "players/attente.h"
+#include "players/dossiereleves.h"
+#include "players/verrou.h"
+#include "ui/annonce.h"
 #include "ui/couleurs.h"
 #include "ui/imagez.h"
 #include "ui/zoom.h"
@@ -10,6 +15,8 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -44,6 +51,8 @@ private slots:
     void palierGardePourLaProchaineFois();
     void ajustementChoisiSeulQuandTropPetit();
     void zoomGardeLaFenetreDansLEspaceDeTravail();
+    void ligneDAccueilEntiere_data();
+    void ligneDAccueilEntiere();
 
 private:
     std::unique_ptr<QTemporaryDir> m_reglages;
@@ -251,4 +260,64 @@ void TestZoom::zoomGardeLaFenetreDansLEspaceDeTravail()
 }
 
 QTEST_MAIN(TestZoom)
+void TestZoom::ligneDAccueilEntiere_data()
+{
+    QTest::addColumn<int>("pas");
+    QTest::addColumn<QSize>("travail"); // the screen's work area
+    QTest::newRow("1024 × 600, fitted") << int(PasZoom::Ajuste) << QSize(1024, 600);
+    QTest::newRow("1280 × 1024, 100 %") << int(PasZoom::Cent) << QSize(1280, 984);
+    QTest::newRow("1920 × 1080, 150 %") << int(PasZoom::CentCinquante) << QSize(1920, 1040);
+    QTest::newRow("2560 × 1440, 200 %") << int(PasZoom::Deux) << QSize(2560, 1400);
+    QTest::newRow("3840 × 2160, fitted") << int(PasZoom::Ajuste) << QSize(3840, 2120);
+}
+
+// Every message of the entry panel's line, at its longest with the names a class uses, is
+// whole in its place: nothing hidden behind the roster box.
+void TestZoom::ligneDAccueilEntiere()
+{
+    QFETCH(int, pas);
+    QFETCH(QSize, travail);
+    const QString nom = QStringLiteral("Marie-Charlotte Delaforêt-Wąsowska"); // 34 letters
+    Detenteur ailleurs{
+        QStringLiteral("poste-salle-informatique-07"), {}, false, std::chrono::minutes(5)};
+    Detenteur ici = ailleurs;
+    ici.ici = true;
+    // A class folder on a share whose path is long, with a link refused in it.
+    QTemporaryDir racine;
+    const QString classe =
+        racine.filePath(QStringLiteral("srv/ecole-elementaire-jules-ferry/CE1-CE2"));
+    QVERIFY(QDir().mkpath(classe));
+    QVERIFY(QFile::link(racine.path(), classe + QStringLiteral("/Eleve")));
+    QCOMPARE(::chmod(QFile::encodeName(classe).constData(), 02775), 0);
+    const QString dossier = classe + QStringLiteral("/Eleve/KAVRO/");
+    const std::optional<QString> lien = dossierInutilisable(dossier);
+    QVERIFY(lien);
+    QCOMPARE(::chmod(QFile::encodeName(classe).constData(), 0755), 0);
+    QVERIFY(QFile::remove(classe + QStringLiteral("/Eleve")));
+    const std::optional<QString> manquant = dossierInutilisable(dossier);
+    QVERIFY(manquant);
+    const QStringList messages{messageRetenu(nom, ailleurs),
+                               messageRetenu(nom, ici),
+                               *lien,
+                               *manquant,
+                               messageDossierAbsent(dossier),
+                               messageAttenteAjoutee(12),
+                               annonceInscription(nom)};
+
+    Fenetre w;
+    w.f->zoom->appliquer(static_cast<PasZoom>(pas), travail);
+    QApplication::processEvents();
+    Annonce* ligne = w.f->messageInscription;
+    const QRect place = ligne->contentsRect();
+    QVERIFY(ligne->geometry().bottom() < w.f->ComboBox1->geometry().top());
+    for (const QString& message : messages) {
+        ligne->annoncer(message);
+        const QFont police = ligne->policeDuTexte();
+        // Still readable: at least two thirds of the line's own size.
+        QVERIFY(police.pixelSize() * 3 >= ligne->font().pixelSize() * 2);
+        QVERIFY2(hauteurTexte(police, message, place.width()) <= place.height(),
+                 qPrintable(QStringLiteral("%1 px : %2").arg(police.pixelSize()).arg(message)));
+    }
+}
+
 #include "tst_zoom.moc"

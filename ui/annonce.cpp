@@ -2,6 +2,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +42,35 @@ QAccessibleInterface* fabriqueAnnonce(const QString& classe, QObject* objet)
 
 } // namespace
 
+qreal hauteurTexte(const QFont& police, const QString& texte, qreal largeur)
+{
+    QTextLayout mise(texte, police);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    mise.setTextOption(option);
+    qreal hauteur = 0;
+    mise.beginLayout();
+    for (QTextLine ligne = mise.createLine(); ligne.isValid(); ligne = mise.createLine()) {
+        ligne.setLineWidth(largeur);
+        hauteur += ligne.height();
+    }
+    mise.endLayout();
+    return hauteur;
+}
+
+QFont policeQuiTient(QFont police, const QString& texte, QSize place)
+{
+    const int depart = police.pixelSize();
+    if (depart <= 0)
+        return police;
+    const int minimum = std::max(1, (depart * 2 + 2) / 3);
+    for (int taille = depart;
+         taille > minimum && hauteurTexte(police, texte, place.width()) > place.height();) {
+        police.setPixelSize(--taille);
+    }
+    return police;
+}
+
 Annonce::Annonce(QWidget* parent, Mode mode) : QLabel(parent), m_mode(mode)
 {
     static const bool fabriqueInstallee = [] {
@@ -69,8 +102,21 @@ void Annonce::annoncer(const QString& texte)
     emit annoncee(texte);
 }
 
+QFont Annonce::policeDuTexte() const
+{
+    return policeQuiTient(font(), text(), contentsRect().size());
+}
+
 void Annonce::paintEvent(QPaintEvent* evenement)
 {
-    if (m_mode == Affichee)
-        QLabel::paintEvent(evenement);
+    if (m_mode != Affichee)
+        return;
+    Q_UNUSED(evenement);
+    const QRect place = contentsRect();
+    QPainter peintre(this);
+    peintre.setFont(policeDuTexte());
+    peintre.setPen(palette().color(foregroundRole()));
+    QTextOption option(alignment());
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    peintre.drawText(QRectF(place), text(), option);
 }

@@ -54,6 +54,11 @@ inline constexpr Place kBitBtn1{"BitBtn1", "Entree", {133, 431, 109, 92}};
 inline constexpr Place kEdit2{"Edit2", "Entree", {41, 156, 288, 29}};
 inline constexpr Place kButton5{"Button5", "Entree", {139, 197, 93, 50}};
 inline constexpr Place kListBox1{"ListBox1", "Entree", {476, 448, 100, 24}};
+// The entry panel's line (a pupil held elsewhere, a class folder missing, a registration), made
+// with the screen-reader helpers: between "Inscrire" and the roster box. Its font is
+// kPixelsMessage, bold, made smaller for a long message until it fits (ui/annonce.h).
+inline constexpr Place kMessageInscription{"messageInscription", "Entree", {41, 254, 288, 106}};
+inline constexpr int kPixelsMessage = 18;
 
 // Every widget above, in the order the window creates them (which is their stacking order).
 inline constexpr Place kPlaces[] = {kLabel1,    kImage1,  kLabel2,  kEdit4,    kEdit9,   kEdit1,
