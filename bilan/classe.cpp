@@ -240,6 +240,9 @@ Classe lireClasse(const QString& dossier, const QLocale& locale)
             continue;
         }
         Eleve eleve{nom, fichier, !lisible, true, fiche.niveau, {}, {}};
+        struct stat etat {};
+        eleve.gelee = ::fstatat(liste.fd(), fichier.constData(), &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      (etat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
         for (const QString& ligne : std::as_const(fiche.historique)) {
             std::optional<LigneResultat> resultat = analyserLigneResultat(ligne);
             if (!resultat)

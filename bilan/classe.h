@@ -29,6 +29,7 @@ struct Eleve {
     int niveau = 1;
     QList<Partie> parties;   // recorded in the file; see trierParties()
     QList<Partie> enAttente; // in the journal of pending results, in its order
+    bool gelee = false;      // the record may be written by nobody: the teacher froze it
 };
 
 struct FicheIllisible {

@@ -428,13 +428,18 @@ void partiesEnAttente(QString& html, const Eleve& eleve)
     if (eleve.enAttente.isEmpty())
         return;
     constexpr qsizetype kMontrees = 5;
+    // Why, as far as the folder tells now: a frozen record, or else a server out of reach when
+    // the game ended (each seat also said why on its standard error).
+    const QString pourquoi = eleve.gelee
+                                 ? QStringLiteral("la fiche est gelée : elle est en lecture seule")
+                                 : QStringLiteral("serveur de l'école injoignable à ce "
+                                                  "moment-là, ou fiche alors en lecture seule");
     html += QStringLiteral("<p class=\"attente\">%1 : jouée%2, mais pas encore inscrite%2 dans la "
-                           "fiche (fiche protégée en écriture, ou serveur injoignable à ce "
-                           "moment-là). Le jeu complète la fiche dès que l'élève rejoue et que "
+                           "fiche (%3). Le jeu complète la fiche dès que l'élève rejoue et que "
                            "sa fiche peut être modifiée.</p><ul class=\"attente\">")
                 .arg(pluriel(eleve.enAttente.size(), QStringLiteral("partie en attente"),
                              QStringLiteral("parties en attente")),
-                     eleve.enAttente.size() == 1 ? QString() : QStringLiteral("s"));
+                     eleve.enAttente.size() == 1 ? QString() : QStringLiteral("s"), pourquoi);
     for (qsizetype i = 0; i < std::min(kMontrees, eleve.enAttente.size()); ++i) {
         const LigneResultat& ligne = eleve.enAttente[i].ligne;
         html += QStringLiteral("<li>%1 : %2, niveau %3</li>")

@@ -1,5 +1,10 @@
 #include "game/partie.h"
 
+QString messageSansPoint()
+{
+    return QStringLiteral("Pas de point cette fois :\nta fiche ne change pas.");
+}
+
 QString messageFin(const Decision& d)
 {
     if (d.promu)

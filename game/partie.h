@@ -25,6 +25,10 @@ constexpr Decision deciderNiveau(int niveau, int points)
 // The end-of-game message, on two lines.
 QString messageFin(const Decision& decision);
 
+// The end-of-game message of a game without a point, which is not recorded: said honestly,
+// rather than the panel's last words for another game or another pupil.
+QString messageSansPoint();
+
 // Left edge that centres a child of the given width in a parent; may be negative.
 constexpr int gaucheCentree(int largeurParent, int largeur)
 {

@@ -101,6 +101,9 @@ players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.a
 players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < limite
 players/raisons.cpp @@ tst_pannes @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
 players/ecrituredurable.cpp @@ tst_fiche @@ parent, nom.constData()) == 0 ? 0 @@ parent, (nom + "~").constData()) == 0 ? 0
+seance/seance.cpp @@ tst_cablage @@ if (score == 0)<NL>            emit decidee(messageSansPoint()); @@
+bilan/classe.cpp @@ tst_bilan @@ (etat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; @@ false;
+ui/annonce.cpp @@ tst_zoom @@ taille > minimum && hauteurTexte @@ false && hauteurTexte
 players/sousdossier.cpp @@ tst_accueil tst_comptes @@ sansLien = modifiableParAutrui(etat); @@ sansLien = false;
 players/sousdossier.cpp @@ tst_accueil @@ return (etat.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (etat.st_mode & S_ISVTX) == 0; @@ return false;
 players/dossiereleves.cpp @@ tst_accueil @@ return vide && etat.st_uid == 0 && @@ return false && etat.st_uid == 0 &&

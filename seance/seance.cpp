@@ -250,6 +250,8 @@ void Seance::avancerHorloge()
         m_etape = Etat::Fin;
         emit partieTerminee();
         const int score = etat.points;
+        if (score == 0)
+            emit decidee(messageSansPoint());
         sauveResultat();
         emit partieFinie(score);
     }

@@ -712,6 +712,9 @@ void TestBilan::attenteDansLeBilan()
     QVERIFY(ecrireOctets(journal + u"/Anaïs"_s, kLigneAttente1 + kLigneAttente2));
     QVERIFY(ecrireOctets(journal + u"/Paul"_s,
                          "Paul\t05/03/2025 -> Niveau 1. Nombres 20 \xC3\xA0 59 : 4 point(s).\r\n"));
+    // The teacher froze Anaïs's record: the report says that is why hers wait.
+    QVERIFY(QFile::setPermissions(donnees + u"/Anaïs"_s,
+                                  QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const QString sortie = m_racine->filePath(u"bilan"_s);
 
     const Lancement l = lancer({donnees, u"-o"_s, sortie, u"-s"_s, u","_s});
@@ -742,6 +745,8 @@ void TestBilan::attenteDansLeBilan()
     QVERIFY(html.contains(u"<th scope=\"col\" class=\"n\">En attente</th>"_s));
     QCOMPARE(html.count(u"<li>03/03/2025 : 10 points, niveau 3</li>"_s), 1);
     QVERIFY(html.contains(u"Niveau actuel : inconnu (pas de fiche lisible)"_s));
+    QCOMPARE(html.count(u"(la fiche est gelée : elle est en lecture seule)"_s), 1);
+    QCOMPARE(html.count(u"(serveur de l'école injoignable à ce moment-là"_s), 1);
 }
 
 // "{donnees}" stands for the copy of the reference class, "{racine}" for the folder above it.

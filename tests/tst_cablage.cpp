@@ -108,8 +108,9 @@ void TestCablage::partieEntiereParLesHorloges_data()
         << QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n"
                       "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 3 point(s).\r\n")
         << QStringLiteral("Pas assez de points.\nTu restes au niveau 1.") << 1;
-    QTest::newRow("no point: nothing written, the panel's text unchanged")
-        << 0 << kFicheNeuve << QStringLiteral("Tu passes") << 1;
+    QTest::newRow("no point: nothing written, and the panel says so")
+        << 0 << kFicheNeuve << QStringLiteral("Pas de point cette fois :\nta fiche ne change pas.")
+        << 1;
 }
 
 // A game of 100 ticks played as the pupil plays it: no handler is called by the test.

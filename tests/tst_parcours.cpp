@@ -136,8 +136,10 @@ void TestParcours::routeEntiereDeDeuxParties()
     QSignalSpy quitter(w.f, &TForm1::quitterDemande);
     QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
-    w.finirPartie(); // 0 points: nothing written, the message stays
-    QCOMPARE(w.f->Label4->text(), QStringLiteral("Pas assez de points.\nTu restes au niveau 2."));
+    w.finirPartie(); // 0 points: nothing written, and the panel says so
+    QCOMPARE(w.f->Label4->text(),
+             QStringLiteral("Pas de point cette fois :\nta fiche ne change pas."));
+    QCOMPARE(w.f->Label4->x(), (363 - w.f->Label4->width()) / 2);
     QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Zoé"))).size(), 5);
     QTest::mouseClick(w.f->BitBtn4, Qt::LeftButton); // "Quitter"
     QCOMPARE(quitter.size(), 1);

@@ -86,9 +86,10 @@ void TestSeance::partieEntiere_data()
     QTest::newRow("9 points: same level")
         << 9 << octetsFiche(1, "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 9 point(s).\r\n")
         << decidee;
-    QTest::newRow("no point: nothing written, nothing decided")
+    QTest::newRow("no point: nothing written, said so")
         << 0 << octetsFiche(1)
-        << QStringList{QStringLiteral("partieTerminee"), QStringLiteral("partieFinie")};
+        << QStringList{QStringLiteral("partieTerminee"), QStringLiteral("decidee"),
+                       QStringLiteral("partieFinie")};
 }
 
 // A game of kTicsPartie ticks driven by the clocks alone: decided once, after the last tick,
