@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Every link and picture of the Markdown pages under a folder leads to a file under that folder,
 and every #anchor to a heading of the page it names (anchors as GitHub makes them from headings).
+A French page and its English twin have the same sections: the same headings, level by level, in
+the same order, so that neither falls behind the other.
 Links that leave the folder, or name a web address, are faults: the pages are read from the
 repository and from /usr/share/doc/complements/, with no network.
 
@@ -52,6 +54,35 @@ def ancres(page):
             yield base if n == 0 else f"{base}-{n}"
 
 
+# Each French page and its English twin, from the folder's root.
+JUMEAUX = [
+    ("README.md", "docs/en/README.md"),
+    ("docs/jouer.md", "docs/en/playing.md"),
+    ("docs/enseignant.md", "docs/en/teacher.md"),
+    ("docs/informatique.md", "docs/en/it.md"),
+    ("docs/developpement.md", "docs/en/development.md"),
+]
+
+
+def niveaux(page):
+    return [len(titre.group(1)) for _, ligne in lignes_hors_code(page.read_text(encoding="utf-8"))
+            if (titre := TITRE.match(ligne))]
+
+
+def jumeaux(racine):
+    fautes = []
+    for francais, anglais in JUMEAUX:
+        fr, en = racine / francais, racine / anglais
+        if not (fr.exists() and en.exists()):
+            continue
+        a, b = niveaux(fr), niveaux(en)
+        if a != b:
+            premier = next((i for i, (x, y) in enumerate(zip(a, b)) if x != y), min(len(a), len(b)))
+            fautes.append(f"{francais} et {anglais} : sections différentes ({len(a)} titres et "
+                          f"{len(b)} ; les niveaux diffèrent à partir du titre {premier + 1})")
+    return fautes
+
+
 def verifier(racine):
     fautes = []
     pages = sorted(p for p in racine.rglob("*.md")
@@ -84,6 +115,7 @@ def main():
         return 2
     racine = pathlib.Path(sys.argv[1])
     pages, fautes = verifier(racine)
+    fautes += jumeaux(racine)
     if not pages:
         print(f"ÉCHEC : aucune page Markdown sous {racine}")
         return 1
