@@ -25,7 +25,7 @@ done
 shift $((OPTIND - 1))
 BUILD="${1:-$RACINE/build/allers-retours}"
 
-installer_paquets "${PAQUETS[@]}" strace
+installer_paquets "${PAQUETS[@]}" strace # of PAQUETS_BENCH, the one used here
 [ "$(id -u)" -ne 0 ] || installer_paquets "${PAQUETS_RESEAU[@]}"
 installer_locale_fr
 if [ ! -f "$BUILD/build.ninja" ]; then
@@ -38,7 +38,8 @@ BUILD="$(cd "$BUILD" && pwd)"
 
 local_="$(mktemp -d /tmp/complements-allers.XXXXXX)"
 source "$RACINE/tests/partage_smb.sh"
-trap 'nettoyer_partage; rm -rf "$local_"' EXIT
+# Its last steps may fail once the mount has gone: that is no failure of the bench.
+trap 'nettoyer_partage || true; rm -rf "$local_"' EXIT
 trap 'exit 1' INT TERM HUP
 partage_=()
 if (verifier_outils_smb) >/dev/null; then
