@@ -15,8 +15,9 @@ PAQUETS_FUZZ=(clang-14 libclang-rt-14-dev)
 # mounts its share, and ss to see the server listening.
 PAQUETS_RESEAU=(samba smbnetfs fuse3 iproute2)
 # The benchmarks (bench/run.sh): a private X server for the start-up timing, and the X libraries
-# that the timers of the window's appearance and of the keys are built with.
-PAQUETS_BENCH=(xvfb libxcb1-dev libxcb-xtest0-dev pkgconf valgrind)
+# that the timers of the window's appearance and of the keys are built with; strace counts a
+# seat's calls on the class folder (bench/allers_retours.sh).
+PAQUETS_BENCH=(xvfb libxcb1-dev libxcb-xtest0-dev pkgconf valgrind strace)
 
 # The desktop tests (tests/bureau): a private X server, two real window managers (openbox with
 # the tint2 taskbar, and xfwm4), the X tools that drive and inspect them, and the accessibility

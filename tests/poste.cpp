@@ -1,7 +1,9 @@
 // A headless seat: the real Seance on a data folder with fast clocks, no window. Picks a pupil
 // (registering the name when it has no record), plays some games scoring some points each, and
 // exits: 0 when every game was recorded, 1 with the reason on standard error otherwise. Not
-// installed; for the tests that need many seats at once.
+// installed; for the tests that need many seats at once, and for bench/allers_retours.sh, which
+// counts its calls on the folder: with COMPLEMENTS_REPERES set, a line "== choix", "== partie"
+// or "== fin" on standard error opens each phase of the run in the trace.
 //
 //   poste DOSSIER NOM PARTIES POINTS
 
@@ -30,6 +32,11 @@ int main(int argc, char* argv[])
     Seance seance(dossier, cadenceRapide(10));
     QString echec;
     QObject::connect(&seance, &Seance::erreur, [&](const QString& message) { echec = message; });
+    const bool reperes = qEnvironmentVariableIsSet("COMPLEMENTS_REPERES");
+    const auto repere = [&](const char* phase) {
+        if (reperes)
+            erreurs << "== " << phase << Qt::endl;
+    };
     try {
         seance.toutDebut();
         if (!seance.ficheExiste(nom)) {
@@ -39,16 +46,19 @@ int main(int argc, char* argv[])
                 return 1;
             }
         }
+        repere("choix");
         if (!seance.charger(nom)) {
             erreurs << "pas de fiche pour " << nom << '\n';
             return 1;
         }
+        repere("partie");
         for (int i = 0; i < parties && echec.isEmpty(); ++i) {
             if (!partieSurLaSeance(seance, points)) {
                 erreurs << "partie " << i + 1 << " inachevée\n";
                 return 1;
             }
         }
+        repere("fin");
     } catch (const Erreur& e) {
         echec = e.message();
     }
