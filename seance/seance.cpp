@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <sys/stat.h>
@@ -78,19 +79,23 @@ Liste Seance::toutDebut()
     nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch());
     // Games this seat kept while the class folder was away go back to it as soon as it is here.
     remonterAttente(m_dossier);
-    return listerDossier(m_dossier);
+    Liste liste = listerDossier(m_dossier);
+    m_inscrits = liste.joueurs;
+    return liste;
 }
 
 Liste Seance::lister()
 {
     m_absent = m_dossier != kDossierEleves && dossierManquant(m_dossier);
-    return m_absent ? Liste{} : listerDossier(m_dossier);
+    Liste liste = m_absent ? Liste{} : listerDossier(m_dossier);
+    m_inscrits = liste.joueurs;
+    return liste;
 }
 
 Inscription Seance::inscrire(const QString& candidat)
 {
-    const Inscription verdict =
-        examinerInscription(m_dossier, candidat, listerDossier(m_dossier).joueurs);
+    m_inscrits = listerDossier(m_dossier).joueurs;
+    const Inscription verdict = examinerInscription(m_dossier, candidat, m_inscrits);
     if (verdict.raison.isEmpty() && verdict.possible) {
         exigerDossier(m_dossier);
         creerFiche(m_dossier, verdict.nom, QStringLiteral("1"));
@@ -105,8 +110,19 @@ bool Seance::ficheExiste(const QString& nom) const
 
 bool Seance::charger(const QString& saisi)
 {
+    // The roster as last listed spares a listing at each key typed; it is listed again only
+    // when a load is near: a record under this very spelling that the roster lacks (a server
+    // that ignores case answers for "ana" with the file "Ana"), or one of its key.
+    const QString cle = cleEleve(saisi);
+    if (!m_inscrits.contains(saisi) &&
+        (ficheExiste(saisi) || std::any_of(m_inscrits.cbegin(), m_inscrits.cend(),
+                                           [&](const QString& i) { return cleEleve(i) == cle; })))
+        m_inscrits = listerDossier(m_dossier).joueurs;
+    QString nom = nomInscrit(saisi, m_inscrits);
+    // Registered on another seat since the roster was listed.
     const QString nfc = saisi.normalized(QString::NormalizationForm_C);
-    const QString nom = nfc != saisi && !ficheExiste(saisi) && ficheExiste(nfc) ? nfc : saisi;
+    if (nom == saisi && nfc != saisi && !ficheExiste(saisi) && ficheExiste(nfc))
+        nom = nfc;
     etat.joueur = nom;
     if (!m_joueur.charger(nom))
         return false;

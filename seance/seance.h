@@ -85,8 +85,9 @@ public:
     Liste lister();
     Inscription inscrire(const QString& candidat);
     bool ficheExiste(const QString& nom) const;
-    // Loads `nom`, or the record of the same name in NFC when only that one exists (a name typed
-    // with combining accents, as some keyboards send it).
+    // Loads `nom`, or the record the roster lists under another spelling of it when that
+    // spelling has none (nomInscrit): a name typed with combining accents, as some keyboards
+    // send it, or in another case ("ana" for "Ana", one file on a school's server).
     bool charger(const QString& nom);
     // Whether the loaded pupil's record changed on disk since it was read (a teacher's edit).
     bool ficheChangee() const;
@@ -153,4 +154,5 @@ private:
     JoueurCharge m_joueur;
     Etat m_etape = Etat::Accueil;
     bool m_absent = false;
+    QStringList m_inscrits; // the roster as last listed
 };
