@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QTimer>
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <sys/stat.h>
@@ -79,22 +78,40 @@ Liste Seance::toutDebut()
     nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch());
     // Games this seat kept while the class folder was away go back to it as soon as it is here.
     remonterAttente(m_dossier);
-    Liste liste = listerDossier(m_dossier);
-    m_inscrits = liste.joueurs;
-    return liste;
+    return listerInscrits();
 }
 
 Liste Seance::lister()
 {
     m_absent = m_dossier != kDossierEleves && dossierManquant(m_dossier);
-    Liste liste = m_absent ? Liste{} : listerDossier(m_dossier);
+    return m_absent ? Liste{} : listerInscrits();
+}
+
+namespace {
+
+// The folder's last change: a record registered, or any file put in its place, changes it.
+std::optional<std::pair<qint64, qint64>> changementDe(const QString& dossier)
+{
+    struct stat etat {};
+    if (::stat(QFile::encodeName(dossier).constData(), &etat) != 0)
+        return std::nullopt;
+    return std::pair<qint64, qint64>(etat.st_mtim.tv_sec, etat.st_mtim.tv_nsec);
+}
+
+} // namespace
+
+Liste Seance::listerInscrits()
+{
+    // Read before the listing: a change while it runs is seen at the next look.
+    m_changementListe = changementDe(m_dossier);
+    Liste liste = listerDossier(m_dossier);
     m_inscrits = liste.joueurs;
     return liste;
 }
 
 Inscription Seance::inscrire(const QString& candidat)
 {
-    m_inscrits = listerDossier(m_dossier).joueurs;
+    listerInscrits();
     const Inscription verdict = examinerInscription(m_dossier, candidat, m_inscrits);
     if (verdict.raison.isEmpty() && verdict.possible) {
         exigerDossier(m_dossier);
@@ -110,19 +127,14 @@ bool Seance::ficheExiste(const QString& nom) const
 
 bool Seance::charger(const QString& saisi)
 {
-    // The roster as last listed spares a listing at each key typed; it is listed again only
-    // when a load is near: a record under this very spelling that the roster lacks (a server
-    // that ignores case answers for "ana" with the file "Ana"), or one of its key.
-    const QString cle = cleEleve(saisi);
+    // The roster as last listed spares a listing at each key typed. It is listed again when the
+    // name typed is not in it and either names a record on disk (a server that ignores case
+    // answers for "ana" with the file "Ana") or the folder changed since (a pupil registered on
+    // another seat).
     if (!m_inscrits.contains(saisi) &&
-        (ficheExiste(saisi) || std::any_of(m_inscrits.cbegin(), m_inscrits.cend(),
-                                           [&](const QString& i) { return cleEleve(i) == cle; })))
-        m_inscrits = listerDossier(m_dossier).joueurs;
-    QString nom = nomInscrit(saisi, m_inscrits);
-    // Registered on another seat since the roster was listed.
-    const QString nfc = saisi.normalized(QString::NormalizationForm_C);
-    if (nom == saisi && nfc != saisi && !ficheExiste(saisi) && ficheExiste(nfc))
-        nom = nfc;
+        (ficheExiste(saisi) || changementDe(m_dossier) != m_changementListe))
+        listerInscrits();
+    const QString nom = nomInscrit(saisi, m_inscrits);
     etat.joueur = nom;
     if (!m_joueur.charger(nom))
         return false;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <utility>
 
 class QTimer;
 
@@ -139,6 +140,8 @@ signals:
     void erreur(const QString& message);
 
 private:
+    // Lists the folder and keeps the roster for charger.
+    Liste listerInscrits();
     void avancerHorloge();
     QString ligneDeLaPartie(int niveauJoue) const;
     // Puts a game that could not be recorded in the journal of pending results; false when it
@@ -154,5 +157,6 @@ private:
     JoueurCharge m_joueur;
     Etat m_etape = Etat::Accueil;
     bool m_absent = false;
-    QStringList m_inscrits; // the roster as last listed
+    QStringList m_inscrits;                                     // the roster as last listed
+    std::optional<std::pair<qint64, qint64>> m_changementListe; // the folder's change then
 };

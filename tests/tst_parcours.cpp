@@ -73,6 +73,7 @@ Ecran ecran(const TForm1& f)
 }
 
 using Geste = void (*)(const QByteArray& ancien);
+using Relister = void (*)(Fenetre& w);
 
 // What a gesture that ignores SIGXFSZ for a while gives back.
 void (*g_signalAvant)(int) = SIG_DFL;
@@ -80,6 +81,7 @@ void (*g_signalAvant)(int) = SIG_DFL;
 } // namespace
 
 Q_DECLARE_METATYPE(Geste)
+Q_DECLARE_METATYPE(Relister)
 
 void TestParcours::routeEntiereDeDeuxParties()
 {
@@ -400,19 +402,28 @@ void TestParcours::frappeChargeChaquePrefixe()
 }
 
 // "ana" typed, and no record of that spelling: Ana's record is loaded and played, under its own
-// spelling, as a server that ignores case would open it; no second record is made.
+// spelling, as a server that ignores case would open it; no second record is made. Whether the
+// seat listed her at start or she was registered on another seat since.
 void TestParcours::nomTapeDansUneAutreCasse_data()
 {
     QTest::addColumn<QString>("saisi");
-    QTest::newRow("lower case") << "ana";
-    QTest::newRow("upper case") << "ANA";
-    QTest::newRow("mixed") << "aNA";
+    QTest::addColumn<Relister>("relister"); // what the seat does once Ana's record is there
+    const Relister auDebut = [](Fenetre& w) { w.f->Toutdebut(); };
+    const Relister ailleurs = [](Fenetre&) {};
+    QTest::newRow("lower case") << "ana" << auDebut;
+    QTest::newRow("upper case") << "ANA" << auDebut;
+    QTest::newRow("mixed") << "aNA" << auDebut;
+    QTest::newRow("lower case, registered since") << "ana" << ailleurs;
+    QTest::newRow("upper case, registered since") << "ANA" << ailleurs;
 }
 
 void TestParcours::nomTapeDansUneAutreCasse()
 {
     QFETCH(QString, saisi);
-    Fenetre w({{QStringLiteral("Ana"), fiche(1)}, {QStringLiteral("Bob"), fiche(2)}});
+    QFETCH(Relister, relister);
+    Fenetre w({{QStringLiteral("Bob"), fiche(2)}});
+    Fenetre::ecrire(QStringLiteral("Ana"), fiche(1));
+    relister(w);
     w.choisir(saisi);
     QCOMPARE(w.etat->joueur, QStringLiteral("Ana"));
     QVERIFY(w.f->BitBtn1->isEnabled());

@@ -189,9 +189,12 @@ void TestSaisies::inviteRemplaceeParLeNom()
     QTest::mouseClick(ligne, Qt::LeftButton, {},
                       QPoint(int(ligne->width() * ou), ligne->height() / 2));
     QCOMPARE(ligne->selectedText(), invite);
-    // The keys go where the window sends them.
+    // The keys go where the window sends them. End leaves the caret after the prompt, nothing
+    // selected: the first letter still replaces it.
     QWidget* clavier = QApplication::focusWidget();
     QVERIFY(clavier);
+    QTest::keyClick(clavier, Qt::Key_End);
+    QCOMPARE(ligne->selectedText(), QString());
     QTest::keyClicks(clavier, frappe);
     QCOMPARE(ligne->text(), QStringLiteral("Tom"));
     QCOMPARE(w.etat->joueur, joueur);
