@@ -194,19 +194,19 @@ players/nomfiche.cpp @@ tst_fiche @@ return c == 0x061C || c == 0x200E @@ return
 players/nomfiche.cpp @@ tst_fiche tst_classe @@ QStringView(nom).first(nom.contains(u'.') ? nom.indexOf(u'.') : nom.size()); @@ QStringView(nom);
 players/nomfiche.cpp @@ tst_fiche tst_saisies @@ if (c.category() == QChar::Other_Control)<NL>            return @@ if (false)<NL>            return
 players/nomfiche.cpp @@ tst_classe @@ return cleEleve(nom.trimmed()); @@ return nom.normalized(QString::NormalizationForm_C).trimmed();
-players/nomfiche.cpp @@ tst_classe tst_parcours @@ return candidat != kInviteInscription && candidat.contains(kInviteInscription); @@ return false;
+players/nomfiche.cpp @@ tst_classe tst_parcours @@ return candidat != kInviteInscription && candidat.contains(kInviteInscription); @@ return candidat != kInviteInscription && candidat.endsWith(kInviteInscription);
 players/nomfiche.cpp @@ tst_fiche @@ pourquoiNomInterdit(candidat).isEmpty() && nomValide(dossier, candidat) && @@ nomValide(dossier, candidat) &&
 players/nomfiche.cpp @@ tst_fiche @@ return saisi; // "Ana" and "ANA" both there: the pupil says which @@ continue;
 players/nomfiche.cpp @@ tst_fiche tst_parcours @@ if (cleEleve(inscrit) != cle) @@ if (inscrit != cle)
-players/nomfiche.cpp @@ tst_classe tst_saisies @@ c = QChar::ReplacementCharacter; @@
+players/nomfiche.cpp @@ tst_classe tst_saisies @@ c = QChar::ReplacementCharacter; @@ continue;
 players/attente.cpp @@ tst_joueur @@ if (!debut.endsWith(ajoutees) || @@ if (
 players/attente.cpp @@ tst_joueur @@ if (!journal.ajout || journal.ajout->parties > journal.resultats.size() || @@ if (!journal.ajout ||
-players/attente.cpp @@ tst_joueur @@ const QByteArray tete = nomEchappe(nom) + '\t'; @@ const QByteArray tete = nom.toUtf8() + '\t';
+players/attente.cpp @@ tst_joueur @@ const QByteArray tete = nomEchappe(nom) + '\t'; @@ const QByteArray tete = nomEchappe(nom).replace("\\t", "\t") + '\t';
 players/attente.cpp @@ tst_joueur @@ (!fichierUtf8 || cleEleve(utf8(*nom)) != cleFichier) @@ true
 players/attente.cpp @@ tst_joueur @@ const bool telQuel = ligne.startsWith(tel); @@ const bool telQuel = false;
 seance/seance.cpp @@ tst_parcours @@ (ficheExiste(saisi) || changementDe(m_dossier) != m_changementListe)) @@ ficheExiste(saisi))
 ui/clavier.cpp @@ tst_saisies @@ case QEvent::MouseButtonRelease: @@ case QEvent::None:
-ui/clavier.cpp @@ tst_saisies @@ if ((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete || @@ if (touche->key() == Qt::Key_Delete ||
+ui/clavier.cpp @@ tst_saisies @@ if ((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete || @@ if ((c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
 ui/form1ui.cpp @@ tst_saisies @@ inviteRemplacee(Edit2, kInviteInscription); @@
 app/tform1.cpp @@ tst_classe @@ boite.setTextFormat(Qt::PlainText);<NL>        boite.exec(); @@ boite.exec();
 seance/seance.cpp @@ tst_accueil @@ dossierManquant(m_dossier);<NL>    if (m_absent) @@ dossierManquant(m_dossier) && false;<NL>    if (m_absent)
