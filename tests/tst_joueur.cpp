@@ -858,7 +858,8 @@ void TestJoueur::marqueForgee_data()
     QTest::addColumn<QByteArray>("marque"); // after "Ana TAB TAB ajout "
     QTest::addColumn<bool>("gelee");
     QTest::addColumn<int>("ajoutees");
-    const QByteArray rien = QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256).toHex();
+    const QByteArray rien =
+        QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256).toHex();
     const QByteArray historique = kFiche.sliced(kFiche.indexOf("Tes"));
     const QByteArray toute =
         QByteArray::number(historique.size()) + ' ' +
