@@ -931,6 +931,8 @@ void TForm1::inscrire(const QString& candidat)
     if (!verdict.raison.isEmpty()) {
         QMessageBox boite(QMessageBox::Information, QString::fromUtf8(reglages::kTitreApplication),
                           verdict.raison, QMessageBox::Ok, this);
+        // The refusal quotes the name and names « < »: never taken for markup.
+        boite.setTextFormat(Qt::PlainText);
         boite.exec();
         return;
     }

@@ -3,7 +3,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../scripts/common.sh"
 
 CONSTRUCTION="${FUZZ_CONSTRUCTION:-$RACINE/build/fuzz}"
 # Fast targets first: they work in memory only; fuzz_disque goes through real files.
-CIBLES_FUZZ=(fuzz_fiche fuzz_noms fuzz_ligne fuzz_verrou fuzz_disque)
+CIBLES_FUZZ=(fuzz_fiche fuzz_noms fuzz_ligne fuzz_verrou fuzz_journal fuzz_disque)
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

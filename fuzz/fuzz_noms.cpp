@@ -38,6 +38,35 @@ void messageCorrect(const QString& message, const QString& nom)
         exiger(QStringView(message).isValidUtf16(), "la citation du nom ne coupe pas un caractère");
 }
 
+// What a Windows server, or Samba for it, keeps as typed, said apart from the rule's own words.
+bool serveurLeGarde(const QString& nom)
+{
+    for (const QChar c : nom) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || QStringView(u"\\/:*?\"<>|").contains(c) ||
+            u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+            (u >= 0x2066 && u <= 0x2069))
+            return false;
+    }
+    if (nom.endsWith(QLatin1Char('.')) || nom.endsWith(QLatin1Char(' ')))
+        return false;
+    QString base = nom.section(QLatin1Char('.'), 0, 0).toUpper();
+    while (base.endsWith(QLatin1Char(' ')))
+        base.chop(1);
+    static const QStringList peripheriques = [] {
+        QStringList noms{QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                         QStringLiteral("NUL")};
+        for (const QString& chiffre :
+             {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+              QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
+              QStringLiteral("9"), QStringLiteral("\u00B9"), QStringLiteral("\u00B2"),
+              QStringLiteral("\u00B3")})
+            noms << QStringLiteral("COM") + chiffre << QStringLiteral("LPT") + chiffre;
+        return noms;
+    }();
+    return !peripheriques.contains(base);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
@@ -62,14 +91,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     exiger(valide == (sure && chemin.size() <= kLongueurCheminMax),
            "valide : une seule composante sûre, dans la limite de longueur");
 
-    const bool refuse = nom.isEmpty() || nom == QLatin1String(" ") || nom == kInviteInscription ||
-                        nom == kPersonne || nom == QLatin1String(".ecriture") ||
-                        nom.startsWith(QLatin1String(".ecriture-")) ||
-                        nom == QLatin1String(".sauvegardes");
-    exiger(inscriptionPossible(kDossier, nom) == (valide && !refuse),
-           "inscription possible : un nom valide qui n'est ni vide, ni blanc, ni l'invite, ni "
-           "null, ni un dossier du jeu");
+    const bool refuse =
+        nom.isEmpty() || nom == QLatin1String(" ") || nom.contains(kInviteInscription) ||
+        nom == kPersonne || nom == QLatin1String(".ecriture") ||
+        nom.startsWith(QLatin1String(".ecriture-")) || nom == QLatin1String(".sauvegardes") ||
+        nom == QLatin1String(".verrous") || nom == QLatin1String(".en-attente");
+    const QString raison = pourquoiNomInterdit(nom);
+    exiger(raison.isEmpty() == serveurLeGarde(nom), "le serveur garde exactement ces noms");
+    exiger(raison.isEmpty() || messageLisible(raison), "la raison d'un refus se lit");
+    exiger(inscriptionPossible(kDossier, nom) == (valide && !refuse && serveurLeGarde(nom)),
+           "inscription possible : un nom valide que le serveur garde, qui n'est ni vide, ni "
+           "blanc, ni ne contient l'invite, ni null, ni un dossier du jeu");
     exiger(!ficheExiste(kDossier, nom), "pas de fiche dans un dossier absent");
+    // The typed name opens a listed record of its key, or itself.
+    const QString ouvert = nomInscrit(nom, {QStringLiteral("Ana"), nom.toUpper()});
+    exiger(ouvert == nom || cleEleve(ouvert) == cleEleve(nom),
+           "un nom tapé ouvre une fiche de sa clé");
 
     // Every use of the name fails with a message, here because the folder is missing or the
     // name invalid; either way the message quotes the name without flooding the box.

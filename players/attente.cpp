@@ -53,14 +53,86 @@ QString raisonType(mode_t mode)
     return kPasUnFichier;
 }
 
+// A name as the journal's lines begin with it: a TAB, CR or LF in an old record's name would
+// cut its line in two. No valid name holds a backslash, so a journal written before the
+// escapes reads the same.
+QByteArray nomEchappe(const QString& nom)
+{
+    QByteArray octets = nom.toUtf8();
+    if (!octets.contains('\\') && !octets.contains('\t') && !octets.contains('\r') &&
+        !octets.contains('\n'))
+        return octets;
+    QByteArray echappe;
+    echappe.reserve(octets.size() + 8);
+    for (const char c : std::as_const(octets)) {
+        switch (c) {
+        case '\\':
+            echappe += "\\\\";
+            break;
+        case '\t':
+            echappe += "\\t";
+            break;
+        case '\r':
+            echappe += "\\r";
+            break;
+        case '\n':
+            echappe += "\\n";
+            break;
+        default:
+            echappe += c;
+        }
+    }
+    return echappe;
+}
+
+// The name a line begins with, its escapes undone; nothing for an escape the writer never makes.
+std::optional<QByteArray> nomDesEchappe(QByteArrayView prefixe)
+{
+    if (!prefixe.contains('\\'))
+        return prefixe.toByteArray();
+    QByteArray nom;
+    nom.reserve(prefixe.size());
+    for (qsizetype i = 0; i < prefixe.size(); ++i) {
+        if (prefixe[i] != '\\') {
+            nom += prefixe[i];
+            continue;
+        }
+        if (++i == prefixe.size())
+            return std::nullopt;
+        switch (prefixe[i]) {
+        case '\\':
+            nom += '\\';
+            break;
+        case 't':
+            nom += '\t';
+            break;
+        case 'r':
+            nom += '\r';
+            break;
+        case 'n':
+            nom += '\n';
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return nom;
+}
+
+} // namespace
+
 // The lines of one journal. A line counts only once its CR LF is written: a seat stopped in
 // the middle of an append leaves a last line without it. A damaged line never takes the next
-// one with it: lines are cut at every LF.
+// one with it: lines are cut at every LF. A line is the file's when its name is the file's by
+// cleEleve: on a server that ignores case, "ana" and "Ana" write one file.
 JournalEleve analyserJournal(const QByteArray& fichier, const QByteArray& contenu)
 {
     JournalEleve journal{fichier, {}, 0, std::nullopt};
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                     QStringConverter::Flag::ConvertInitialBom);
+    const bool fichierUtf8 = fichier.isValidUtf8();
+    const QString cleFichier = fichierUtf8 ? cleEleve(utf8(fichier)) : QString();
+    const QByteArray tel = fichier + '\t';
     qsizetype debut = 0;
     qsizetype lignes = 0;
     while (debut < contenu.size()) {
@@ -71,9 +143,17 @@ JournalEleve analyserJournal(const QByteArray& fichier, const QByteArray& conten
         if (entiere)
             ligne.chop(1);
         const bool premiere = lignes++ == 0;
-        const qsizetype tab = ligne.indexOf('\t');
-        if (!entiere || tab < 0 || ligne.contains('\r') || !ligne.isValidUtf8() ||
-            ligne.first(tab) != fichier) {
+        // A journal written before the escapes, of a name with a TAB: its lines begin with
+        // the file's name as it is.
+        const bool telQuel = ligne.startsWith(tel);
+        const qsizetype tab = telQuel ? fichier.size() : ligne.indexOf('\t');
+        if (!entiere || tab < 0 || ligne.contains('\r') || !ligne.isValidUtf8()) {
+            ++journal.lignesIllisibles;
+            continue;
+        }
+        const std::optional<QByteArray> nom =
+            telQuel ? std::optional<QByteArray>(fichier) : nomDesEchappe(ligne.first(tab));
+        if (!nom || (*nom != fichier && (!fichierUtf8 || cleEleve(utf8(*nom)) != cleFichier))) {
             ++journal.lignesIllisibles;
             continue;
         }
@@ -89,12 +169,23 @@ JournalEleve analyserJournal(const QByteArray& fichier, const QByteArray& conten
                 ++journal.lignesIllisibles;
             continue;
         }
-        journal.resultats.append({utf8(ligne.first(tab)), utf8(texte)});
+        journal.resultats.append({utf8(*nom), utf8(texte)});
     }
     return journal;
 }
 
-} // namespace
+QByteArray octetsJournal(const QString& nom, const QStringList& lignes,
+                         const std::optional<AjoutEnCours>& ajout)
+{
+    QByteArray octets;
+    const QByteArray tete = nomEchappe(nom) + '\t';
+    if (ajout)
+        octets += tete + kAjout + QByteArray::number(ajout->parties) + ' ' +
+                  QByteArray::number(ajout->taille) + ' ' + ajout->empreinte + "\r\n";
+    for (const QString& ligne : lignes)
+        octets += tete + ligne.toUtf8() + "\r\n";
+    return octets;
+}
 
 QStringList lignesDe(const JournalEleve& journal, qsizetype depuis)
 {
@@ -262,18 +353,6 @@ std::optional<JournalEleve> lireJournal(const QString& journaux, const QString& 
     return analyserJournal(fichier, *contenu);
 }
 
-QByteArray octetsJournal(const QString& nom, const QStringList& lignes,
-                         const std::optional<AjoutEnCours>& ajout)
-{
-    QByteArray octets;
-    if (ajout)
-        octets += nom.toUtf8() + '\t' + kAjout + QByteArray::number(ajout->parties) + ' ' +
-                  QByteArray::number(ajout->taille) + ' ' + ajout->empreinte + "\r\n";
-    for (const QString& ligne : lignes)
-        octets += nom.toUtf8() + '\t' + ligne.toUtf8() + "\r\n";
-    return octets;
-}
-
 // Writes the journal of `nom` in `journaux` with `lignes` after the mark `ajout`, or removes it
 // when there is neither; 0 or the errno of the failure.
 int ecrireJournal(const QString& journaux, const QString& nom, const QStringList& lignes,
@@ -433,14 +512,21 @@ AjoutEnCours ajoutEnCours(const QByteArray& historiqueBrut, const QStringList& l
 
 qsizetype dejaAjoutees(const JournalEleve& journal, const QByteArray& historiqueBrut)
 {
-    if (!journal.ajout || historiqueBrut.size() < journal.ajout->taille)
+    // Whoever can write the journal can write a mark: it counts only where the record holds
+    // the very lines it names, as the record writes them, right before the place it gives.
+    if (!journal.ajout || journal.ajout->parties > journal.resultats.size() ||
+        historiqueBrut.size() < journal.ajout->taille)
         return 0;
+    QByteArray ajoutees;
+    for (const ResultatEnAttente& r : journal.resultats.first(journal.ajout->parties))
+        ajoutees += ligneFichier(r.ligne);
     // Games recorded after it come later in the history and leave its beginning alone.
-    const QByteArray debut = historiqueBrut.first(journal.ajout->taille);
-    if (QCryptographicHash::hash(debut, QCryptographicHash::Sha256).toHex() !=
-        journal.ajout->empreinte)
+    const QByteArrayView debut = QByteArrayView(historiqueBrut).first(journal.ajout->taille);
+    if (!debut.endsWith(ajoutees) ||
+        QCryptographicHash::hash(debut, QCryptographicHash::Sha256).toHex() !=
+            journal.ajout->empreinte)
         return 0;
-    return std::min(journal.ajout->parties, journal.resultats.size());
+    return journal.ajout->parties;
 }
 
 QString messageMiseEnAttente(LieuAttente lieu)

@@ -13,9 +13,14 @@
 //   <data folder>/.en-attente/<record name>   one file per pupil, named as her record is
 //   <pupil name> TAB <result line> CR LF       one line per game, oldest first, UTF-8
 //
+// The pupil name is the record's, with a TAB, CR, LF or backslash in it written \t, \r, \n,
+// \\ (only records made by hand have them); a line whose name is the file's by cleEleve is
+// hers, so that the lines a seat wrote as "ana" on a server that ignores case still count.
+//
 // While a seat adds the waiting games to the record, a first line says which ones it adds and
 // what the record's history will begin with once they are in (AjoutEnCours):
 //   <pupil name> TAB TAB ajout SP <games> SP <bytes> SP <SHA-256 of them, hex> CR LF
+// The mark counts only where the record holds those games' lines right before those bytes.
 //
 //   const Attente attente = lireAttente(kDossierEleves);
 //   for (const JournalEleve& journal : attente.journaux) ...
@@ -45,8 +50,8 @@ struct AjoutEnCours {
 struct JournalEleve {
     QByteArray fichier;                 // the file's name, bytes as on disk: the record's name
     QList<ResultatEnAttente> resultats; // in the journal's order
-    // Lines that are not "<the file's name> TAB <text> CR LF" in UTF-8, such as a last line
-    // cut short by a seat that stopped while writing it.
+    // Lines that are not "<the file's name, by cleEleve> TAB <text> CR LF" in UTF-8, such as a
+    // last line cut short by a seat that stopped while writing it.
     qsizetype lignesIllisibles = 0;
     std::optional<AjoutEnCours> ajout;
 };
@@ -60,6 +65,13 @@ struct Attente {
     QList<JournalEleve> journaux;  // in the folder's listing order
     QList<EntreeIgnoree> ignorees; // links, pipes, folders, files too big or unreadable
 };
+
+// The journal file `fichier` (its name as on disk) holding `contenu`.
+JournalEleve analyserJournal(const QByteArray& fichier, const QByteArray& contenu);
+
+// The journal of `nom` with `lignes` after the mark `ajout`, as written on disk.
+QByteArray octetsJournal(const QString& nom, const QStringList& lignes,
+                         const std::optional<AjoutEnCours>& ajout = std::nullopt);
 
 // The result lines of `journal` from its game `depuis` on (0: the first), in order.
 QStringList lignesDe(const JournalEleve& journal, qsizetype depuis = 0);
@@ -107,7 +119,8 @@ void ecrireAttente(const QString& dossier, const QString& nom, const QStringList
 AjoutEnCours ajoutEnCours(const QByteArray& historiqueBrut, const QStringList& lignes);
 
 // How many of the journal's first games the history `historiqueBrut` already holds: those of a
-// catch-up that stopped between the record and the journal.
+// catch-up that stopped between the record and the journal. The mark is anyone's to write: it
+// counts only when the history's first `taille` bytes hash to it and end with its games' lines.
 qsizetype dejaAjoutees(const JournalEleve& journal, const QByteArray& historiqueBrut);
 
 // What the pupil is told when a game goes to the journal instead of her record.

@@ -34,6 +34,25 @@ QString cleEleve(const QString& nom)
         .normalized(QString::NormalizationForm_C);
 }
 
+QString nomInscrit(const QString& saisi, const QStringList& inscrits)
+{
+    if (inscrits.contains(saisi))
+        return saisi;
+    const QString nfc = saisi.normalized(QString::NormalizationForm_C);
+    if (inscrits.contains(nfc))
+        return nfc;
+    const QString cle = cleEleve(saisi);
+    QString trouve;
+    for (const QString& inscrit : inscrits) {
+        if (cleEleve(inscrit) != cle)
+            continue;
+        if (!trouve.isNull())
+            return saisi; // "Ana" and "ANA" both there: the pupil says which
+        trouve = inscrit;
+    }
+    return trouve.isNull() ? saisi : trouve;
+}
+
 QByteArray cheminNatifFiche(const QString& dossier, const QString& nom)
 {
     return QFile::encodeName(cheminFiche(dossier, nom));
@@ -63,7 +82,98 @@ bool refusSilencieux(const QString& candidat)
            candidat == kPersonne;
 }
 
+// The prompt left in the box with a name typed into it or after it.
+bool contientInvite(const QString& candidat)
+{
+    return candidat != kInviteInscription && candidat.contains(kInviteInscription);
+}
+
+struct CaractereNomme {
+    char16_t caractere;
+    const char* mots; // UTF-8
+};
+
+constexpr CaractereNomme kCaracteresInterdits[] = {
+    {u'\\', "barre oblique inversée"},
+    {u'/', "barre oblique"},
+    {u':', "deux-points"},
+    {u'*', "astérisque"},
+    {u'?', "point d'interrogation"},
+    {u'"', "guillemet"},
+    {u'<', "plus petit que"},
+    {u'>', "plus grand que"},
+    {u'|', "barre verticale"},
+};
+
+bool controleBidirectionnel(char16_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+// What cannot be shown in a message as it is: it would break the line or turn the text around.
+bool invisible(QChar c)
+{
+    return c.category() == QChar::Other_Control || controleBidirectionnel(c.unicode());
+}
+
+// Windows takes these for devices, with any extension and in any case; the superscript digits
+// count as digits there.
+bool nomDePeripherique(QStringView base)
+{
+    while (base.endsWith(u' '))
+        base.chop(1);
+    static const QString kNoms[] = {QStringLiteral("CON"), QStringLiteral("PRN"),
+                                    QStringLiteral("AUX"), QStringLiteral("NUL")};
+    for (const QString& nom : kNoms) {
+        if (base.compare(nom, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    if (base.size() != 4 ||
+        !(base.first(3).compare(QLatin1String("COM"), Qt::CaseInsensitive) == 0 ||
+          base.first(3).compare(QLatin1String("LPT"), Qt::CaseInsensitive) == 0))
+        return false;
+    const char16_t chiffre = base[3].unicode();
+    return (chiffre >= u'1' && chiffre <= u'9') || chiffre == u'\u00B9' || chiffre == u'\u00B2' ||
+           chiffre == u'\u00B3';
+}
+
+QString code(QChar c)
+{
+    return QStringLiteral("U+%1").arg(QString::number(c.unicode(), 16).toUpper(), 4, u'0');
+}
+
 } // namespace
+
+QString pourquoiNomInterdit(const QString& nom)
+{
+    const QString pasDansUnNom = QStringLiteral("ne peut pas être dans un nom");
+    for (const QChar c : nom) {
+        for (const CaractereNomme& interdit : kCaracteresInterdits) {
+            if (c == interdit.caractere)
+                return QStringLiteral("le caractère « %1 » (%2) %3")
+                    .arg(QString(c), QString::fromUtf8(interdit.mots), pasDansUnNom);
+        }
+        if (c == u'\t')
+            return QStringLiteral("une tabulation ") + pasDansUnNom;
+        if (c == u'\r' || c == u'\n')
+            return QStringLiteral("un retour à la ligne ") + pasDansUnNom;
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("un caractère invisible (%1) %2").arg(code(c), pasDansUnNom);
+        if (controleBidirectionnel(c.unicode()))
+            return QStringLiteral("un caractère invisible qui change le sens de l'écriture (%1) %2")
+                .arg(code(c), pasDansUnNom);
+    }
+    if (nom.endsWith(u'.'))
+        return QStringLiteral("un nom ne peut pas finir par un point");
+    if (nom.endsWith(u' '))
+        return QStringLiteral("un nom ne peut pas finir par un espace");
+    const QStringView base =
+        QStringView(nom).first(nom.contains(u'.') ? nom.indexOf(u'.') : nom.size());
+    if (nomDePeripherique(base))
+        return QStringLiteral("« %1 » est un nom réservé par Windows").arg(base);
+    return {};
+}
 
 bool nomReserve(const QString& nom)
 {
@@ -75,21 +185,28 @@ bool nomReserve(const QString& nom)
 
 bool inscriptionPossible(const QString& dossier, const QString& candidat)
 {
-    return !refusSilencieux(candidat) && nomValide(dossier, candidat) && !nomReserve(candidat) &&
-           !ficheExiste(dossier, candidat);
+    return !refusSilencieux(candidat) && !contientInvite(candidat) &&
+           pourquoiNomInterdit(candidat).isEmpty() && nomValide(dossier, candidat) &&
+           !nomReserve(candidat) && !ficheExiste(dossier, candidat);
 }
 
 namespace {
 
 QString forme(const QString& nom)
 {
-    return nom.normalized(QString::NormalizationForm_C).trimmed();
+    return cleEleve(nom.trimmed());
 }
 
-// Two names may share one message: each is quoted shorter than alone.
+// Two names may share one message: each is quoted shorter than alone. What would break the
+// message's line or turn its text around shows as a replacement sign.
 QString cite(const QString& nom)
 {
-    return citation(nom, 60);
+    QString visible = nom;
+    for (QChar& c : visible) {
+        if (invisible(c))
+            c = QChar::ReplacementCharacter;
+    }
+    return citation(visible, 60);
 }
 
 } // namespace
@@ -110,8 +227,12 @@ Inscription examinerInscription(const QString& dossier, const QString& candidat,
                              .arg(place);
         return verdict;
     }
-    if (!nomValide(dossier, nfc))
+    if (contientInvite(nfc)) {
+        verdict.raison = QStringLiteral("Impossible d'inscrire « %1 » : efface d'abord « %2 » et "
+                                        "écris seulement ton nom.")
+                             .arg(cite(candidat), kInviteInscription);
         return verdict;
+    }
     if (nomReserve(nfc)) {
         verdict.raison = QStringLiteral("Impossible d'inscrire « %1 » : ce nom est celui d'un "
                                         "dossier du jeu. Choisis un autre nom.")
@@ -127,6 +248,13 @@ Inscription examinerInscription(const QString& dossier, const QString& candidat,
             return verdict;
         }
     }
+    if (const QString pourquoi = pourquoiNomInterdit(nfc); !pourquoi.isEmpty()) {
+        verdict.raison = QStringLiteral("Impossible d'inscrire « %1 » : %2. Choisis un autre nom.")
+                             .arg(cite(candidat), pourquoi);
+        return verdict;
+    }
+    if (!nomValide(dossier, nfc))
+        return verdict;
     if (ficheExiste(dossier, nfc) || ficheExiste(dossier, candidat)) {
         verdict.raison = QStringLiteral("Impossible d'inscrire « %1 » : ce nom existe déjà.")
                              .arg(cite(candidat));

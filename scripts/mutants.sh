@@ -167,8 +167,8 @@ seance/seance.cpp @@ tst_classe tst_parcours tst_seance @@ etat.dejaSauve = 1;<N
 seance/seance.cpp @@ tst_classe tst_parcours @@ emit enAttente(pourquoi @@ (void)(pourquoi
 players/joueur.cpp @@ tst_reseau @@ ecrireAttente(m_dossier, m_nom, lignes, ajout); @@
 players/joueur.cpp @@ tst_joueur @@ sans = lireFiche(m_dossier, m_nom).historiqueBrut == m_fiche->historiqueBrut; @@ sans = false;
-players/attente.cpp @@ tst_joueur tst_reseau @@ return std::min(journal.ajout->parties, journal.resultats.size()); @@ return 0;
-players/attente.cpp @@ tst_bilan @@ const QByteArray debut = historiqueBrut.first(journal.ajout->taille); @@ const QByteArray debut = historiqueBrut;
+players/attente.cpp @@ tst_joueur tst_reseau @@ return journal.ajout->parties; @@ return 0;
+players/attente.cpp @@ tst_bilan @@ const QByteArrayView debut = QByteArrayView(historiqueBrut).first(journal.ajout->taille); @@ const QByteArrayView debut = QByteArrayView(historiqueBrut);
 players/attente.cpp @@ tst_bilan @@ if (premiere && ajout) @@ if ((premiere || ajout) && ajout)
 players/attente.cpp @@ tst_joueur @@ if (nom != tenue) { @@ if (nom != tenue && false) {
 players/attente.cpp @@ tst_joueur @@ ecrireJournal(journaux, nom, lignes, journal->ajout); @@ ecrireJournal(journaux, nom, lignes);
@@ -190,8 +190,31 @@ ui/form1ui.cpp @@ tst_clavier @@ ComboBox1->setCompleter(nullptr); @@
 players/fiche.cpp @@ tst_joueur @@ actuel.contenu != chargee.octets @@ actuel.contenu.size() != chargee.octets.size()
 app/tform1.cpp @@ tst_clavier @@ boite.setEscapeButton(QMessageBox::Ok); @@
 app/tform1.cpp @@ tst_accueil @@     m_retenu->start(); @@
-seance/seance.cpp @@ tst_accueil @@ nfc != saisi && !ficheExiste(saisi) && ficheExiste(nfc) ? nfc : saisi @@ saisi
+seance/seance.cpp @@ tst_accueil tst_parcours @@ const QString nom = nomInscrit(saisi, m_inscrits); @@ const QString nom = saisi;
 app/tform1.cpp @@ tst_accueil @@ if (seance.ficheChangee() && @@ if (false && seance.ficheChangee() &&
+players/nomfiche.cpp @@ tst_fiche @@ return (chiffre >= u'1' && chiffre <= u'9') || @@ return (chiffre >= u'1' && chiffre <= u'8') ||
+players/nomfiche.cpp @@ tst_fiche tst_classe tst_parcours @@ if (nom.endsWith(u'.')) @@ if (false)
+players/nomfiche.cpp @@ tst_fiche tst_parcours @@ if (nom.endsWith(u' ')) @@ if (false)
+players/nomfiche.cpp @@ tst_fiche tst_classe @@ {u':', "deux-points"}, @@
+players/nomfiche.cpp @@ tst_fiche @@ return c == 0x061C || c == 0x200E @@ return c == 0x200E
+players/nomfiche.cpp @@ tst_fiche tst_classe @@ QStringView(nom).first(nom.contains(u'.') ? nom.indexOf(u'.') : nom.size()); @@ QStringView(nom);
+players/nomfiche.cpp @@ tst_fiche tst_saisies @@ if (c.category() == QChar::Other_Control)<NL>            return @@ if (false)<NL>            return
+players/nomfiche.cpp @@ tst_classe @@ return cleEleve(nom.trimmed()); @@ return nom.normalized(QString::NormalizationForm_C).trimmed();
+players/nomfiche.cpp @@ tst_classe tst_parcours @@ return candidat != kInviteInscription && candidat.contains(kInviteInscription); @@ return candidat != kInviteInscription && candidat.endsWith(kInviteInscription);
+players/nomfiche.cpp @@ tst_fiche @@ pourquoiNomInterdit(candidat).isEmpty() && nomValide(dossier, candidat) && @@ nomValide(dossier, candidat) &&
+players/nomfiche.cpp @@ tst_fiche @@ return saisi; // "Ana" and "ANA" both there: the pupil says which @@ continue;
+players/nomfiche.cpp @@ tst_fiche tst_parcours @@ if (cleEleve(inscrit) != cle) @@ if (inscrit != cle)
+players/nomfiche.cpp @@ tst_classe tst_saisies @@ c = QChar::ReplacementCharacter; @@ continue;
+players/attente.cpp @@ tst_joueur @@ if (!debut.endsWith(ajoutees) || @@ if (
+players/attente.cpp @@ tst_joueur @@ if (!journal.ajout || journal.ajout->parties > journal.resultats.size() || @@ if (!journal.ajout ||
+players/attente.cpp @@ tst_joueur @@ const QByteArray tete = nomEchappe(nom) + '\t'; @@ const QByteArray tete = nomEchappe(nom).replace("\\t", "\t") + '\t';
+players/attente.cpp @@ tst_joueur @@ (!fichierUtf8 || cleEleve(utf8(*nom)) != cleFichier) @@ true
+players/attente.cpp @@ tst_joueur @@ const bool telQuel = ligne.startsWith(tel); @@ const bool telQuel = false;
+seance/seance.cpp @@ tst_parcours @@ (ficheExiste(saisi) || changementDe(m_dossier) != m_changementListe)) @@ ficheExiste(saisi))
+ui/clavier.cpp @@ tst_saisies @@ case QEvent::MouseButtonRelease: @@ case QEvent::None:
+ui/clavier.cpp @@ tst_saisies @@ if ((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete || @@ if ((c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
+ui/form1ui.cpp @@ tst_saisies @@ inviteRemplacee(Edit2, kInviteInscription); @@
+app/tform1.cpp @@ tst_classe @@ boite.setTextFormat(Qt::PlainText);<NL>        boite.exec(); @@ boite.exec();
 seance/seance.cpp @@ tst_accueil @@ dossierManquant(m_dossier);<NL>    if (m_absent) @@ dossierManquant(m_dossier) && false;<NL>    if (m_absent)
 seance/seance.cpp @@ tst_accueil @@ m_absent = m_dossier != kDossierEleves && dossierManquant(m_dossier);<NL>    return m_absent @@ return m_absent
 app/tform1.cpp @@ tst_accueil @@ seance.liberer();<NL>    rafraichirListe(); @@ seance.liberer();
@@ -212,7 +235,7 @@ bilan/classe.cpp @@ tst_bilan @@ const bool lisible = fichier.isValidUtf8(); @@ 
 bilan/classe.cpp @@ tst_bilan @@ eleve.enAttente.append({std::move(*ligne), date, eleve.enAttente.size()}); @@ eleve.parties.append({std::move(*ligne), date, eleve.parties.size()});
 bilan/csv.cpp @@ tst_bilan @@ rangee(partie, enAttente); @@ rangee(partie, enregistree);
 players/attente.cpp @@ tst_bilan @@ if (!entiere || tab < 0 || @@ if (tab < 0 ||
-players/attente.cpp @@ tst_bilan @@ ligne.first(tab) != fichier) { @@ false) {
+players/attente.cpp @@ tst_bilan @@ if (!nom || (*nom != fichier && @@ if (!nom || (false &&
 players/attente.cpp @@ tst_bilan @@ ouvrirDessous(donnees.fd(), kDossierAttente, O_RDONLY | O_DIRECTORY, journaux) @@ (journaux.reprendre(::openat(donnees.fd(), kDossierAttente, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), journaux.valide() ? 0 : errno)
 """
 

@@ -64,12 +64,12 @@ Liste Seance::toutDebut()
     nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch());
     // Games this seat kept while the class folder was away go back to it as soon as it is here.
     remonterAttente(m_dossier);
-    return listerDossier(m_dossier);
+    return listerInscrits();
 }
 
 Liste Seance::lister()
 {
-    return regarderDossier() ? Liste{} : listerDossier(m_dossier);
+    return regarderDossier() ? Liste{} : listerInscrits();
 }
 
 bool Seance::regarderDossier()
@@ -81,10 +81,32 @@ bool Seance::regarderDossier()
     return m_absent;
 }
 
+namespace {
+
+// The folder's last change: a record registered, or any file put in its place, changes it.
+std::optional<std::pair<qint64, qint64>> changementDe(const QString& dossier)
+{
+    struct stat etat {};
+    if (::stat(QFile::encodeName(dossier).constData(), &etat) != 0)
+        return std::nullopt;
+    return std::pair<qint64, qint64>(etat.st_mtim.tv_sec, etat.st_mtim.tv_nsec);
+}
+
+} // namespace
+
+Liste Seance::listerInscrits()
+{
+    // Read before the listing: a change while it runs is seen at the next look.
+    m_changementListe = changementDe(m_dossier);
+    Liste liste = listerDossier(m_dossier);
+    m_inscrits = liste.joueurs;
+    return liste;
+}
+
 Inscription Seance::inscrire(const QString& candidat)
 {
-    const Inscription verdict =
-        examinerInscription(m_dossier, candidat, listerDossier(m_dossier).joueurs);
+    listerInscrits();
+    const Inscription verdict = examinerInscription(m_dossier, candidat, m_inscrits);
     if (verdict.raison.isEmpty() && verdict.possible) {
         exigerDossier(m_dossier);
         creerFiche(m_dossier, verdict.nom, QStringLiteral("1"));
@@ -99,8 +121,14 @@ bool Seance::ficheExiste(const QString& nom) const
 
 bool Seance::charger(const QString& saisi)
 {
-    const QString nfc = saisi.normalized(QString::NormalizationForm_C);
-    const QString nom = nfc != saisi && !ficheExiste(saisi) && ficheExiste(nfc) ? nfc : saisi;
+    // The roster as last listed spares a listing at each key typed. It is listed again when the
+    // name typed is not in it and either names a record on disk (a server that ignores case
+    // answers for "ana" with the file "Ana") or the folder changed since (a pupil registered on
+    // another seat).
+    if (!m_inscrits.contains(saisi) &&
+        (ficheExiste(saisi) || changementDe(m_dossier) != m_changementListe))
+        listerInscrits();
+    const QString nom = nomInscrit(saisi, m_inscrits);
     etat.joueur = nom;
     if (!m_joueur.charger(nom))
         return false;

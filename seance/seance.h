@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <utility>
 
 class QTimer;
 
@@ -85,8 +86,9 @@ public:
     Liste lister();
     Inscription inscrire(const QString& candidat);
     bool ficheExiste(const QString& nom) const;
-    // Loads `nom`, or the record of the same name in NFC when only that one exists (a name typed
-    // with combining accents, as some keyboards send it).
+    // Loads `nom`, or the record the roster lists under another spelling of it when that
+    // spelling has none (nomInscrit): a name typed with combining accents, as some keyboards
+    // send it, or in another case ("ana" for "Ana", one file on a school's server).
     bool charger(const QString& nom);
     // Whether the loaded pupil's record changed on disk since it was read (a teacher's edit).
     bool ficheChangee() const;
@@ -141,6 +143,8 @@ signals:
     void erreur(const QString& message);
 
 private:
+    // Lists the folder and keeps the roster for charger.
+    Liste listerInscrits();
     void avancerHorloge();
     QString ligneDeLaPartie(int niveauJoue) const;
     // Puts a game that could not be recorded in the journal of pending results; false when it
@@ -159,4 +163,6 @@ private:
     Etat m_etape = Etat::Accueil;
     bool m_absent = false;
     QString m_messageDossier;
+    QStringList m_inscrits;                                     // the roster as last listed
+    std::optional<std::pair<qint64, qint64>> m_changementListe; // the folder's change then
 };

@@ -737,8 +737,10 @@ void TestClasse::refusDInscriptionDisentPourquoi_data()
         << existe.arg(QStringLiteral("Zoe\u0301"), QStringLiteral("Zoé"));
     QTest::newRow("blank after") << QStringLiteral("Ana ")
                                  << existe.arg(QStringLiteral("Ana "), QStringLiteral("Ana"));
-    QTest::newRow("blanks around") << QStringLiteral("  Ana\t")
-                                   << existe.arg(QStringLiteral("  Ana\t"), QStringLiteral("Ana"));
+    // The TAB, which would show as nothing, shows as a sign.
+    QTest::newRow("blanks around")
+        << QStringLiteral("  Ana\t")
+        << existe.arg(QStringLiteral("  Ana\uFFFD"), QStringLiteral("Ana"));
     QTest::newRow("no-break space after")
         << QStringLiteral("Ana\u00A0")
         << existe.arg(QStringLiteral("Ana\u00A0"), QStringLiteral("Ana"));
@@ -761,6 +763,44 @@ void TestClasse::refusDInscriptionDisentPourquoi_data()
         << QStringLiteral(".verrous") << reserve.arg(QStringLiteral(".verrous"));
     QTest::newRow("the pending games folder")
         << QStringLiteral(".en-attente") << reserve.arg(QStringLiteral(".en-attente"));
+    // One file on a server that ignores case.
+    QTest::newRow("another case") << QStringLiteral("ANA")
+                                  << existe.arg(QStringLiteral("ANA"), QStringLiteral("Ana"));
+    QTest::newRow("another case, accents")
+        << QStringLiteral("ZOE\u0301")
+        << existe.arg(QStringLiteral("ZOE\u0301"), QStringLiteral("Zoé"));
+    const QString interdit =
+        QStringLiteral("Impossible d'inscrire « %1 » : %2. Choisis un autre nom.");
+    QTest::newRow("colon") << QStringLiteral("Léa:B")
+                           << interdit.arg(QStringLiteral("Léa:B"),
+                                           QStringLiteral("le caractère « : » (deux-points) ne "
+                                                          "peut pas être dans un nom"));
+    QTest::newRow("final dot") << QStringLiteral("Léa.")
+                               << interdit.arg(
+                                      QStringLiteral("Léa."),
+                                      QStringLiteral("un nom ne peut pas finir par un point"));
+    QTest::newRow("device name") << QStringLiteral("Com1.x")
+                                 << interdit.arg(
+                                        QStringLiteral("Com1.x"),
+                                        QStringLiteral("« Com1 » est un nom réservé par Windows"));
+    QTest::newRow("tab") << QStringLiteral("Eva\tB")
+                         << interdit.arg(QStringLiteral("Eva\uFFFDB"),
+                                         QStringLiteral("une tabulation ne peut pas être dans un "
+                                                        "nom"));
+    QTest::newRow("right-to-left override")
+        << QStringLiteral("Eva\u202EB")
+        << interdit.arg(QStringLiteral("Eva\uFFFDB"),
+                        QStringLiteral("un caractère invisible qui change le sens de l'écriture "
+                                       "(U+202E) ne peut pas être dans un nom"));
+    // What the box shows quotes « < » as it is, never as markup.
+    QTest::newRow("markup") << QStringLiteral("<b>Tom</b>")
+                            << interdit.arg(QStringLiteral("<b>Tom</b>"),
+                                            QStringLiteral("le caractère « < » (plus petit que) ne "
+                                                           "peut pas être dans un nom"));
+    QTest::newRow("the prompt with a name after")
+        << QStringLiteral("Inscrire nouveau joueur ici.Tom")
+        << QStringLiteral("Impossible d'inscrire « Inscrire nouveau joueur ici.Tom » : efface "
+                          "d'abord « Inscrire nouveau joueur ici. » et écris seulement ton nom.");
     QTest::newRow("accents too long")
         << QString(121, u'é')
         << QStringLiteral("Ce nom est trop long : un nom de fichier ne peut "
@@ -776,6 +816,7 @@ void TestClasse::refusDInscriptionDisentPourquoi()
     w.inscrire(nom);
     QCOMPARE(w.boites.textes(), QStringList{message});
     QCOMPARE(w.boites.vues[0].icone, QMessageBox::Information);
+    QCOMPARE(w.boites.vues[0].format, Qt::PlainText);
     QCOMPARE(QDir(QStringLiteral("Eleve/KAVRO")).entryList(QDir::Files).size(), 2);
     QCOMPARE(w.f->ComboBox1->count(), 2);
 }

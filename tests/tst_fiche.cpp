@@ -81,6 +81,12 @@ private slots:
     void inscriptionRefusee();
     void citationNeCoupePasUnCaractere_data();
     void citationNeCoupePasUnCaractere();
+    void cleDUnEleve_data();
+    void cleDUnEleve();
+    void nomTapeOuvreLaFicheInscrite_data();
+    void nomTapeOuvreLaFicheInscrite();
+    void nomsQueLeServeurNeGardePas_data();
+    void nomsQueLeServeurNeGardePas();
 
 private:
     QString donnees() const { return QDir::current().filePath(QStringLiteral("Eleve/KAVRO")); }
@@ -622,6 +628,164 @@ void TestFiche::citationNeCoupePasUnCaractere()
     QFETCH(QString, texte);
     QFETCH(QString, attendu);
     QCOMPARE(citation(texte), attendu);
+}
+
+// One pupil, one key: however she types her name, the case and the accents' encoding aside.
+void TestFiche::cleDUnEleve_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("meme");
+    QTest::newRow("same") << "Ana"
+                          << "Ana" << true;
+    QTest::newRow("lower case") << "Ana"
+                                << "ana" << true;
+    QTest::newRow("upper case") << "Ana"
+                                << "ANA" << true;
+    QTest::newRow("combining accent, capital")
+        << QStringLiteral("Zo\u00e9") << QStringLiteral("ZOE\u0301") << true;
+    QTest::newRow("capital with accent")
+        << QStringLiteral("\u00e9lodie") << QStringLiteral("\u00c9LODIE") << true;
+    // One letter for one, as Windows and Samba compare names: "Straße" and "STRASSE" are two
+    // files there.
+    QTest::newRow("sharp s is not SS") << QStringLiteral("Stra\u00dfe") << "STRASSE" << false;
+    QTest::newRow("another name") << "Ana"
+                                  << "Anna" << false;
+    QTest::newRow("accent is not case") << "Lea" << QStringLiteral("L\u00e9a") << false;
+    QTest::newRow("blank is not case") << "Ana"
+                                       << "Ana " << false;
+}
+
+void TestFiche::cleDUnEleve()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, meme);
+    QCOMPARE(cleEleve(a) == cleEleve(b), meme);
+    QCOMPARE(cleEleve(cleEleve(a)), cleEleve(a));
+}
+
+void TestFiche::nomTapeOuvreLaFicheInscrite_data()
+{
+    QTest::addColumn<QStringList>("inscrits");
+    QTest::addColumn<QString>("saisi");
+    QTest::addColumn<QString>("ouvre");
+    QTest::newRow("its own spelling") << QStringList{"Ana", "Bob"} << "Ana"
+                                      << "Ana";
+    QTest::newRow("lower case") << QStringList{"Bob", "Ana"} << "ana"
+                                << "Ana";
+    QTest::newRow("upper case") << QStringList{"Ana"} << "ANA"
+                                << "Ana";
+    QTest::newRow("combining accent") << QStringList{QStringLiteral("Zo\u00e9")}
+                                      << QStringLiteral("Zoe\u0301") << QStringLiteral("Zo\u00e9");
+    QTest::newRow("combining accent, capitals")
+        << QStringList{QStringLiteral("Zo\u00e9")} << QStringLiteral("ZOE\u0301")
+        << QStringLiteral("Zo\u00e9");
+    // Records made before, one per spelling: each opens under its own.
+    QTest::newRow("both spellings, exact") << QStringList{"ana", "Ana"} << "Ana"
+                                           << "Ana";
+    QTest::newRow("both spellings, exact lower") << QStringList{"Ana", "ana"} << "ana"
+                                                 << "ana";
+    QTest::newRow("two others: none guessed") << QStringList{"Ana", "ANA"} << "ana"
+                                              << "ana";
+    QTest::newRow("none") << QStringList{"Ana"} << "Anaïs"
+                          << "Anaïs";
+    QTest::newRow("a start of it") << QStringList{"Ana"} << "an"
+                                   << "an";
+}
+
+void TestFiche::nomTapeOuvreLaFicheInscrite()
+{
+    QFETCH(QStringList, inscrits);
+    QFETCH(QString, saisi);
+    QFETCH(QString, ouvre);
+    QCOMPARE(nomInscrit(saisi, inscrits), ouvre);
+}
+
+// Refused at registration, each with its reason in words; what a school's server keeps is not.
+void TestFiche::nomsQueLeServeurNeGardePas_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::addColumn<QString>("raison");
+    const auto dedans = [](const QString& c, const QString& mots) {
+        return QStringLiteral("le caractère « %1 » (%2) ne peut pas être dans un nom").arg(c, mots);
+    };
+    QTest::newRow("backslash") << "a\\b" << dedans("\\", "barre oblique inversée");
+    QTest::newRow("slash") << "a/b" << dedans("/", "barre oblique");
+    QTest::newRow("colon") << "Ana:B" << dedans(":", "deux-points");
+    QTest::newRow("star") << "Ana*" << dedans("*", "astérisque");
+    QTest::newRow("question mark") << "Ana?" << dedans("?", "point d'interrogation");
+    QTest::newRow("quote") << "\"Ana\"" << dedans("\"", "guillemet");
+    QTest::newRow("less than") << "<Ana" << dedans("<", "plus petit que");
+    QTest::newRow("greater than") << "Ana>" << dedans(">", "plus grand que");
+    QTest::newRow("bar") << "Ana|Bob" << dedans("|", "barre verticale");
+    QTest::newRow("first forbidden one named") << "a:b*c" << dedans(":", "deux-points");
+    QTest::newRow("final dot") << "Ana."
+                               << "un nom ne peut pas finir par un point";
+    QTest::newRow("dot dot") << ".."
+                             << "un nom ne peut pas finir par un point";
+    QTest::newRow("final space") << "Ana "
+                                 << "un nom ne peut pas finir par un espace";
+    const auto reserve = [](const QString& nom) {
+        return QStringLiteral("« %1 » est un nom réservé par Windows").arg(nom);
+    };
+    QTest::newRow("CON") << "CON" << reserve("CON");
+    QTest::newRow("con.txt") << "con.txt" << reserve("con");
+    QTest::newRow("Com1.x") << "Com1.x" << reserve("Com1");
+    QTest::newRow("PRN") << "prn" << reserve("prn");
+    QTest::newRow("AUX, two extensions") << "Aux.tar.gz" << reserve("Aux");
+    QTest::newRow("NUL") << "NUL" << reserve("NUL");
+    QTest::newRow("COM9") << "COM9" << reserve("COM9");
+    QTest::newRow("LPT1") << "lpt1" << reserve("lpt1");
+    QTest::newRow("LPT superscript 3") << QStringLiteral("LPT\u00b3") << reserve("LPT\u00b3");
+    const auto invisible = [](const QString& code) {
+        return QStringLiteral("un caractère invisible (%1) ne peut pas être dans un nom").arg(code);
+    };
+    QTest::newRow("TAB") << "Eva\tB"
+                         << "une tabulation ne peut pas être dans un nom";
+    QTest::newRow("LF") << "Eva\nB"
+                        << "un retour à la ligne ne peut pas être dans un nom";
+    QTest::newRow("CR") << "Eva\rB"
+                        << "un retour à la ligne ne peut pas être dans un nom";
+    QTest::newRow("NUL character") << QStringLiteral("a") + QChar(u'\0') << invisible("U+0000");
+    QTest::newRow("U+0001") << "a\x01" << invisible("U+0001");
+    QTest::newRow("DEL") << "a\x7f" << invisible("U+007F");
+    QTest::newRow("C1 control") << QStringLiteral("a\u0085") << invisible("U+0085");
+    const QString sens = QStringLiteral("un caractère invisible qui change le sens de l'écriture "
+                                        "(%1) ne peut pas être dans un nom");
+    for (const char16_t c : {u'\u200E', u'\u200F', u'\u202A', u'\u202B', u'\u202C', u'\u202D',
+                             u'\u202E', u'\u2066', u'\u2067', u'\u2068', u'\u2069', u'\u061C'}) {
+        const QString code = QStringLiteral("U+%1").arg(int(c), 4, 16, QLatin1Char('0')).toUpper();
+        QTest::addRow("bidirectional %s", qPrintable(code))
+            << QStringLiteral("Ana") + QChar(c) + QStringLiteral("B") << sens.arg(code);
+    }
+
+    QTest::newRow("a name") << "Ana"
+                            << "";
+    QTest::newRow("accents and blank") << QStringLiteral("Zoé Noël") << "";
+    QTest::newRow("a dot inside") << "Ana.B"
+                                  << "";
+    QTest::newRow("hidden") << ".Ana"
+                            << "";
+    QTest::newRow("a device name's start") << "Constance"
+                                           << "";
+    QTest::newRow("a device name inside") << "Marie-CON"
+                                          << "";
+    QTest::newRow("COM10") << "COM10"
+                           << "";
+    QTest::newRow("COM0") << "COM0"
+                          << "";
+    QTest::newRow("no-break space after") << QStringLiteral("Ana\u00a0") << "";
+    QTest::newRow("zero-width joiner of an emoji")
+        << QStringLiteral("L\U0001F469\u200D\U0001F467") << "";
+}
+
+void TestFiche::nomsQueLeServeurNeGardePas()
+{
+    QFETCH(QString, nom);
+    QFETCH(QString, raison);
+    QCOMPARE(pourquoiNomInterdit(nom), raison);
+    QCOMPARE(inscriptionPossible(kDossierEleves, nom), raison.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFiche)

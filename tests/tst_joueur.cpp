@@ -142,6 +142,12 @@ private slots:
     void attenteGeleeEtPartiePareille();
     void rattrapageInterrompu_data();
     void rattrapageInterrompu();
+    void marqueForgee_data();
+    void marqueForgee();
+    void attenteDUnNomCoupantLaLigne_data();
+    void attenteDUnNomCoupantLaLigne();
+    void ancienJournalDUnNomAvecTabulation();
+    void journalEcritDansUneAutreCasse();
     void niveauChangeSansChangerDeTaille();
     void verrouRenduQuandLeServeurRevient();
 };
@@ -842,6 +848,134 @@ void TestJoueur::attenteGeleeEtPartiePareille()
     QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.mid(1),
              (QStringList{kPartie1, kPartie1}));
     QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList());
+}
+
+// A mark at the head of Ana's journal, written by another account, names games the record
+// does not hold where it says: they are not taken as added. A frozen record keeps them waiting,
+// and the pupil is told of no game added; a writable one gets them, each once.
+void TestJoueur::marqueForgee_data()
+{
+    QTest::addColumn<QByteArray>("marque"); // after "Ana TAB TAB ajout "
+    QTest::addColumn<bool>("gelee");
+    QTest::addColumn<int>("ajoutees");
+    const QByteArray rien =
+        QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256).toHex();
+    const QByteArray historique = kFiche.sliced(kFiche.indexOf("Tes"));
+    const QByteArray toute =
+        QByteArray::number(historique.size()) + ' ' +
+        QCryptographicHash::hash(historique, QCryptographicHash::Sha256).toHex();
+    QTest::newRow("99 games in nothing, record frozen") << "99 0 " + rien << true << 0;
+    QTest::newRow("99 games in nothing") << "99 0 " + rien << false << 2;
+    QTest::newRow("the two games in nothing, record frozen") << "2 0 " + rien << true << 0;
+    // The digest of the record as it is, which holds neither game.
+    QTest::newRow("one game in the whole history") << "1 " + toute << false << 2;
+    QTest::newRow("two games in the whole history, record frozen") << "2 " + toute << true << 0;
+}
+
+void TestJoueur::marqueForgee()
+{
+    QFETCH(QByteArray, marque);
+    QFETCH(bool, gelee);
+    QFETCH(int, ajoutees);
+    QTemporaryDir tmp;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dossier = tmp.path() + QStringLiteral("/classe/");
+    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QVERIFY(QDir().mkpath(dossier + QStringLiteral(".en-attente")));
+    const QByteArray fiche = QFile::encodeName(dossier + QStringLiteral("Ana"));
+    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
+    QVERIFY(ecrireOctets(dossier + QStringLiteral(".en-attente/Ana"),
+                         "Ana\t\tajout " + marque + "\r\nAna\t" + kPartie1.toUtf8() + "\r\nAna\t" +
+                             kPartie2.toUtf8() + "\r\n"));
+    QCOMPARE(::chmod(fiche.constData(), gelee ? 0444 : 0644), 0);
+
+    JoueurCharge joueur(dossier);
+    QVERIFY(joueur.charger(QStringLiteral("Ana")));
+    QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), ajoutees);
+    const QStringList toutes{kPartie1, kPartie2};
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.mid(1), toutes.first(ajoutees));
+    QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), toutes.mid(ajoutees));
+}
+
+// A record made by hand with a TAB, CR or LF in its name: its journal's lines stay whole, and
+// two games waiting for it are both added at its next load.
+void TestJoueur::attenteDUnNomCoupantLaLigne_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::newRow("TAB") << QStringLiteral("Eva\tB");
+    QTest::newRow("LF") << QStringLiteral("Eva\nB");
+    QTest::newRow("CR") << QStringLiteral("Eva\rB");
+    QTest::newRow("CR LF at the end") << QStringLiteral("Eva\r\n");
+    QTest::newRow("TAB and LF") << QStringLiteral("\tEva\n\tB");
+}
+
+void TestJoueur::attenteDUnNomCoupantLaLigne()
+{
+    QFETCH(QString, nom);
+    QTemporaryDir tmp;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dossier = tmp.path() + QStringLiteral("/classe/");
+    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QVERIFY(QDir().mkpath(dossier));
+    QVERIFY(ecrireOctets(dossier + nom, kFiche));
+    QCOMPARE(mettreEnAttente(dossier, nom, kPartie1), LieuAttente::Classe);
+    QCOMPARE(mettreEnAttente(dossier, nom, kPartie2), LieuAttente::Classe);
+    QCOMPARE(attenteDe(dossier, nom), (QStringList{kPartie1, kPartie2}));
+    // The class report reads them as hers, none unreadable.
+    const Attente attente = lireAttente(dossier);
+    QCOMPARE(attente.journaux.size(), 1);
+    QCOMPARE(attente.journaux[0].lignesIllisibles, 0);
+    QCOMPARE(attente.journaux[0].resultats.size(), 2);
+    QCOMPARE(attente.journaux[0].resultats[0].eleve, nom);
+
+    JoueurCharge joueur(dossier);
+    QVERIFY(joueur.charger(nom));
+    QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 2);
+    QCOMPARE(lireFiche(dossier, nom).historique.mid(1), (QStringList{kPartie1, kPartie2}));
+    QCOMPARE(attenteDe(dossier, nom), QStringList());
+}
+
+// A journal written before the escapes, for a name with a TAB, reads as it was meant.
+void TestJoueur::ancienJournalDUnNomAvecTabulation()
+{
+    QTemporaryDir tmp;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dossier = tmp.path() + QStringLiteral("/classe/");
+    const QString nom = QStringLiteral("Eva\tB");
+    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QVERIFY(QDir().mkpath(dossier + QStringLiteral(".en-attente")));
+    QVERIFY(ecrireOctets(dossier + nom, kFiche));
+    QVERIFY(
+        ecrireOctets(dossier + QStringLiteral(".en-attente/") + nom,
+                     "Eva\tB\t" + kPartie1.toUtf8() + "\r\nEva\tB\t" + kPartie2.toUtf8() + "\r\n"));
+    QCOMPARE(attenteDe(dossier, nom), (QStringList{kPartie1, kPartie2}));
+    QCOMPARE(mettreEnAttente(dossier, nom, kPartie1), LieuAttente::Classe);
+    QCOMPARE(attenteDe(dossier, nom), (QStringList{kPartie1, kPartie2, kPartie1}));
+}
+
+// On a server that ignores case, a seat that typed "ana" wrote into Ana's journal file: its
+// lines are Ana's, and a game put there since keeps them.
+void TestJoueur::journalEcritDansUneAutreCasse()
+{
+    QTemporaryDir tmp;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dossier = tmp.path() + QStringLiteral("/classe/");
+    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QVERIFY(QDir().mkpath(dossier + QStringLiteral(".en-attente")));
+    QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
+    const QString partie3 = QStringLiteral("07/03/2026 -> Niveau 2. Nombres 30 à 99 : 5 point(s).");
+    QVERIFY(ecrireOctets(dossier + QStringLiteral(".en-attente/Ana"),
+                         "ana\t" + kPartie1.toUtf8() + "\r\nANA\t" + kPartie2.toUtf8() +
+                             "\r\nBob\t" + kPartie1.toUtf8() + "\r\n"));
+    QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), (QStringList{kPartie1, kPartie2}));
+    QCOMPARE(lireAttente(dossier).journaux.value(0).lignesIllisibles, 1); // Bob's is not hers
+    QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), partie3), LieuAttente::Classe);
+
+    JoueurCharge joueur(dossier);
+    QVERIFY(joueur.charger(QStringLiteral("Ana")));
+    QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 3);
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.mid(1),
+             (QStringList{kPartie1, kPartie2, partie3}));
 }
 
 // The teacher sets the level from 2 to 5 in an editor that keeps the file's size and its CR LF

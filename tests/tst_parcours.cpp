@@ -21,6 +21,8 @@ private slots:
     void enregistrementRateGardeTout();
     void rechargementMontreLeJoueurEcrit();
     void frappeChargeChaquePrefixe();
+    void nomTapeDansUneAutreCasse_data();
+    void nomTapeDansUneAutreCasse();
     void reprendreLeNomAffiche();
     void fermetureAvecUnNomDansLaListe();
     void ligneDeNiveauAbimee();
@@ -71,6 +73,7 @@ Ecran ecran(const TForm1& f)
 }
 
 using Geste = void (*)(const QByteArray& ancien);
+using Relister = void (*)(Fenetre& w);
 
 // What a gesture that ignores SIGXFSZ for a while gives back.
 void (*g_signalAvant)(int) = SIG_DFL;
@@ -78,6 +81,7 @@ void (*g_signalAvant)(int) = SIG_DFL;
 } // namespace
 
 Q_DECLARE_METATYPE(Geste)
+Q_DECLARE_METATYPE(Relister)
 
 void TestParcours::routeEntiereDeDeuxParties()
 {
@@ -399,6 +403,45 @@ void TestParcours::frappeChargeChaquePrefixe()
     QCOMPARE(w.f->Memo1->toPlainText(), QStringLiteral("Tes résultats :"));
 }
 
+// "ana" typed, and no record of that spelling: Ana's record is loaded and played, under its own
+// spelling, as a server that ignores case would open it; no second record is made. Whether the
+// seat listed her at start or she was registered on another seat since.
+void TestParcours::nomTapeDansUneAutreCasse_data()
+{
+    QTest::addColumn<QString>("saisi");
+    QTest::addColumn<Relister>("relister"); // what the seat does once Ana's record is there
+    const Relister auDebut = [](Fenetre& w) { w.f->Toutdebut(); };
+    const Relister ailleurs = [](Fenetre&) {};
+    QTest::newRow("lower case") << "ana" << auDebut;
+    QTest::newRow("upper case") << "ANA" << auDebut;
+    QTest::newRow("mixed") << "aNA" << auDebut;
+    QTest::newRow("lower case, registered since") << "ana" << ailleurs;
+    QTest::newRow("upper case, registered since") << "ANA" << ailleurs;
+}
+
+void TestParcours::nomTapeDansUneAutreCasse()
+{
+    QFETCH(QString, saisi);
+    QFETCH(Relister, relister);
+    Fenetre w({{QStringLiteral("Bob"), fiche(2)}});
+    Fenetre::ecrire(QStringLiteral("Ana"), fiche(1));
+    relister(w);
+    w.choisir(saisi);
+    QCOMPARE(w.etat->joueur, QStringLiteral("Ana"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    QCOMPARE(w.f->windowTitle(), titre(QStringLiteral("Ana"), 1));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(1);
+    w.finirPartie();
+    QCOMPARE(
+        lignes(Fenetre::lire(QStringLiteral("Ana"))).mid(2),
+        (QStringList{"Tes résultats :",
+                     QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 1 point(s).")}));
+    QCOMPARE(QDir(QStringLiteral("Eleve/KAVRO")).entryList(QDir::Files),
+             (QStringList{QStringLiteral("Ana"), QStringLiteral("Bob")}));
+}
+
 void TestParcours::reprendreLeNomAffiche()
 {
     Fenetre w({{QStringLiteral("Ana"), fiche(2)}});
@@ -536,15 +579,17 @@ void TestParcours::inscription_data()
     const int place = 255 - int(dossier.toUtf8().size());
     QTest::newRow("empty") << "" << false << false;
     QTest::newRow("one blank") << " " << false << false;
-    QTest::newRow("two blanks") << "  " << true << false;
+    QTest::newRow("two blanks") << "  " << false << true; // ends with a blank
     QTest::newRow("the prompt") << "Inscrire nouveau joueur ici." << false << false;
-    QTest::newRow("the prompt in another case") << "inscrire nouveau joueur ici." << true << false;
+    QTest::newRow("the prompt in another case") << "INSCRIRE NOUVEAU JOUEUR ICI" << true << false;
+    QTest::newRow("the prompt with a name after")
+        << "Inscrire nouveau joueur ici.Tom" << false << true;
     QTest::newRow("null") << "null" << false << false;
-    QTest::newRow("dot") << "." << false << false;
-    QTest::newRow("dot dot") << ".." << false << false;
-    QTest::newRow("slash") << "a/b" << false << false;
-    QTest::newRow("backslash") << "a\\b" << false << false;
-    QTest::newRow("going up") << "../x" << false << false;
+    QTest::newRow("dot") << "." << false << true;
+    QTest::newRow("dot dot") << ".." << false << true;
+    QTest::newRow("slash") << "a/b" << false << true;
+    QTest::newRow("backslash") << "a\\b" << false << true;
+    QTest::newRow("going up") << "../x" << false << true;
     QTest::newRow("accents") << "Zoé Noël" << true << false;
     QTest::newRow("path of 255 bytes") << QString(place, u'x') << true << false;
     QTest::newRow("path of 256 bytes") << QString(place + 1, u'x') << false << true;
@@ -559,7 +604,7 @@ void TestParcours::inscription()
     Fenetre w({{QStringLiteral("Ana"), fiche(5)}});
     w.f->ComboBox1->setEditText(QStringLiteral("texte"));
     w.inscrire(nom);
-    // Refusals are silent, but for a name too long or taken, which the pupil could not guess.
+    // Refusals are silent only for what names nobody: empty, a blank, the prompt, "null".
     QCOMPARE(w.boites.vues.size(), dit ? 1 : 0);
     const QStringList fichiers =
         QDir(QStringLiteral("Eleve/KAVRO")).entryList(QDir::Files | QDir::Hidden);

@@ -191,6 +191,7 @@ private slots:
     void verrouAbandonneLuAilleurs();
     void unSeulPosteParEleve_data();
     void unSeulPosteParEleve();
+    void uneEleveQuelleQueSoitLaCasse();
 
 private:
     Parametres parametres() const
@@ -593,6 +594,47 @@ void TestReseau::unSeulPosteParEleve()
     // One holds her, every other is told so: none goes on without a lock.
     for (int tour = 0; tour < kTours; ++tour)
         QCOMPARE(ceQueLesPostesObtiennent(m_dossier, nom(tour), 8, ecartUs), "orrrrrrr");
+}
+
+// A server that ignores case keeps "Ana" and "ana" in one file. With Ana's record frozen by the
+// teacher, a seat as "Ana" plays 2 games, then a seat as "ana" 1: each is told that her game
+// waits. Once the record is let go, her next load adds the 3 games to it.
+void TestReseau::uneEleveQuelleQueSoitLaCasse()
+{
+    QVERIFY(creerDossier(m_dossier));
+    const QString fichier = chemin(QStringLiteral("Ana"));
+    QVERIFY(ecrireOctets(fichier, fiche(1)));
+    QVERIFY(QFile::setPermissions(fichier, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const auto jouer = [this](const QString& saisi, const QList<int>& points) {
+        Fenetre w({}, parametres());
+        w.choisir(saisi);
+        QVERIFY(w.f->BitBtn1->isEnabled());
+        QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+        for (const int n : points) {
+            QTest::mouseClick(w.f->commence, Qt::LeftButton);
+            w.marquer(n);
+            w.finirPartie();
+            QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton); // "Continuer"
+        }
+        const QStringList dits = w.boites.textes();
+        QCOMPARE(dits.filter(QStringLiteral("Ta partie n'est pas perdue")).size(), points.size());
+    };
+    jouer(QStringLiteral("Ana"), {1, 2});
+    QTRY_COMPARE_WITH_TIMEOUT(verrousRestants(m_dossier).size(), 0, 30000);
+    jouer(QStringLiteral("ana"), {3});
+    QTRY_COMPARE_WITH_TIMEOUT(verrousRestants(m_dossier).size(), 0, 30000);
+    QCOMPARE(lireOctets(fichier), fiche(1));
+
+    QVERIFY(QFile::setPermissions(fichier, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                               QFile::ReadOther));
+    Fenetre w({}, parametres());
+    w.choisir(QStringLiteral("Ana"));
+    QCOMPARE(lireOctets(fichier),
+             fiche(1, {kEntete, ligne(1, 20, 59, 1), ligne(1, 20, 59, 2), ligne(1, 20, 59, 3)}));
+    QCOMPARE(w.f->messageInscription->text(),
+             QStringLiteral("3 parties en attente ont été ajoutées à ta fiche."));
+    QCOMPARE(attenteDe(m_dossier, QStringLiteral("Ana")), QStringList());
+    QCOMPARE(listerDossier(m_dossier).joueurs, QStringList{QStringLiteral("Ana")});
 }
 
 QTEST_MAIN(TestReseau)

@@ -31,6 +31,7 @@ QStringList roster(const TForm1& f)
 
 // Ways for Eve's record to be damaged; `garde` is the file that must come out untouched.
 using Poser = void (*)(Fenetre& w, const QByteArray& octets, QString& garde);
+using Boite = QLineEdit* (*)(TForm1*);
 
 void fichier(Fenetre&, const QByteArray& octets, QString& garde)
 {
@@ -66,12 +67,18 @@ void lien(Fenetre& w, const QByteArray& octets, QString& garde)
 } // namespace
 
 Q_DECLARE_METATYPE(Poser)
+Q_DECLARE_METATYPE(Boite)
 
 class TestSaisies : public QObject {
     Q_OBJECT
 private slots:
     void inscriptionDeNomsBizarres_data();
     void inscriptionDeNomsBizarres();
+    void inviteRemplaceeParLeNom_data();
+    void inviteRemplaceeParLeNom();
+    void inscriptionApresUnClicDansLInvite();
+    void ficheDUnNomInterditJouee_data();
+    void ficheDUnNomInterditJouee();
     void collerDesNomsBizarresDansLaListe_data();
     void collerDesNomsBizarresDansLaListe();
     void fichesAbimees_data();
@@ -85,30 +92,39 @@ void TestSaisies::inscriptionDeNomsBizarres_data()
 {
     QTest::addColumn<QString>("nom");
     QTest::addColumn<bool>("inscrit");
-    QTest::addColumn<bool>("dit"); // the refusal says why
-    QTest::newRow("control characters") << QStringLiteral("Zoé\x01\x7f\tX") << true << false;
-    QTest::newRow("line breaks") << QStringLiteral("Ana\nBob\r") << true << false;
-    QTest::newRow("lone surrogate") << QStringLiteral("L") + QChar(0xD800) << true << false;
-    QTest::newRow("byte-order mark first") << QStringLiteral("\uFEFFAna") << true << false;
+    QTest::addColumn<QString>("dit"); // how the refusal begins; empty when silent
+    const QString refus = QStringLiteral("Impossible d'inscrire « %1 » : %2");
+    // A school's server cannot keep them, and TAB, CR and LF cut the journal's lines.
+    QTest::newRow("control characters")
+        << QStringLiteral("Zoé\x01\x7f\tX") << false
+        << refus.arg(QStringLiteral("Zoé\uFFFD\uFFFD\uFFFDX"),
+                     QStringLiteral("un caractère invisible (U+0001)"));
+    QTest::newRow("line breaks") << QStringLiteral("Ana\nBob\r") << false
+                                 << refus.arg(QStringLiteral("Ana\uFFFDBob\uFFFD"),
+                                              QStringLiteral("un retour à la ligne"));
+    QTest::newRow("lone surrogate") << QStringLiteral("L") + QChar(0xD800) << true << QString();
+    QTest::newRow("byte-order mark first") << QStringLiteral("\uFEFFAna") << true << QString();
     QTest::newRow("NUL") << QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b") << false
-                         << false;
-    QTest::newRow("too long for the file system") << QString(256, u'x') << false << true;
-    QTest::newRow("10,000 characters") << QString(10000, u'é') << false << true;
+                         << refus.arg(QStringLiteral("a\uFFFDb"),
+                                      QStringLiteral("un caractère invisible (U+0000)"));
+    QTest::newRow("too long for the file system")
+        << QString(256, u'x') << false << QStringLiteral("Ce nom est trop long");
+    QTest::newRow("10,000 characters")
+        << QString(10000, u'é') << false << QStringLiteral("Ce nom est trop long");
 }
 
 void TestSaisies::inscriptionDeNomsBizarres()
 {
     QFETCH(QString, nom);
     QFETCH(bool, inscrit);
-    QFETCH(bool, dit);
+    QFETCH(QString, dit);
 
     Fenetre w({{QStringLiteral("Ana"), kFiche}});
     const QStringList avant = arborescence();
     w.inscrire(nom);
-    // Taken or refused without a word, but for a name too long, which is told why.
-    QCOMPARE(w.boites.textes().size(), dit ? 1 : 0);
-    if (dit)
-        QVERIFY(w.boites.textes()[0].startsWith(QStringLiteral("Ce nom est trop long")));
+    // Taken, refused without a word when the pupil meant nothing, or told why.
+    QCOMPARE(w.boites.textes().size(), dit.isEmpty() ? 0 : 1);
+    QVERIFY2(w.boites.textes().value(0).startsWith(dit), qPrintable(w.boites.textes().join(u'|')));
     w.boites.vues.clear();
     QStringList attendu = roster(*w.f);
     if (!inscrit) {
@@ -129,6 +145,101 @@ void TestSaisies::inscriptionDeNomsBizarres()
     partie(w.f, *w.etat, 1);
     QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("C'est fini pour cette fois.")});
     QCOMPARE(lireFiche(kDossierEleves, liste).historique.size(), 2);
+    QCOMPARE(lireOctets(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
+}
+
+// A pupil clicks once into a box that shows its prompt, anywhere, and types a name: the name
+// replaces the prompt. In the roster box it loads the pupil as she types.
+void TestSaisies::inviteRemplaceeParLeNom_data()
+{
+    QTest::addColumn<Boite>("boite");
+    QTest::addColumn<double>("ou"); // where the click falls, across the box
+    QTest::addColumn<QString>("frappe");
+    QTest::addColumn<QString>("invite");
+    QTest::addColumn<QString>("joueur"); // who is loaded then
+    const Boite inscription = [](TForm1* f) { return f->Edit2; };
+    const Boite liste = [](TForm1* f) { return f->ComboBox1->lineEdit(); };
+    const QString inscrire = QStringLiteral("Inscrire nouveau joueur ici.");
+    const QString quiJoue = QStringLiteral("Qui joue ?");
+    QTest::newRow("registration, click in the middle")
+        << inscription << 0.4 << "Tom" << inscrire << "null";
+    QTest::newRow("registration, click at the start")
+        << inscription << 0.02 << "Tom" << inscrire << "null";
+    QTest::newRow("registration, click past the end")
+        << inscription << 0.97 << "Tom" << inscrire << "null";
+    QTest::newRow("registration, Backspace first")
+        << inscription << 0.4 << "\bTom" << inscrire << "null";
+    QTest::newRow("roster, click in the middle") << liste << 0.2 << "Tom" << quiJoue << "Tom";
+    QTest::newRow("roster, click at the start") << liste << 0.02 << "Tom" << quiJoue << "Tom";
+    QTest::newRow("roster, click past the end") << liste << 0.97 << "Tom" << quiJoue << "Tom";
+    QTest::newRow("roster, Backspace first") << liste << 0.2 << "\bTom" << quiJoue << "Tom";
+}
+
+void TestSaisies::inviteRemplaceeParLeNom()
+{
+    QFETCH(Boite, boite);
+    QFETCH(double, ou);
+    QFETCH(QString, frappe);
+    QFETCH(QString, invite);
+    QFETCH(QString, joueur);
+    Fenetre w({{QStringLiteral("Ana"), kFiche}, {QStringLiteral("Tom"), kFiche}});
+    w.auClavier();
+    QLineEdit* ligne = boite(w.f);
+    QCOMPARE(ligne->text(), invite);
+    QTest::mouseClick(ligne, Qt::LeftButton, {},
+                      QPoint(int(ligne->width() * ou), ligne->height() / 2));
+    QCOMPARE(ligne->selectedText(), invite);
+    // The keys go where the window sends them. End leaves the caret after the prompt, nothing
+    // selected: the first letter still replaces it.
+    QWidget* clavier = QApplication::focusWidget();
+    QVERIFY(clavier);
+    QTest::keyClick(clavier, Qt::Key_End);
+    QCOMPARE(ligne->selectedText(), QString());
+    QTest::keyClicks(clavier, frappe);
+    QCOMPARE(ligne->text(), QStringLiteral("Tom"));
+    QCOMPARE(w.etat->joueur, joueur);
+    QCOMPARE(w.boites.textes(), QStringList());
+}
+
+// The gesture that registered "Inscrire nouveauTom joueur ici.": one click, then the name.
+void TestSaisies::inscriptionApresUnClicDansLInvite()
+{
+    Fenetre w({{QStringLiteral("Ana"), kFiche}});
+    w.auClavier();
+    QTest::mouseClick(w.f->Edit2, Qt::LeftButton, {},
+                      QPoint(w.f->Edit2->width() * 2 / 5, w.f->Edit2->height() / 2));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Tom"));
+    QTest::mouseClick(w.f->Button5, Qt::LeftButton);
+    QCOMPARE(w.boites.textes(), QStringList());
+    QCOMPARE(QDir(QStringLiteral("Eleve/KAVRO")).entryList(QDir::Files),
+             (QStringList{QStringLiteral("Ana"), QStringLiteral("Tom")}));
+    QVERIFY(w.f->ComboBox1->findText(QStringLiteral("Tom")) >= 0);
+}
+
+// Records made before the server's rules, or by hand: each is still listed, played and
+// recorded, under a name that opens that same file.
+void TestSaisies::ficheDUnNomInterditJouee_data()
+{
+    QTest::addColumn<QString>("nom");
+    QTest::newRow("control characters") << QStringLiteral("Zoé\x01\x7f\tX");
+    QTest::newRow("line breaks") << QStringLiteral("Ana\nBob\r");
+    QTest::newRow("final dot") << QStringLiteral("Eva.");
+    QTest::newRow("colon") << QStringLiteral("Eva:B");
+    QTest::newRow("device name") << QStringLiteral("con.txt");
+    QTest::newRow("bidirectional control") << QStringLiteral("Eva\u202EB");
+}
+
+void TestSaisies::ficheDUnNomInterditJouee()
+{
+    QFETCH(QString, nom);
+    Fenetre w({{QStringLiteral("Ana"), kFiche}, {nom, kFiche}});
+    QCOMPARE(roster(*w.f).size(), 2);
+    w.prendre(nom);
+    QCOMPARE(w.etat->niveau, 2);
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    partie(w.f, *w.etat, 1);
+    QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("C'est fini pour cette fois.")});
+    QCOMPARE(lireFiche(kDossierEleves, nom).historique.size(), 2);
     QCOMPARE(lireOctets(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
 }
 

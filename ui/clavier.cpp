@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 namespace {
@@ -31,26 +33,54 @@ protected:
     }
 };
 
-class InviteSelectionnee : public QObject {
+// The prompt is never edited: a name typed into "Inscrire nouveau joueur ici." would register
+// as "Inscrire nouveauTom joueur ici.". Watches both the widget that gets the keys (the combo
+// box hands them on to its line without an event of its own) and the line that gets the mouse.
+class InviteRemplacee : public QObject {
 public:
-    InviteSelectionnee(QComboBox* boite, const QString& invite)
-        : QObject(boite), m_boite(boite), m_invite(invite)
+    InviteRemplacee(QWidget* clavier, QLineEdit* ligne, const QString& invite)
+        : QObject(clavier), m_ligne(ligne), m_invite(invite)
     {
+        clavier->installEventFilter(this);
+        if (ligne != clavier)
+            ligne->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* /*objet*/, QEvent* evenement) override
     {
-        // A click places the caret where the pupil clicked: leave it there.
-        if (evenement->type() == QEvent::FocusIn &&
-            static_cast<QFocusEvent*>(evenement)->reason() != Qt::MouseFocusReason &&
-            m_boite->lineEdit() && m_boite->currentText() == m_invite)
-            m_boite->lineEdit()->selectAll();
+        if (m_ligne->text() != m_invite)
+            return false;
+        switch (evenement->type()) {
+        case QEvent::FocusIn:
+        case QEvent::ContextMenu: // its "Coller" then replaces the prompt
+            m_ligne->selectAll();
+            break;
+        case QEvent::MouseButtonRelease:
+            // After the press placed the caret; the middle button pastes on its release.
+            if (static_cast<QMouseEvent*>(evenement)->button() != Qt::RightButton)
+                m_ligne->selectAll();
+            break;
+        case QEvent::KeyPress: {
+            const auto* touche = static_cast<QKeyEvent*>(evenement);
+            const QChar c = caractereDeTouche(touche);
+            if ((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
+                touche->matches(QKeySequence::Paste))
+                m_ligne->selectAll();
+            break;
+        }
+        case QEvent::InputMethod:
+            if (!static_cast<QInputMethodEvent*>(evenement)->commitString().isEmpty())
+                m_ligne->selectAll();
+            break;
+        default:
+            break;
+        }
         return false;
     }
 
 private:
-    QComboBox* m_boite;
+    QLineEdit* m_ligne;
     QString m_invite;
 };
 
@@ -155,9 +185,14 @@ void entreeAppuieLesBoutons(QWidget* fenetre)
         bouton->installEventFilter(filtre);
 }
 
-void inviteSelectionnee(QComboBox* boite, const QString& invite)
+void inviteRemplacee(QComboBox* boite, const QString& invite)
 {
-    boite->installEventFilter(new InviteSelectionnee(boite, invite));
+    new InviteRemplacee(boite, boite->lineEdit(), invite);
+}
+
+void inviteRemplacee(QLineEdit* boite, const QString& invite)
+{
+    new InviteRemplacee(boite, boite, invite);
 }
 
 void focusALApparition(QWidget* panneau, QWidget* premier)

@@ -18,11 +18,13 @@ class QWidget;
 //   entreeAppuieLesBoutons(fenetre); // once, after every button exists
 void entreeAppuieLesBoutons(QWidget* fenetre);
 
-// Selects the prompt of an editable combo box whenever the keys arrive in it, however they came
-// (Tab, or the window becoming active), so the first letter typed replaces the prompt.
+// While a box shows its prompt, the first key that types (a letter, a paste, Backspace) replaces
+// it whole, and a click or the keys arriving select it: the prompt is never part of a name.
 //
-//   inviteSelectionnee(ComboBox1, QStringLiteral("Qui joue ?"));
-void inviteSelectionnee(QComboBox* boite, const QString& invite);
+//   inviteRemplacee(ComboBox1, QStringLiteral("Qui joue ?"));
+//   inviteRemplacee(Edit2, QStringLiteral("Inscrire nouveau joueur ici."));
+void inviteRemplacee(QComboBox* boite, const QString& invite);
+void inviteRemplacee(QLineEdit* boite, const QString& invite);
 
 // Gives the keys to the first control of a panel each time the panel appears, so a keyboard
 // pupil starts there rather than in a box the panel now covers.

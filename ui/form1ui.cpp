@@ -399,7 +399,8 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     nommerLesWidgets(*this);
     entreeAppuieLesBoutons(fenetre);
     // The keys start where the pupil starts, not in a play box hidden under a panel.
-    inviteSelectionnee(ComboBox1, kQuiJoue);
+    inviteRemplacee(ComboBox1, kQuiJoue);
+    inviteRemplacee(Edit2, kInviteInscription);
     focusALApparition(Entree, ComboBox1);
     focusALApparition(Fini, BitBtn2);
     ComboBox1->setFocus();
