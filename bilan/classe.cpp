@@ -233,7 +233,8 @@ Classe lireClasse(const QString& dossier, const QLocale& locale)
             continue;
         }
         Eleve eleve{nom, fichier, !lisible, true, fiche.niveau, {}, {}};
-        for (const QString& ligne : std::as_const(fiche.historique)) {
+        const QStringList lignes = fiche.historique();
+        for (const QString& ligne : lignes) {
             std::optional<LigneResultat> resultat = analyserLigneResultat(ligne);
             if (!resultat)
                 continue;

@@ -203,10 +203,10 @@ void TestComptes::deuxComptesDansUnDossier()
     ::umask(masque);
 
     const Fiche ana = lireFiche(m_dossier, QStringLiteral("Ana"));
-    QCOMPARE(ana.historique,
+    QCOMPARE(ana.historique(),
              (QStringList{QStringLiteral("Tes résultats :"), ligneDesTests(1, 20, 59, 3),
                           ligneDesTests(1, 20, 59, 2)}));
-    QCOMPARE(lireFiche(m_dossier, QStringLiteral("Bob")).historique.size(), 3);
+    QCOMPARE(lireFiche(m_dossier, QStringLiteral("Bob")).historique().size(), 3);
     QCOMPARE(listerDossier(m_dossier).joueurs.size(), 2);
     if (cas == QLatin1String("groupe")) {
         QCOMPARE(mode(m_dossier), mode_t(02775));
@@ -265,7 +265,7 @@ void TestComptes::posteDUnAutreCompteTue()
     QVERIFY(repreneur.waitForFinished(60000));
     QCOMPARE(jouer(kCompteA, groupe, QStringLiteral("Ana"), 3), QStringList{kFin});
     ::umask(masque);
-    QCOMPARE(lireFiche(m_dossier, QStringLiteral("Ana")).historique,
+    QCOMPARE(lireFiche(m_dossier, QStringLiteral("Ana")).historique(),
              (QStringList{QStringLiteral("Tes résultats :"), ligneDesTests(1, 20, 59, 1),
                           ligneDesTests(1, 20, 59, 3)}));
     // Never sticky, so that any seat of the class can replace a dead seat's lock.

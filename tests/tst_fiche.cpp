@@ -178,7 +178,7 @@ void TestFiche::lecture()
     QVERIFY(ficheExiste(kDossierEleves, "Ana"));
     const Fiche lue = lireFiche(kDossierEleves, "Ana");
     QCOMPARE(lue.niveau, niveau);
-    QCOMPARE(lue.historique, historique);
+    QCOMPARE(lue.historique(), historique);
 }
 
 void TestFiche::niveauIllisible_data()
@@ -230,7 +230,7 @@ void TestFiche::allerRetour()
     enregistrer(kDossierEleves, "Ana", niveau, historique, kLigne);
     const Fiche lue = lireFiche(kDossierEleves, "Ana");
     QCOMPARE(lue.niveau, niveau);
-    QCOMPARE(lue.historique, historique + QStringList{kLigne});
+    QCOMPARE(lue.historique(), historique + QStringList{kLigne});
 }
 
 void TestFiche::octetsEcrits()
@@ -248,7 +248,7 @@ void TestFiche::ligneVideFinaleReecrite()
 {
     QVERIFY(ecrireOctets(fiche("Ana"), "*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n\r\n"));
     const Fiche lue = lireFiche(kDossierEleves, "Ana");
-    enregistrer(kDossierEleves, "Ana", lue.niveau, lue.historique, "y");
+    enregistrer(kDossierEleves, "Ana", lue.niveau, lue.historique(), "y");
     QCOMPARE(lireOctets(fiche("Ana")),
              QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n\r\ny\r\n"));
 }
@@ -258,7 +258,7 @@ void TestFiche::troisParties()
     creerFiche(kDossierEleves, "Ana", "1");
     for (int partie = 1; partie <= 3; ++partie) {
         const Fiche lue = lireFiche(kDossierEleves, "Ana");
-        enregistrer(kDossierEleves, "Ana", lue.niveau + 1, lue.historique,
+        enregistrer(kDossierEleves, "Ana", lue.niveau + 1, lue.historique(),
                     QStringLiteral("partie %1").arg(partie));
     }
     QCOMPARE(decouperLignes(lireOctets(fiche("Ana"))),
@@ -310,7 +310,7 @@ void TestFiche::noms()
         enregistrer(kDossierEleves, nom, 2, {QStringLiteral("Tes résultats :")}, kLigne);
         const Fiche lue = lireFiche(kDossierEleves, nom);
         QCOMPARE(lue.niveau, 2);
-        QCOMPARE(lue.historique, (QStringList{QStringLiteral("Tes résultats :"), kLigne}));
+        QCOMPARE(lue.historique(), (QStringList{QStringLiteral("Tes résultats :"), kLigne}));
     } else {
         QVERIFY(erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, nom, "1"); }));
         QVERIFY(erreurDe<ErreurFichier>([&] { enregistrer(kDossierEleves, nom, 2, {}, kLigne); }));
@@ -370,7 +370,7 @@ void TestFiche::lectureRefuseCeQuiNEstPasUnFichier()
     QVERIFY(ecrireOctets(secret, octetsSecret));
     creerFiche(kDossierEleves, "Ana", "1");
     const Fiche chargee = lireFiche(kDossierEleves, "Ana");
-    enregistrer(kDossierEleves, "Ana", 1, chargee.historique, kLigne);
+    enregistrer(kDossierEleves, "Ana", 1, chargee.historique(), kLigne);
     const Fiche enJeu = lireFiche(kDossierEleves, "Ana");
     QVERIFY(QFile::remove(fiche("Ana")));
     occupant(fiche("Ana"), secret);
@@ -493,9 +493,9 @@ void TestFiche::uneLigneLatin1NeChangePasLesAutres()
                            "\xef\xbb\xbf\xc3\xa9l\xc3\xa8ve \xe2\x9c\x93\r\n");
     QVERIFY(ecrireOctets(fiche("Ana"), avant));
     const Fiche lue = lireFiche(kDossierEleves, "Ana");
-    QCOMPARE(lue.historique.at(1),
+    QCOMPARE(lue.historique().at(1),
              QStringLiteral("05/03/2009 -> Niveau 2. Nombres 40 à 99 : 8 point(s)."));
-    QCOMPARE(lue.historique.at(2), QStringLiteral("vu par la maîtresse"));
+    QCOMPARE(lue.historique().at(2), QStringLiteral("vu par la maîtresse"));
 
     enregistrerPartie(kDossierEleves, "Ana", lue, 2, false, nullptr, kLigne,
                       QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
@@ -546,13 +546,13 @@ void TestFiche::ligneAjouteeAvantLeRenommage()
     const QStringList entete{QStringLiteral("Tes résultats :")};
     if (enregistree) {
         QVERIFY2(!message, qPrintable(message.value_or(QString())));
-        QCOMPARE(disque.historique, entete + notes + QStringList{kLigne});
+        QCOMPARE(disque.historique(), entete + notes + QStringList{kLigne});
         QCOMPARE(disque.niveau, 2);
     } else {
         QVERIFY2(message, "aucune ErreurFichier");
         QVERIFY2(message->contains(QStringLiteral("points restent en attente")),
                  qPrintable(*message));
-        QCOMPARE(disque.historique, entete + notes);
+        QCOMPARE(disque.historique(), entete + notes);
         QCOMPARE(disque.niveau, 1);
     }
     // The teacher's last line is kept in the newest backup when the game wrote over it.

@@ -485,7 +485,7 @@ void TestJoueur::windows1252()
     QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), "*_*\r\n3\r\n" + octets + "\r\n"));
     JoueurCharge joueur(dossier);
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
-    QCOMPARE(joueur.fiche().historique, QStringList{texte});
+    QCOMPARE(joueur.fiche().historique(), QStringList{texte});
     joueur.enregistrer(3, false, nullptr, QStringLiteral("fin"), QDateTime::currentDateTime());
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")),
              "*_*\r\n3\r\n" + texte.toUtf8() + "\r\nfin\r\n");
@@ -720,7 +720,7 @@ void TestJoueur::attenteRattrapee()
     }
     const Fiche fiche = lireFiche(dossier, QStringLiteral("Ana"));
     QCOMPARE(fiche.niveau, niveau);
-    QCOMPARE(fiche.historique.mid(1), toutes);
+    QCOMPARE(fiche.historique().mid(1), toutes);
     QVERIFY(!QFile::exists(dossier + QStringLiteral(".en-attente/Ana")));
 }
 
@@ -811,7 +811,7 @@ void TestJoueur::rattrapageInterrompu()
     JoueurCharge joueur(dossier);
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 1 + ensuite.size());
-    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.mid(1),
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique().mid(1),
              QStringList{kPartie1} + ensuite);
     QVERIFY(!QFile::exists(dossier + QStringLiteral(".en-attente/Ana")));
 }
@@ -839,7 +839,7 @@ void TestJoueur::attenteGeleeEtPartiePareille()
     joueur.oublier();
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 1);
-    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.mid(1),
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique().mid(1),
              (QStringList{kPartie1, kPartie1}));
     QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList());
 }
