@@ -319,14 +319,17 @@ int dossierEcriture(const QByteArray& dossier, QByteArray& chemin)
 int remplacerDans(int racine, int parent, const QByteArray& nom, const QByteArray& octets,
                   const std::function<int()>& avantRenommage)
 {
-    // Keep the permissions the pupil's file had.
+    // Keep the permissions the pupil's file had, as far as a file of ours may have them: the
+    // file may be another account's copy, and what it sets is not this account's to grant.
+    // Only read and write are taken over, and write for others only where the folder grants it
+    // to a new file.
     struct stat ancien {};
-    mode_t mode = 0;
+    struct stat dossier {};
+    const mode_t herite = ::fstat(parent, &dossier) == 0 ? modeHerite(dossier.st_mode, false) : 0;
+    mode_t mode = herite;
     if (::fstatat(parent, nom.constData(), &ancien, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(ancien.st_mode))
-        mode = ancien.st_mode & 07777;
-    else if (::fstat(parent, &ancien) == 0)
-        mode = modeHerite(ancien.st_mode, false);
+        mode = ancien.st_mode & 0666 & ~(S_IWOTH & ~herite);
     FichierProvisoire provisoire;
     if (const int code = ecrireProvisoire(racine, provisoire, octets, mode))
         return code;
