@@ -94,6 +94,23 @@ template <typename F> void parcourirLignes(QByteArrayView contenu, F&& f)
         f(QByteArrayView(debut, fin));
 }
 
+// Every line of `octets` (holding `fins` LF) ends with CR LF, the last one too: each LF
+// follows a CR, and there are as many of each.
+bool finsCrLf(QByteArrayView octets, qsizetype fins)
+{
+    if (octets.isEmpty())
+        return true;
+    if (!octets.endsWith("\r\n") || octets.count('\r') != fins)
+        return false;
+    char avant = '\0';
+    for (const char c : octets) {
+        if (c == '\n' && avant != '\r')
+            return false;
+        avant = c;
+    }
+    return true;
+}
+
 struct Octets {
     QByteArray contenu;
     mode_t mode = 0;
@@ -249,8 +266,7 @@ Fiche analyserFiche(const QString& nom, const QByteArray& contenu)
     const QByteArrayView reste = QByteArrayView(contenu).sliced(debut);
     // A file written here: the history goes back as it is, in one copy.
     const qsizetype fins = reste.count('\n');
-    if (reste.isValidUtf8() && reste.count('\r') == fins && reste.count("\r\n") == fins &&
-        (reste.isEmpty() || reste.endsWith("\r\n"))) {
+    if (finsCrLf(reste, fins) && reste.isValidUtf8()) {
         fiche.historiqueBrut = reste.toByteArray();
     } else {
         Decodeur decoder;
