@@ -111,8 +111,10 @@ void TestMenage::seulLeSecoursRetenuEstNettoye()
     QVERIFY(ecrireOctets(dossier + QLatin1String(kDossierEcriture), "pas un dossier"));
     for (const QString& d : {personnel, plante})
         QCOMPARE(::chown(QFile::encodeName(d).constData(), 61002, 61002), 0);
-    QVERIFY(ecrireOctets(plante + QStringLiteral("/123-0-ab"), "*_*\r\n"));
-    vieillir(plante + QStringLiteral("/123-0-ab"), 2 * 3600);
+    for (const QString& d : {personnel, plante}) {
+        QVERIFY(ecrireOctets(d + QStringLiteral("/123-0-ab"), "*_*\r\n"));
+        vieillir(d + QStringLiteral("/123-0-ab"), 2 * 3600);
+    }
 
     enregistrer(dossier, QStringLiteral("Ana"), 1, {QStringLiteral("Tes résultats :")},
                 QStringLiteral("ligne"));
@@ -126,7 +128,8 @@ void TestMenage::seulLeSecoursRetenuEstNettoye()
 
     QCOMPARE(nettoyerProvisoires(dossier, std::time(nullptr)), 1);
     QVERIFY(!QFileInfo::exists(secours + QStringLiteral("/124-1-cd")));
-    QCOMPARE(lireOctets(plante + QStringLiteral("/123-0-ab")), QByteArray("*_*\r\n"));
+    for (const QString& d : {personnel, plante})
+        QCOMPARE(lireOctets(d + QStringLiteral("/123-0-ab")), QByteArray("*_*\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestMenage)
