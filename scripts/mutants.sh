@@ -212,12 +212,12 @@ players/fiche.cpp @@ tst_classe @@ while (fin >= 2 && dernieres.size() < maxLign
 players/fiche.cpp @@ tst_classe tst_saisies @@ if (texte.size() > maxColonnes) { @@ if (false) {
 players/fiche.cpp @@ tst_fiche @@ if (finsCrLf(reste, fins) && reste.isValidUtf8()) { @@ if ((finsCrLf(reste, fins) || true) && reste.isValidUtf8()) {
 ui/resultats.cpp @@ tst_classe tst_saisies @@ lignes[i] += signeLigneCoupee(); @@ lignes[i] += QString();
-app/tform1.cpp @@ tst_classe @@ Memo1->setReadOnly(!m_resultatsEntiers); @@ Memo1->setReadOnly(false);
+app/tform1.cpp @@ tst_classe @@ Memo1->setReadOnly(!m_resultatsEntiers);<NL>    if (!m_resultatsEntiers)<NL>        Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard); @@ Memo1->setReadOnly(false);
 app/signaux.cpp @@ tst_signaux @@ g_signal = numero;<NL>        ::alarm(g_reponse); @@ g_signal = numero;
 players/ecrituredurable.cpp @@ tst_partage @@ mode = ancien.st_mode & 0666 & ~(S_IWOTH & ~herite); @@ mode = ancien.st_mode & 07777;
 players/ecrituredurable.cpp @@ tst_partage @@ ancien.st_mode & 0666 & ~(S_IWOTH & ~herite) @@ ancien.st_mode & 0666
 players/ecrituredurable.cpp @@ tst_comptes @@ if (!retenu.isEmpty() && ouvrirSiAMoi(racine, retenu, ecriture) == 0) { @@ if (false) {
-players/menage.cpp @@ tst_menage @@ dossiers.append(secours); @@ dossiers.append({});
+players/menage.cpp @@ tst_menage @@ dossiers.append(secours); @@ dossiers.append(QByteArray("x"));
 players/menage.cpp @@ tst_menage @@ proprietaire.st_uid != ::geteuid() @@ false
 """
 

@@ -75,6 +75,8 @@ private slots:
     void reecritureRateeLaisseLAncien();
     void dossierEcritureOccupeParUnFichier();
     void uneLigneLatin1NeChangePasLesAutres();
+    void finsDeLigneRemisesEnCrLf_data();
+    void finsDeLigneRemisesEnCrLf();
     void ligneAjouteeAvantLeRenommage_data();
     void ligneAjouteeAvantLeRenommage();
     void inscriptionRefusee_data();
@@ -485,6 +487,27 @@ void TestFiche::dossierEcritureOccupeParUnFichier()
 
 // A note typed on an older machine in one line: after one more game every other line is still
 // its own bytes, and only that line is now UTF-8.
+void TestFiche::finsDeLigneRemisesEnCrLf_data()
+{
+    QTest::addColumn<QByteArray>("historique");
+    QTest::newRow("LF") << QByteArray("Tes r\xc3\xa9sultats :\na\nb\n");
+    QTest::newRow("CR") << QByteArray("Tes r\xc3\xa9sultats :\ra\rb\r");
+    QTest::newRow("one LF among CR LF") << QByteArray("Tes r\xc3\xa9sultats :\r\na\nb\r\n");
+    QTest::newRow("one CR among CR LF") << QByteArray("Tes r\xc3\xa9sultats :\r\na\rb\r\n");
+    QTest::newRow("last line without an end") << QByteArray("Tes r\xc3\xa9sultats :\r\na\r\nb");
+}
+
+// Whatever ended the lines of a history written elsewhere, a game writes each back with CR LF.
+void TestFiche::finsDeLigneRemisesEnCrLf()
+{
+    QFETCH(QByteArray, historique);
+    QVERIFY(ecrireOctets(fiche("Ana"), "*_*\r\n1\r\n" + historique));
+    enregistrerPartie(kDossierEleves, "Ana", lireFiche(kDossierEleves, "Ana"), 1, false, nullptr,
+                      kLigne, QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
+    QCOMPARE(lireOctets(fiche("Ana")),
+             "*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\na\r\nb\r\n" + kLigne.toUtf8() + "\r\n");
+}
+
 void TestFiche::uneLigneLatin1NeChangePasLesAutres()
 {
     const QByteArray avant("*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n"
