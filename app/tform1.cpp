@@ -265,7 +265,7 @@ void TForm1::relierSeance()
             [this](int parties) { messageInscription->annoncer(messageAttenteAjoutee(parties)); });
     seance.lireHistorique([this] {
         HistoriqueSaisi saisi;
-        saisi.touche = Memo1->document()->isModified();
+        saisi.touche = m_resultatsEntiers && Memo1->document()->isModified();
         if (saisi.touche && historiqueSaisi())
             saisi.lignes = lignesMemo(Memo1);
         return saisi;
@@ -792,7 +792,7 @@ void TForm1::chargeinfos()
 
 void TForm1::chargerJoueur(const QString& nom)
 {
-    Memo1->clear();
+    viderResultats();
     BitBtn1->setEnabled(false);
     // The registration line was for whoever registered; a pupil loaded has her own line.
     messageInscription->hide();
@@ -804,15 +804,30 @@ void TForm1::chargerJoueur(const QString& nom)
         montrerRetenu(nom, occupe.detenteur());
         return;
     }
-    montrerHistorique(seance.joueur().fiche().historique);
+    montrerHistorique(seance.joueur().fiche());
     BitBtn1->setEnabled(true);
     setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
 }
 
-void TForm1::montrerHistorique(const QStringList& historique)
+void TForm1::montrerHistorique(const Fiche& fiche)
 {
-    Memo1->setPlainText(texteResultats(historique));
+    const Apercu apercu = apercuHistorique(fiche, kLignesMontrees, kColonnesMontrees);
+    m_resultatsEntiers = apercu.entier();
+    Memo1->setPlainText(m_resultatsEntiers
+                            ? texteResultats(apercu.lignes)
+                            : texteResultatsCoupe(apercu.lignes, apercu.cachees, apercu.coupees));
+    // Only a whole history can be edited here: what is left out or cut would come back so.
+    Memo1->setReadOnly(!m_resultatsEntiers);
+    if (!m_resultatsEntiers)
+        Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->document()->setModified(false);
+}
+
+void TForm1::viderResultats()
+{
+    Memo1->clear();
+    Memo1->setReadOnly(false);
+    m_resultatsEntiers = true;
 }
 
 void TForm1::ajouterAuMemo(const QString& ligne)
@@ -821,7 +836,7 @@ void TForm1::ajouterAuMemo(const QString& ligne)
     // whole box again; a history of one empty line shows as an empty box, yet has a line.
     QTextCursor curseur(Memo1->document());
     curseur.movePosition(QTextCursor::End);
-    if (seance.joueur().fiche().historique.size() > 1)
+    if (seance.joueur().fiche().nombreDeLignes() > 1)
         curseur.insertBlock();
     curseur.insertText(ligne);
     // The recorded line is the file's now: it cannot be undone from the box.
@@ -831,8 +846,8 @@ void TForm1::ajouterAuMemo(const QString& ligne)
 
 bool TForm1::historiqueSaisi() const
 {
-    return Memo1->document()->isModified() &&
-           Memo1->toPlainText() != texteAffiche(seance.joueur().fiche().historique);
+    return m_resultatsEntiers && Memo1->document()->isModified() &&
+           Memo1->toPlainText() != texteAffiche(seance.joueur().fiche().historique());
 }
 
 void TForm1::enregistrer(const QString& nom, const QString& ligne, bool promotion)
@@ -842,9 +857,11 @@ void TForm1::enregistrer(const QString& nom, const QString& ligne, bool promotio
 
 void TForm1::montrerEnregistrement(const Enregistrement& fait, const QString& ligne, bool touche)
 {
-    // The box shows the file: the new line only, unless the file or the box was changed.
-    if (fait.relue || touche)
-        montrerHistorique(fait.fiche.historique);
+    // The box shows the file: the new line only, unless the file or the box was changed, or
+    // the box cannot show it whole.
+    if (fait.relue || touche || !m_resultatsEntiers ||
+        fait.fiche.nombreDeLignes() > kLignesMontrees || ligne.size() > kColonnesMontrees)
+        montrerHistorique(fait.fiche);
     else
         ajouterAuMemo(ligne);
     BitBtn1->setEnabled(true);

@@ -124,7 +124,9 @@ private:
     // The roster as the folder lists it now, the text typed kept; and the class folder's state.
     void rafraichirListe();
     void montrerEtatDossier();
-    void montrerHistorique(const QStringList& historique);
+    // What the results box can show of `fiche`'s history (ui/resultats.h).
+    void montrerHistorique(const Fiche& fiche);
+    void viderResultats();
     void ajouterAuMemo(const QString& ligne);
     bool historiqueSaisi() const;
     // What the commands of a game leave disabled while they record it, and give back when the
@@ -158,6 +160,8 @@ private:
     QTimer* m_retenu = nullptr;     // polls a pupil another seat holds
     QString m_nomRetenu;
     bool m_dossierAbsent = false;
+    // The results box shows the whole history: only then is an edit there recorded.
+    bool m_resultatsEntiers = true;
     // The roster text last loaded by the pupil's typing; forgotten whenever the entry panel
     // comes back, so that picking the same name there loads it again.
     QString m_saisieChargee;

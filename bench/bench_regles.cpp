@@ -110,7 +110,7 @@ void BM_LireFiche(benchmark::State& etat)
     const Fiche1 f(static_cast<int>(etat.range(0)));
     for (auto _ : etat) {
         const Fiche fiche = lireFiche(f.dossier(), QStringLiteral("Ana"));
-        benchmark::DoNotOptimize(fiche.historique.constData());
+        benchmark::DoNotOptimize(fiche.historiqueBrut.constData());
     }
     parLigne(etat);
 }

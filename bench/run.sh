@@ -13,7 +13,7 @@ installer_bench
 BUILD="$RACINE/build/bench"
 configurer "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCOMPLEMENTS_TESTS=OFF
 cmake --build "$BUILD" -j 2 --target complements floor minimal chrono-fenetre \
-    chrono-touches bench_regles bench_fenetre
+    chrono-touches bench_regles bench_fenetre bench_fiches
 
 export LC_ALL=fr_FR.UTF-8 LANG=fr_FR.UTF-8
 echo "== The rules"
@@ -23,6 +23,9 @@ echo "== The window, offscreen"
 # would be zoomed to fit at every build.
 QT_QPA_PLATFORM="offscreen:configfile=$RACINE/tests/offscreen/ecran-1280x1024.json" \
     "$BUILD/bench/bench_fenetre"
+echo "== Files that must not freeze a seat"
+QT_QPA_PLATFORM="offscreen:configfile=$RACINE/tests/offscreen/ecran-1280x1024.json" \
+    "$BUILD/bench/bench_fiches"
 echo "== Start-up, memory and idle cost, against the floor and the minimal program"
 "$RACINE/bench/startup.sh" "$@" "$BUILD"
 echo "== Keys timed from outside, against the floor"

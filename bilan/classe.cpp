@@ -243,7 +243,8 @@ Classe lireClasse(const QString& dossier, const QLocale& locale)
         struct stat etat {};
         eleve.gelee = ::fstatat(liste.fd(), fichier.constData(), &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
                       (etat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-        for (const QString& ligne : std::as_const(fiche.historique)) {
+        const QStringList lignes = fiche.historique();
+        for (const QString& ligne : lignes) {
             std::optional<LigneResultat> resultat = analyserLigneResultat(ligne);
             if (!resultat)
                 continue;

@@ -120,7 +120,7 @@ void routeFiche(const QByteArray& contenu, mode_t mode)
     }
     exiger(lue.has_value() == enMemoire.has_value(), "le fichier se lit comme la mémoire");
     if (lue)
-        exiger(lue->niveau == enMemoire->niveau && lue->historique == enMemoire->historique,
+        exiger(lue->niveau == enMemoire->niveau && lue->historique() == enMemoire->historique(),
                "le fichier se lit comme la mémoire");
 
     exiger(echoue([&] { creerFiche(g_dossier, kNom, QStringLiteral("1")); }),
@@ -131,10 +131,10 @@ void routeFiche(const QByteArray& contenu, mode_t mode)
         enregistrerPartie(g_dossier, kNom, *lue, lue->niveau, false, nullptr, kLigne, kQuand);
         const Fiche relue = lireFiche(g_dossier, kNom);
         exiger(relue.niveau == lue->niveau, "le niveau réécrit se relit");
-        const qsizetype n = lue->historique.size();
-        exiger(relue.historique.size() == n + 1, "une ligne de plus dans l'historique");
-        exiger(relue.historique.first(n) == lue->historique, "l'historique réécrit se relit");
-        exiger(relue.historique.last() == kLigne, "la nouvelle ligne se relit");
+        const qsizetype n = lue->historique().size();
+        exiger(relue.historique().size() == n + 1, "une ligne de plus dans l'historique");
+        exiger(relue.historique().first(n) == lue->historique(), "l'historique réécrit se relit");
+        exiger(relue.historique().last() == kLigne, "la nouvelle ligne se relit");
         struct stat etat {};
         exiger(::stat(chemin.constData(), &etat) == 0 && (etat.st_mode & 07777) == mode,
                "la réécriture garde les droits du fichier");
@@ -171,7 +171,7 @@ void routePartie(const QByteArray& charge, const QByteArray& actuel, uint8_t cho
     const int niveau = 1 + (choix & 7);
     const bool promotion = choix & 8;
     const bool tape = choix & 0x10;
-    QStringList saisi = chargee->historique;
+    QStringList saisi = chargee->historique();
     if (choix & 0x20)
         saisi.prepend(QStringLiteral("Une ligne tapée\u00A0dans la boîte"));
     else if (!saisi.isEmpty())
@@ -206,8 +206,8 @@ void routePartie(const QByteArray& charge, const QByteArray& actuel, uint8_t cho
             !relue ? niveau : (promotion ? std::max(disque->niveau, niveau) : disque->niveau);
         exiger(relu.niveau == niveauAttendu && fait->fiche.niveau == niveauAttendu,
                "le niveau enregistré");
-        const QStringList avant = relue ? disque->historique : tape ? saisi : chargee->historique;
-        exiger(relu.historique == avant + QStringList{kLigne}, "l'historique enregistré");
+        const QStringList avant = relue ? disque->historique() : tape ? saisi : chargee->historique();
+        exiger(relu.historique() == avant + QStringList{kLigne}, "l'historique enregistré");
         if (!relue && !tape)
             exiger(ecrit.endsWith(chargee->historiqueBrut + kLigne.toUtf8() + "\r\n"),
                    "l'historique repart octet pour octet");
@@ -281,7 +281,7 @@ void routeNom(const QString& nom)
             enregistrerPartie(g_dossier, nom, inscrite, 2, false, nullptr, kLigne, kQuand);
             const Fiche relue = lireFiche(g_dossier, nom);
             exiger(relue.niveau == 2, "la fiche réécrite se relit");
-            exiger(relue.historique == inscrite.historique + QStringList{kLigne},
+            exiger(relue.historique() == inscrite.historique() + QStringList{kLigne},
                    "l'historique réécrit se relit");
             const QList<QByteArray> apres = entrees(g_dossierNatif);
             exiger(apres.size() == avant.size() + 1 && apres.contains(composante),

@@ -34,7 +34,7 @@ void allerRetour(const QByteArray& contenu, const Fiche& fiche)
     const QByteArray& brut = fiche.historiqueBrut;
     exiger(brut.isValidUtf8(), "l'historique s'écrit en UTF-8");
     exiger(brut.isEmpty() || finsCrLf(brut), "chaque ligne écrite finit par CR LF");
-    exiger(decouperLignes(brut) == fiche.historique, "l'historique écrit se relit tel quel");
+    exiger(decouperLignes(brut) == fiche.historique(), "l'historique écrit se relit tel quel");
     if (contenu.isValidUtf8() && finsCrLf(contenu))
         exiger(contenu.endsWith(brut), "les lignes UTF-8 se réécrivent octet pour octet");
 }
@@ -65,10 +65,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
         return 0;
     }
     exiger(lignes.size() >= 2, "un niveau lu vient de la ligne 2");
-    exiger(fiche->historique.size() == lignes.size() - 2, "l'historique est la suite des lignes");
+    exiger(fiche->historique().size() == lignes.size() - 2, "l'historique est la suite des lignes");
     bool ok = false;
     exiger(lignes.at(1).toInt(&ok, 10) == fiche->niveau && ok, "le niveau est celui de la ligne 2");
-    exiger(fiche->historique == lignes.mid(2), "l'historique est la suite des lignes");
+    exiger(fiche->historique() == lignes.mid(2), "l'historique est la suite des lignes");
     allerRetour(contenu, *fiche);
+    // What a box shows: the latest lines, each the start of its own line, cut ones noted.
+    const QStringList historique = fiche->historique();
+    const Apercu apercu = apercuHistorique(*fiche, 3, 5);
+    exiger(apercu.cachees + apercu.lignes.size() == historique.size(),
+           "l'aperçu finit l'historique");
+    for (qsizetype i = 0; i < apercu.lignes.size(); ++i) {
+        const QString& entiere = historique.at(apercu.cachees + i);
+        exiger(entiere.startsWith(apercu.lignes.at(i)) && apercu.lignes.at(i).size() <= 5,
+               "une ligne de l'aperçu est le début de la sienne");
+        exiger(apercu.coupees.contains(i) == (apercu.lignes.at(i) != entiere),
+               "une ligne coupée est dite coupée");
+    }
     return 0;
 }

@@ -1,6 +1,16 @@
 #include "players/ecrituredurable.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <climits>
 
 #include <atomic>
 #include <cerrno>
@@ -102,27 +112,79 @@ int ouvrirSiAMoi(int racine, const QByteArray& nom, Descripteur& ecriture)
     return 0;
 }
 
-// Another account took this account's usual name: a folder with a random name beside it, the
-// one made on an earlier run when there is one.
-int ouvrirDeSecours(int racine, Descripteur& ecriture, QByteArray& nom)
+// The name of this account's fallback writing folder in the data folder open as `racine` is
+// kept where only this account writes: in its own local data, one small file per data folder,
+// named after the folder's path, and in memory for this run. The data folder is never listed
+// for it: another account may fill it with names like this one's, each costing a look.
+QMutex g_verrouSecours;
+QHash<QByteArray, QByteArray> g_secoursRetenus;
+
+QByteArray cleDuDossier(int racine)
+{
+    QByteArray chemin(PATH_MAX, '\0');
+    const QByteArray lien = "/proc/self/fd/" + QByteArray::number(racine);
+    const ssize_t n = ::readlink(lien.constData(), chemin.data(), static_cast<size_t>(PATH_MAX));
+    if (n > 0 && n < PATH_MAX) {
+        chemin.truncate(n);
+    } else {
+        struct stat etat {};
+        if (::fstat(racine, &etat) != 0)
+            return {};
+        chemin = QByteArray::number(quint64(etat.st_dev)) + ':' +
+                 QByteArray::number(quint64(etat.st_ino));
+    }
+    return QCryptographicHash::hash(chemin, QCryptographicHash::Sha256).toHex().left(32);
+}
+
+QString fichierDeSecours(const QByteArray& cle)
+{
+    const QString local = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    if (local.isEmpty() || cle.isEmpty())
+        return {};
+    return local + QStringLiteral("/ecriture-de-secours/") + QString::fromLatin1(cle);
+}
+
+// A name this account could have made: its usual name, "-" and hexadecimal digits.
+bool nomDeSecoursValide(const QByteArray& nom)
 {
     const QByteArray prefixe = nomEcriturePersonnel() + '-';
-    const int liste = ::openat(racine, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (liste >= 0) {
-        if (DIR* flux = ::fdopendir(liste)) {
-            while (const dirent* entree = ::readdir(flux)) {
-                const QByteArray candidat(entree->d_name);
-                if (candidat.startsWith(prefixe) && ouvrirSiAMoi(racine, candidat, ecriture) == 0) {
-                    nom = candidat;
-                    ::closedir(flux);
-                    return 0;
-                }
-            }
-            ::closedir(flux);
-        } else {
-            ::close(liste);
-        }
+    if (!nom.startsWith(prefixe) || nom.size() == prefixe.size() ||
+        nom.size() > prefixe.size() + 16)
+        return false;
+    return std::all_of(nom.begin() + prefixe.size(), nom.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+void retenirSecours(int racine, const QByteArray& nom)
+{
+    const QByteArray cle = cleDuDossier(racine);
+    if (cle.isEmpty())
+        return;
+    {
+        const QMutexLocker verrou(&g_verrouSecours);
+        g_secoursRetenus.insert(cle, nom);
     }
+    // Best effort: without it the next run makes a new folder, and remembers that one.
+    const QString fichier = fichierDeSecours(cle);
+    if (fichier.isEmpty() || !QDir().mkpath(QFileInfo(fichier).path()))
+        return;
+    QSaveFile sortie(fichier);
+    if (sortie.open(QIODevice::WriteOnly)) {
+        sortie.write(nom);
+        sortie.commit();
+    }
+}
+
+// Another account took this account's usual name: a folder with a random name beside it, the
+// one remembered from an earlier write when it is still there and this account's.
+int ouvrirDeSecours(int racine, Descripteur& ecriture, QByteArray& nom)
+{
+    const QByteArray retenu = ecritureDeSecoursRetenue(racine);
+    if (!retenu.isEmpty() && ouvrirSiAMoi(racine, retenu, ecriture) == 0) {
+        nom = retenu;
+        return 0;
+    }
+    const QByteArray prefixe = nomEcriturePersonnel() + '-';
     int code = EEXIST;
     for (int essai = 0; essai < 20 && code != 0; ++essai) {
         const QByteArray candidat =
@@ -134,8 +196,10 @@ int ouvrirDeSecours(int racine, Descripteur& ecriture, QByteArray& nom)
             continue;
         }
         code = ouvrirSiAMoi(racine, candidat, ecriture);
-        if (code == 0)
+        if (code == 0) {
             nom = candidat;
+            retenirSecours(racine, candidat);
+        }
     }
     return code;
 }
@@ -282,6 +346,24 @@ QByteArray nomEcriturePersonnel()
     return QByteArray(kDossierEcriture) + '-' + QByteArray::number(::geteuid());
 }
 
+QByteArray ecritureDeSecoursRetenue(int racine)
+{
+    const QByteArray cle = cleDuDossier(racine);
+    if (cle.isEmpty())
+        return {};
+    {
+        const QMutexLocker verrou(&g_verrouSecours);
+        if (const auto retenu = g_secoursRetenus.constFind(cle); retenu != g_secoursRetenus.cend())
+            return *retenu;
+    }
+    // This account's own file, yet checked like any outside input: a short name of ours.
+    QFile fichier(fichierDeSecours(cle));
+    if (fichier.fileName().isEmpty() || !fichier.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray nom = fichier.read(64).trimmed();
+    return nomDeSecoursValide(nom) ? nom : QByteArray();
+}
+
 int ouvrirEcriture(int racine, Descripteur& ecriture, QByteArray& nom)
 {
     const int cree = creerDossierDans(racine, kDossierEcriture, true);
@@ -319,14 +401,17 @@ int dossierEcriture(const QByteArray& dossier, QByteArray& chemin)
 int remplacerDans(int racine, int parent, const QByteArray& nom, const QByteArray& octets,
                   const std::function<int()>& avantRenommage)
 {
-    // Keep the permissions the pupil's file had.
+    // Keep the permissions the pupil's file had, as far as a file of ours may have them: the
+    // file may be another account's copy, and what it sets is not this account's to grant.
+    // Only read and write are taken over, and write for others only where the folder grants it
+    // to a new file.
     struct stat ancien {};
-    mode_t mode = 0;
+    struct stat dossier {};
+    const mode_t herite = ::fstat(parent, &dossier) == 0 ? modeHerite(dossier.st_mode, false) : 0;
+    mode_t mode = herite;
     if (::fstatat(parent, nom.constData(), &ancien, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISREG(ancien.st_mode))
-        mode = ancien.st_mode & 07777;
-    else if (::fstat(parent, &ancien) == 0)
-        mode = modeHerite(ancien.st_mode, false);
+        mode = ancien.st_mode & 0666 & ~(S_IWOTH & ~herite);
     FichierProvisoire provisoire;
     if (const int code = ecrireProvisoire(racine, provisoire, octets, mode))
         return code;

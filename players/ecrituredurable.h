@@ -25,7 +25,8 @@
 // It is shared by the accounts that can write the data folder. An account that cannot write
 // there, or cannot trust it (another account's, where that account could swap the files being
 // written), writes in a folder of its own beside it: kDossierEcriture, "-" and its user number,
-// or, when another account took that name, the same followed by "-" and a random number.
+// or, when another account took that name, the same followed by "-" and a random number, which
+// this account remembers in its own local data (QStandardPaths::AppLocalDataLocation).
 inline constexpr const char* kDossierEcriture = ".ecriture";
 
 // Creates the hidden folder `chemin` (its parent reached by its path) shared like the folder it
@@ -41,6 +42,10 @@ int creerDossierCommeParent(const QByteArray& chemin);
 
 // The name of this account's own writing folder.
 QByteArray nomEcriturePersonnel();
+
+// The name of this account's fallback writing folder in the data folder open as `racine`, as
+// this account remembers it (empty when none): the data folder is never listed to find it.
+QByteArray ecritureDeSecoursRetenue(int racine);
 
 // Opens the writing folder of the data folder open as `racine`, creating it when missing: the
 // shared one when it is a real folder this account may write and trust, else this account's own.

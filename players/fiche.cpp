@@ -78,10 +78,10 @@ QString depuisWindows1252(QByteArrayView octets)
 
 // Calls `f` with the bytes of each line, its end left out: CR LF, LF and CR each end a line,
 // and a last line without an end still counts.
-template <typename F> void parcourirLignes(const QByteArray& contenu, F&& f)
+template <typename F> void parcourirLignes(QByteArrayView contenu, F&& f)
 {
-    const char* const fin = contenu.constEnd();
-    const char* debut = contenu.constBegin();
+    const char* const fin = contenu.data() + contenu.size();
+    const char* debut = contenu.data();
     for (const char* p = debut; p != fin; ++p) {
         if (*p != '\r' && *p != '\n')
             continue;
@@ -92,6 +92,23 @@ template <typename F> void parcourirLignes(const QByteArray& contenu, F&& f)
     }
     if (debut != fin)
         f(QByteArrayView(debut, fin));
+}
+
+// Every line of `octets` (holding `fins` LF) ends with CR LF, the last one too: each LF
+// follows a CR, and there are as many of each.
+bool finsCrLf(QByteArrayView octets, qsizetype fins)
+{
+    if (octets.isEmpty())
+        return true;
+    if (!octets.endsWith("\r\n") || octets.count('\r') != fins)
+        return false;
+    char avant = '\0';
+    for (const char c : octets) {
+        if (c == '\n' && avant != '\r')
+            return false;
+        avant = c;
+    }
+    return true;
 }
 
 struct Octets {
@@ -235,30 +252,41 @@ QStringList decouperLignes(const QByteArray& contenu)
 
 Fiche analyserFiche(const QString& nom, const QByteArray& contenu)
 {
-    Decodeur decoder;
     Fiche fiche;
     fiche.octets = contenu;
-    QString texteNiveau;
-    fiche.historique.reserve(contenu.count('\n') + 1);
-    int numero = 0;
-    parcourirLignes(contenu, [&](QByteArrayView octets) {
-        ++numero;
-        if (numero == 1)
-            return;
-        bool utf8 = true;
-        QString ligne = decoder(octets, utf8);
-        if (numero == 2) {
-            texteNiveau = std::move(ligne);
-            return;
-        }
-        if (utf8) {
-            fiche.historiqueBrut += octets;
-            fiche.historiqueBrut += "\r\n";
-        } else {
-            fiche.historiqueBrut += ligneFichier(ligne);
-        }
-        fiche.historique.append(std::move(ligne));
-    });
+    // The marker and the level line; the history starts after them.
+    qsizetype debut = 0;
+    QByteArrayView octetsNiveau;
+    for (int numero = 1; numero <= 2 && debut < contenu.size(); ++numero) {
+        qsizetype fin = debut;
+        while (fin < contenu.size() && contenu[fin] != '\r' && contenu[fin] != '\n')
+            ++fin;
+        if (numero == 2)
+            octetsNiveau = QByteArrayView(contenu).sliced(debut, fin - debut);
+        if (fin < contenu.size())
+            fin += contenu[fin] == '\r' && fin + 1 < contenu.size() && contenu[fin + 1] == '\n' ? 2
+                                                                                                : 1;
+        debut = fin;
+    }
+    const QByteArrayView reste = QByteArrayView(contenu).sliced(debut);
+    // A file written here: the history goes back as it is, in one copy.
+    const qsizetype fins = reste.count('\n');
+    if (finsCrLf(reste, fins) && reste.isValidUtf8()) {
+        fiche.historiqueBrut = reste.toByteArray();
+    } else {
+        Decodeur decoder;
+        fiche.historiqueBrut.reserve(reste.size() + fins + 2);
+        parcourirLignes(reste, [&](QByteArrayView octets) {
+            if (octets.isValidUtf8()) {
+                fiche.historiqueBrut += octets;
+                fiche.historiqueBrut += "\r\n";
+            } else {
+                fiche.historiqueBrut += ligneFichier(depuisWindows1252(octets));
+            }
+        });
+    }
+    bool utf8 = true;
+    const QString texteNiveau = Decodeur()(octetsNiveau, utf8);
     bool ok = false;
     fiche.niveau = texteNiveau.toInt(&ok, 10);
     if (!ok)
@@ -267,6 +295,49 @@ Fiche analyserFiche(const QString& nom, const QByteArray& contenu)
                            "« %2 ».")
                 .arg(citation(nom), citation(texteNiveau, kCitationNiveau)));
     return fiche;
+}
+
+QStringList Fiche::historique() const
+{
+    return decouperLignes(historiqueBrut);
+}
+
+Apercu apercuHistorique(const Fiche& fiche, qsizetype maxLignes, qsizetype maxColonnes)
+{
+    const QByteArrayView brut(fiche.historiqueBrut);
+    // Each line ends with CR LF: the latest ones are found from the end, and only they are read.
+    QList<QByteArrayView> dernieres;
+    qsizetype fin = brut.size();
+    while (fin >= 2 && dernieres.size() < maxLignes) {
+        const qsizetype debut = brut.first(fin - 2).lastIndexOf('\n') + 1;
+        dernieres.prepend(brut.sliced(debut, fin - 2 - debut));
+        fin = debut;
+    }
+    Apercu apercu;
+    apercu.cachees = fin > 0 ? brut.first(fin).count('\n') : 0;
+    apercu.lignes.reserve(dernieres.size());
+    Decodeur decoder;
+    bool utf8 = true;
+    for (QByteArrayView ligne : std::as_const(dernieres)) {
+        // A character takes at most 3 bytes for one UTF-16 unit: no more is decoded. The cut
+        // goes back to the start of a character.
+        qsizetype garde = std::min(ligne.size(), 3 * maxColonnes + 3);
+        while (garde < ligne.size() && garde > 0 && (ligne[garde] & 0xC0) == 0x80)
+            --garde;
+        QString texte = decoder(ligne.first(garde), utf8);
+        bool coupee = garde < ligne.size();
+        if (texte.size() > maxColonnes) {
+            qsizetype n = maxColonnes;
+            if (texte.at(n).isLowSurrogate())
+                --n;
+            texte.truncate(n);
+            coupee = true;
+        }
+        if (coupee)
+            apercu.coupees.append(apercu.lignes.size());
+        apercu.lignes.append(std::move(texte));
+    }
+    return apercu;
 }
 
 QString texteAffiche(const QStringList& historique)
@@ -330,22 +401,17 @@ Enregistrement enregistrerParties(const QString& dossier, const QString& nom, co
         if (fait.relue) {
             const Fiche disque = analyserFiche(nom, actuel.contenu);
             nouvelle.niveau = promotion ? std::max(disque.niveau, niveau) : disque.niveau;
-            nouvelle.historique = disque.historique;
             nouvelle.historiqueBrut = disque.historiqueBrut;
         } else if (saisi) {
             nouvelle.niveau = niveau;
-            nouvelle.historique = *saisi;
             for (const QString& l : *saisi)
                 nouvelle.historiqueBrut += ligneFichier(l);
         } else {
             nouvelle.niveau = niveau;
-            nouvelle.historique = chargee.historique;
             nouvelle.historiqueBrut = chargee.historiqueBrut;
         }
-        for (const QString& ligne : lignes) {
-            nouvelle.historique.append(ligne);
+        for (const QString& ligne : lignes)
             nouvelle.historiqueBrut += ligneFichier(ligne);
-        }
         nouvelle.octets = octetsFiche(QByteArray::number(nouvelle.niveau), nouvelle.historiqueBrut);
         // Never write a record that could not be loaded again.
         if (nouvelle.octets.size() > kTailleMax)

@@ -17,12 +17,28 @@
 
 struct Fiche {
     int niveau = 1;
-    QStringList historique; // lines 3 to n
-    QByteArray octets;      // the file as read: tells whether it changed on disk since
+    QByteArray octets; // the file as read: tells whether it changed on disk since
     // Lines 3 to n in UTF-8, each followed by CR LF: what a rewrite puts back when the pupil
     // left the history alone, so that no line comes back changed by its trip through a box.
+    // The history is held only here: a line costs its bytes and no object of its own, so that a
+    // record of millions of empty lines loads in a few times its size.
     QByteArray historiqueBrut;
+
+    // Lines 3 to n as text, decoded at each call: an object per line, for the class report and
+    // the tests; a box takes apercuHistorique.
+    QStringList historique() const;
+    qsizetype nombreDeLignes() const { return historiqueBrut.count('\n'); }
 };
+
+// What a box shows of a history of any size: its latest lines, at most `maxLignes`, each cut
+// after `maxColonnes` characters. It costs the lines shown, and one count of the others.
+struct Apercu {
+    QStringList lignes;       // oldest first
+    qsizetype cachees = 0;    // the older lines left out
+    QList<qsizetype> coupees; // the places in `lignes` of those cut
+    bool entier() const { return cachees == 0 && coupees.isEmpty(); }
+};
+Apercu apercuHistorique(const Fiche& fiche, qsizetype maxLignes, qsizetype maxColonnes);
 
 // What a recorded game wrote.
 struct Enregistrement {

@@ -12,12 +12,16 @@
 
 namespace {
 
-// Regular files only, each removed by its name in the folder opened: never through a link.
-int nettoyer(int racine, const QByteArray& ecriture, std::time_t maintenant,
+// Regular files only, each removed by its name in the folder opened: never through a link. A
+// folder of this account's own (`aMoi`) is cleaned only when it is.
+int nettoyer(int racine, const QByteArray& ecriture, bool aMoi, std::time_t maintenant,
              std::chrono::seconds age)
 {
     Descripteur dossier;
     if (ouvrirDessous(racine, ecriture, O_RDONLY | O_DIRECTORY, dossier) != 0)
+        return 0;
+    struct stat proprietaire {};
+    if (aMoi && (::fstat(dossier.fd(), &proprietaire) != 0 || proprietaire.st_uid != ::geteuid()))
         return 0;
     const int liste = ::openat(dossier.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (liste < 0)
@@ -49,22 +53,13 @@ int nettoyerProvisoires(const QString& dossier, std::time_t maintenant, std::chr
     if (ouvrirRacine(QFile::encodeName(dossier), racine) != 0)
         return 0;
     // In the shared folder only this account's own files can go: the others' are sticky. The
-    // folders of this account's own are every one its name begins.
-    const QByteArray personnel = nomEcriturePersonnel();
-    QList<QByteArray> dossiers{kDossierEcriture, personnel};
-    const int liste = ::openat(racine.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (DIR* flux = liste < 0 ? nullptr : ::fdopendir(liste)) {
-        while (const dirent* entree = ::readdir(flux)) {
-            const QByteArray nom(entree->d_name);
-            if (nom.startsWith(personnel + '-'))
-                dossiers.append(nom);
-        }
-        ::closedir(flux);
-    } else if (liste >= 0) {
-        ::close(liste);
-    }
+    // folders of this account's own are its usual one and the fallback it remembers: the data
+    // folder is not listed for them, since another account may fill it with look-alikes.
+    QList<QByteArray> dossiers{kDossierEcriture, nomEcriturePersonnel()};
+    if (const QByteArray secours = ecritureDeSecoursRetenue(racine.fd()); !secours.isEmpty())
+        dossiers.append(secours);
     int retires = 0;
     for (const QByteArray& ecriture : std::as_const(dossiers))
-        retires += nettoyer(racine.fd(), ecriture, maintenant, age);
+        retires += nettoyer(racine.fd(), ecriture, ecriture != kDossierEcriture, maintenant, age);
     return retires;
 }

@@ -94,7 +94,7 @@ players/fiche.cpp @@ tst_fiche tst_saisies @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK
 players/fiche.cpp @@ tst_fiche tst_bilan @@ return utf8 ? QString(m_utf8(octets)) : depuisWindows1252(octets); @@ return (utf8 || true) ? QString(m_utf8(octets)) : depuisWindows1252(octets);
 players/fiche.cpp @@ tst_fiche @@ ? 0<NL>                               : kFicheChangee; @@ ? 0<NL>                               : 0;
 players/fiche.cpp @@ tst_classe @@ return ligne.toUtf8() + "\r\n"; @@ return ligne.toUtf8() + "\n";
-players/fiche.cpp @@ tst_fiche @@ if (numero == 2) { @@ if (numero == 3) {
+players/fiche.cpp @@ tst_fiche @@ if (numero == 2) @@ if (numero == 3)
 players/ligneresultat.cpp @@ tst_ligneresultat @@ kApresDate = u" -> Niveau "; @@ kApresDate = u" -> niveau ";
 players/ligneresultat.cpp @@ tst_ligneresultat @@ m_reste[i] <= u'9' @@ m_reste[i] <= u'8'
 players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.append(nom);
@@ -237,6 +237,17 @@ bilan/csv.cpp @@ tst_bilan @@ rangee(partie, enAttente); @@ rangee(partie, enreg
 players/attente.cpp @@ tst_bilan @@ if (!entiere || tab < 0 || @@ if (tab < 0 ||
 players/attente.cpp @@ tst_bilan @@ if (!nom || (*nom != fichier && @@ if (!nom || (false &&
 players/attente.cpp @@ tst_bilan @@ ouvrirDessous(donnees.fd(), kDossierAttente, O_RDONLY | O_DIRECTORY, journaux) @@ (journaux.reprendre(::openat(donnees.fd(), kDossierAttente, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), journaux.valide() ? 0 : errno)
+players/fiche.cpp @@ tst_classe @@ while (fin >= 2 && dernieres.size() < maxLignes) { @@ while (fin >= 2 && dernieres.size() <= maxLignes) {
+players/fiche.cpp @@ tst_classe tst_saisies @@ if (texte.size() > maxColonnes) { @@ if (false) {
+players/fiche.cpp @@ tst_fiche @@ if (finsCrLf(reste, fins) && reste.isValidUtf8()) { @@ if ((finsCrLf(reste, fins) || true) && reste.isValidUtf8()) {
+ui/resultats.cpp @@ tst_classe tst_saisies @@ lignes[i] += signeLigneCoupee(); @@ lignes[i] += QString();
+app/tform1.cpp @@ tst_classe @@ Memo1->setReadOnly(!m_resultatsEntiers);<NL>    if (!m_resultatsEntiers)<NL>        Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard); @@ Memo1->setReadOnly(false);
+app/signaux.cpp @@ tst_signaux @@ g_signal = numero;<NL>        ::alarm(g_reponse); @@ g_signal = numero;
+players/ecrituredurable.cpp @@ tst_partage @@ mode = ancien.st_mode & 0666 & ~(S_IWOTH & ~herite); @@ mode = ancien.st_mode & 07777;
+players/ecrituredurable.cpp @@ tst_partage @@ ancien.st_mode & 0666 & ~(S_IWOTH & ~herite) @@ ancien.st_mode & 0666
+players/ecrituredurable.cpp @@ tst_comptes @@ if (!retenu.isEmpty() && ouvrirSiAMoi(racine, retenu, ecriture) == 0) { @@ if (false) {
+players/menage.cpp @@ tst_menage @@ dossiers.append(secours); @@ dossiers.append(QByteArray("x"));
+players/menage.cpp @@ tst_menage @@ proprietaire.st_uid != ::geteuid() @@ false
 """
 
 def lancer(commande):

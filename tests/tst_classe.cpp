@@ -38,14 +38,14 @@ void relirePuisPrendre(TForm1* f, const QString& nom)
 QString rechargement(const QString& nom)
 {
     QPlainTextEdit memo;
-    memo.setPlainText(lireFiche(kDossierEleves, nom).historique.join(QLatin1Char('\n')));
+    memo.setPlainText(lireFiche(kDossierEleves, nom).historique().join(QLatin1Char('\n')));
     return memo.document()->toRawText();
 }
 
 int nombreDeBlocs(const QString& nom)
 {
     QPlainTextEdit memo;
-    memo.setPlainText(lireFiche(kDossierEleves, nom).historique.join(QLatin1Char('\n')));
+    memo.setPlainText(lireFiche(kDossierEleves, nom).historique().join(QLatin1Char('\n')));
     return memo.document()->blockCount();
 }
 
@@ -80,6 +80,8 @@ private slots:
     void sosieRetapeGardeLaBoiteExacte();
     void historiqueLongDansLaBoite();
     void historiqueLongDessineCommeLigneALigne();
+    void ficheEnormeMontreeEnPartie_data();
+    void ficheEnormeMontreeEnPartie();
     void windows1252Record();
     void ficheEnLectureSeule_data();
     void ficheEnLectureSeule();
@@ -436,7 +438,7 @@ void TestClasse::historiqueTapeCommeLeFichier()
     }
     QVERIFY(w.f->Memo1->document()->isModified());
     partie(w.f, *w.etat, 1);
-    const QStringList historique = lireFiche(kDossierEleves, QStringLiteral("Ana")).historique;
+    const QStringList historique = lireFiche(kDossierEleves, QStringLiteral("Ana")).historique();
     if (tape.isEmpty()) // nothing was changed in the end: the no-break space stays
         QCOMPARE(historique.value(1), QStringLiteral("déjà\u00A0là"));
     else
@@ -486,7 +488,7 @@ void TestClasse::historiqueLongDansLaBoite()
     Fenetre w({{QStringLiteral("Ana"), fiche(1, lignes)}});
     w.choisir(QStringLiteral("Ana"));
     QCOMPARE(w.f->Memo1->toPlainText(),
-             texteAffiche(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique));
+             texteAffiche(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique()));
     QVERIFY(w.f->Memo1->document()->blockCount() < lignes.size() / 4);
     // Looked at, not edited: every line goes back byte for byte, and the box stays the file.
     w.f->Memo1->setFocus();
@@ -494,7 +496,7 @@ void TestClasse::historiqueLongDansLaBoite()
     const QByteArray attendu = fiche(1, lignes + QList<QByteArray>{ligne(1, 20, 59, 1)});
     QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), attendu);
     QCOMPARE(w.f->Memo1->toPlainText(),
-             texteAffiche(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique));
+             texteAffiche(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique()));
     // A line typed into the long box is written as typed, the others as the box gives them.
     const QString texte = w.f->Memo1->toPlainText();
     qsizetype debut = 0;
@@ -508,7 +510,7 @@ void TestClasse::historiqueLongDansLaBoite()
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.marquer(2);
     w.finirPartie();
-    const QStringList ecrit = lireFiche(kDossierEleves, QStringLiteral("Ana")).historique;
+    const QStringList ecrit = lireFiche(kDossierEleves, QStringLiteral("Ana")).historique();
     QCOMPARE(ecrit.size(), lignes.size() + 4); // the separators of lines 7 and 29 split them
     QVERIFY(ecrit.at(100).startsWith(QStringLiteral("tapé ")));
     QCOMPARE(ecrit.at(33), QStringLiteral("e f"));
@@ -529,6 +531,51 @@ void TestClasse::historiqueLongDessineCommeLigneALigne()
     memo->setPlainText(texteResultats(historique, 0));
     QVERIFY(memo->document()->blockCount() < historique.size() / 4);
     QCOMPARE(memo->grab().toImage(), ligneALigne);
+}
+
+void TestClasse::ficheEnormeMontreeEnPartie_data()
+{
+    QTest::addColumn<QByteArray>("suite"); // what follows the header line
+    QTest::addColumn<QString>("boite");    // what the results box shows
+    const QByteArray tete = fiche(1);
+    // One line of a megabyte, in characters of two bytes: the box shows its start.
+    const QString e(500000, u'é');
+    QTest::newRow("one line of 1 MB")
+        << e.toUtf8() + "\r\n"
+        << QStringLiteral("Tes résultats :\n") + e.left(kColonnesMontrees) + signeLigneCoupee();
+    // Ten megabytes of empty lines: the latest ones, and how many more the record keeps.
+    const qsizetype vides = (10'000'000 - tete.size()) / 2;
+    QTest::newRow("10 MB of empty lines")
+        << QByteArray(vides * 2, '\n').replace("\n\n", "\r\n")
+        << signeLignesCachees(1 + vides - kLignesMontrees) + QString(kLignesMontrees, u'\n');
+}
+
+// The roster box loads a record at the first key typed: a huge one fills the results box only
+// in part, at once, and a game then adds its line after every byte the record had.
+void TestClasse::ficheEnormeMontreeEnPartie()
+{
+    QFETCH(QByteArray, suite);
+    QFETCH(QString, boite);
+    const QByteArray avant = fiche(1) + suite;
+    Fenetre w({{QStringLiteral("L"), avant}, {QStringLiteral("Lea"), fiche(2)}});
+    w.choisir(QStringLiteral("Lea"));
+    QCOMPARE(w.etat->niveau, 2);
+    w.choisir(QStringLiteral("L"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    QCOMPARE(w.f->Memo1->toPlainText(), boite);
+    // Only read there: what it leaves out or cuts would come back so.
+    QVERIFY(w.f->Memo1->isReadOnly());
+    w.f->Memo1->setFocus();
+    QTest::keyClicks(w.f->Memo1, QStringLiteral("tape"));
+    QCOMPARE(w.f->Memo1->toPlainText(), boite);
+    partie(w.f, *w.etat, 1);
+    QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("C'est fini pour cette fois.")});
+    QCOMPARE(Fenetre::lire(QStringLiteral("L")), avant + ligne(1, 20, 59, 1) + "\r\n");
+    QVERIFY(w.f->Memo1->toPlainText().endsWith(ligneDesTests(1, 20, 59, 1)));
+    QVERIFY(w.f->Memo1->isReadOnly());
+    // A whole history again is a box the teacher can edit.
+    w.choisir(QStringLiteral("Lea"));
+    QVERIFY(!w.f->Memo1->isReadOnly());
 }
 
 void TestClasse::windows1252Record()
@@ -872,14 +919,14 @@ void TestClasse::sauvegardesDesDixDernieresVersions()
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.marquer(1);
     w.finirPartie();
-    QCOMPARE(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique.size(), 2);
+    QCOMPARE(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique().size(), 2);
     const QString derniere = ici + sauvegardes(kDossierEleves, QStringLiteral("Ana")).last();
     QCOMPARE(lireOctets(derniere).count("\r\n"), 15);
     QVERIFY(QFile::remove(Fenetre::chemin(QStringLiteral("Ana"))));
     QVERIFY(QFile::copy(derniere, Fenetre::chemin(QStringLiteral("Ana"))));
     QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton);
     relirePuisPrendre(w.f, QStringLiteral("Ana"));
-    QCOMPARE(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique.size(), 13);
+    QCOMPARE(lireFiche(kDossierEleves, QStringLiteral("Ana")).historique().size(), 13);
 }
 
 QTEST_MAIN(TestClasse)

@@ -7,10 +7,12 @@
 #include "ui/annonce.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <cstdio>
 #include <cstring>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,7 @@ private slots:
     void posteDUnAutreCompteTue_data();
     void posteDUnAutreCompteTue();
     void lienAuDessusDesFiches();
+    void sosiesDuSecoursJamaisOuverts();
 
 private:
     void preparerClasse(mode_t mode);
@@ -204,10 +207,10 @@ void TestComptes::deuxComptesDansUnDossier()
     ::umask(masque);
 
     const Fiche ana = lireFiche(m_dossier, QStringLiteral("Ana"));
-    QCOMPARE(ana.historique,
+    QCOMPARE(ana.historique(),
              (QStringList{QStringLiteral("Tes résultats :"), ligneDesTests(1, 20, 59, 3),
                           ligneDesTests(1, 20, 59, 2)}));
-    QCOMPARE(lireFiche(m_dossier, QStringLiteral("Bob")).historique.size(), 3);
+    QCOMPARE(lireFiche(m_dossier, QStringLiteral("Bob")).historique().size(), 3);
     QCOMPARE(listerDossier(m_dossier).joueurs.size(), 2);
     if (cas == QLatin1String("groupe")) {
         QCOMPARE(mode(m_dossier), mode_t(02775));
@@ -266,7 +269,7 @@ void TestComptes::posteDUnAutreCompteTue()
     QVERIFY(repreneur.waitForFinished(60000));
     QCOMPARE(jouer(kCompteA, groupe, QStringLiteral("Ana"), 3), QStringList{kFin});
     ::umask(masque);
-    QCOMPARE(lireFiche(m_dossier, QStringLiteral("Ana")).historique,
+    QCOMPARE(lireFiche(m_dossier, QStringLiteral("Ana")).historique(),
              (QStringList{QStringLiteral("Tes résultats :"), ligneDesTests(1, 20, 59, 1),
                           ligneDesTests(1, 20, 59, 3)}));
     // Never sticky, so that any seat of the class can replace a dead seat's lock.
@@ -305,6 +308,58 @@ void TestComptes::lienAuDessusDesFiches()
     QCOMPARE(QDir(prive + QStringLiteral("/KAVRO"))
                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("Ana")});
+}
+
+// B takes the shared writing folder (closed to A) and A's own one's name, and fills the class
+// folder with look-alikes of A's fallback: A still records, through a fallback of its own that
+// it finds again at the next game, and opens none of B's.
+void TestComptes::sosiesDuSecoursJamaisOuverts()
+{
+    preparerClasse(0777);
+    const QString ecriture = m_dossier + QLatin1String(kDossierEcriture);
+    const QString personnel = ecriture + QStringLiteral("-%1").arg(kCompteA);
+    QStringList sosies;
+    for (int i = 0; i < 300; ++i)
+        sosies << personnel + QStringLiteral("-%1").arg(0x1000 + i, 0, 16);
+    for (const QString& d : QStringList{ecriture, personnel} + sosies) {
+        QVERIFY(QDir().mkpath(d));
+        QCOMPARE(::chown(QFile::encodeName(d).constData(), kCompteB, kCompteB), 0);
+        QCOMPARE(::chmod(QFile::encodeName(d).constData(), 0755), 0);
+    }
+    // Every opening of a look-alike, by anyone, is seen here.
+    const int veille = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    QVERIFY(veille >= 0);
+    const auto fermer = qScopeGuard([veille] { ::close(veille); });
+    for (const QString& d : std::as_const(sosies))
+        QVERIFY(::inotify_add_watch(veille, QFile::encodeName(d).constData(), IN_OPEN) >= 0);
+
+    const mode_t masque = ::umask(022);
+    QCOMPARE(jouer(kCompteA, false, QStringLiteral("Ana"), 3), QStringList{kFin});
+    QCOMPARE(jouer(kCompteA, false, QStringLiteral("Ana"), 2), QStringList{kFin});
+    ::umask(masque);
+
+    int ouvertures = 0;
+    alignas(inotify_event) char tampon[16384];
+    for (ssize_t n; (n = ::read(veille, tampon, sizeof tampon)) > 0;) {
+        for (ssize_t i = 0; i < n;) {
+            const auto* evenement = reinterpret_cast<const inotify_event*>(tampon + i);
+            if (evenement->mask & IN_OPEN)
+                ++ouvertures;
+            i += ssize_t(sizeof(inotify_event)) + evenement->len;
+        }
+    }
+    QCOMPARE(ouvertures, 0);
+    QCOMPARE(lireFiche(m_dossier, QStringLiteral("Ana")).historique(),
+             (QStringList{QStringLiteral("Tes résultats :"), ligneDesTests(1, 20, 59, 3),
+                          ligneDesTests(1, 20, 59, 2)}));
+    QStringList siens;
+    for (const QFileInfo& d : QDir(m_dossier).entryInfoList(QDir::Dirs | QDir::Hidden)) {
+        if (d.fileName().startsWith(QFileInfo(personnel).fileName() + u'-') &&
+            d.ownerId() == kCompteA)
+            siens << d.fileName();
+    }
+    QCOMPARE(siens.size(), 1);
+    QCOMPARE(mode(m_dossier + siens.value(0)), mode_t(0700));
 }
 
 int main(int argc, char* argv[])

@@ -75,6 +75,8 @@ private slots:
     void reecritureRateeLaisseLAncien();
     void dossierEcritureOccupeParUnFichier();
     void uneLigneLatin1NeChangePasLesAutres();
+    void finsDeLigneRemisesEnCrLf_data();
+    void finsDeLigneRemisesEnCrLf();
     void ligneAjouteeAvantLeRenommage_data();
     void ligneAjouteeAvantLeRenommage();
     void inscriptionRefusee_data();
@@ -184,7 +186,7 @@ void TestFiche::lecture()
     QVERIFY(ficheExiste(kDossierEleves, "Ana"));
     const Fiche lue = lireFiche(kDossierEleves, "Ana");
     QCOMPARE(lue.niveau, niveau);
-    QCOMPARE(lue.historique, historique);
+    QCOMPARE(lue.historique(), historique);
 }
 
 void TestFiche::niveauIllisible_data()
@@ -236,7 +238,7 @@ void TestFiche::allerRetour()
     enregistrer(kDossierEleves, "Ana", niveau, historique, kLigne);
     const Fiche lue = lireFiche(kDossierEleves, "Ana");
     QCOMPARE(lue.niveau, niveau);
-    QCOMPARE(lue.historique, historique + QStringList{kLigne});
+    QCOMPARE(lue.historique(), historique + QStringList{kLigne});
 }
 
 void TestFiche::octetsEcrits()
@@ -254,7 +256,7 @@ void TestFiche::ligneVideFinaleReecrite()
 {
     QVERIFY(ecrireOctets(fiche("Ana"), "*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n\r\n"));
     const Fiche lue = lireFiche(kDossierEleves, "Ana");
-    enregistrer(kDossierEleves, "Ana", lue.niveau, lue.historique, "y");
+    enregistrer(kDossierEleves, "Ana", lue.niveau, lue.historique(), "y");
     QCOMPARE(lireOctets(fiche("Ana")),
              QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n\r\ny\r\n"));
 }
@@ -264,7 +266,7 @@ void TestFiche::troisParties()
     creerFiche(kDossierEleves, "Ana", "1");
     for (int partie = 1; partie <= 3; ++partie) {
         const Fiche lue = lireFiche(kDossierEleves, "Ana");
-        enregistrer(kDossierEleves, "Ana", lue.niveau + 1, lue.historique,
+        enregistrer(kDossierEleves, "Ana", lue.niveau + 1, lue.historique(),
                     QStringLiteral("partie %1").arg(partie));
     }
     QCOMPARE(decouperLignes(lireOctets(fiche("Ana"))),
@@ -316,7 +318,7 @@ void TestFiche::noms()
         enregistrer(kDossierEleves, nom, 2, {QStringLiteral("Tes résultats :")}, kLigne);
         const Fiche lue = lireFiche(kDossierEleves, nom);
         QCOMPARE(lue.niveau, 2);
-        QCOMPARE(lue.historique, (QStringList{QStringLiteral("Tes résultats :"), kLigne}));
+        QCOMPARE(lue.historique(), (QStringList{QStringLiteral("Tes résultats :"), kLigne}));
     } else {
         QVERIFY(erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, nom, "1"); }));
         QVERIFY(erreurDe<ErreurFichier>([&] { enregistrer(kDossierEleves, nom, 2, {}, kLigne); }));
@@ -376,7 +378,7 @@ void TestFiche::lectureRefuseCeQuiNEstPasUnFichier()
     QVERIFY(ecrireOctets(secret, octetsSecret));
     creerFiche(kDossierEleves, "Ana", "1");
     const Fiche chargee = lireFiche(kDossierEleves, "Ana");
-    enregistrer(kDossierEleves, "Ana", 1, chargee.historique, kLigne);
+    enregistrer(kDossierEleves, "Ana", 1, chargee.historique(), kLigne);
     const Fiche enJeu = lireFiche(kDossierEleves, "Ana");
     QVERIFY(QFile::remove(fiche("Ana")));
     occupant(fiche("Ana"), secret);
@@ -491,6 +493,27 @@ void TestFiche::dossierEcritureOccupeParUnFichier()
 
 // A note typed on an older machine in one line: after one more game every other line is still
 // its own bytes, and only that line is now UTF-8.
+void TestFiche::finsDeLigneRemisesEnCrLf_data()
+{
+    QTest::addColumn<QByteArray>("historique");
+    QTest::newRow("LF") << QByteArray("Tes r\xc3\xa9sultats :\na\nb\n");
+    QTest::newRow("CR") << QByteArray("Tes r\xc3\xa9sultats :\ra\rb\r");
+    QTest::newRow("one LF among CR LF") << QByteArray("Tes r\xc3\xa9sultats :\r\na\nb\r\n");
+    QTest::newRow("one CR among CR LF") << QByteArray("Tes r\xc3\xa9sultats :\r\na\rb\r\n");
+    QTest::newRow("last line without an end") << QByteArray("Tes r\xc3\xa9sultats :\r\na\r\nb");
+}
+
+// Whatever ended the lines of a history written elsewhere, a game writes each back with CR LF.
+void TestFiche::finsDeLigneRemisesEnCrLf()
+{
+    QFETCH(QByteArray, historique);
+    QVERIFY(ecrireOctets(fiche("Ana"), "*_*\r\n1\r\n" + historique));
+    enregistrerPartie(kDossierEleves, "Ana", lireFiche(kDossierEleves, "Ana"), 1, false, nullptr,
+                      kLigne, QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
+    QCOMPARE(lireOctets(fiche("Ana")),
+             "*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\na\r\nb\r\n" + kLigne.toUtf8() + "\r\n");
+}
+
 void TestFiche::uneLigneLatin1NeChangePasLesAutres()
 {
     const QByteArray avant("*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n"
@@ -499,9 +522,9 @@ void TestFiche::uneLigneLatin1NeChangePasLesAutres()
                            "\xef\xbb\xbf\xc3\xa9l\xc3\xa8ve \xe2\x9c\x93\r\n");
     QVERIFY(ecrireOctets(fiche("Ana"), avant));
     const Fiche lue = lireFiche(kDossierEleves, "Ana");
-    QCOMPARE(lue.historique.at(1),
+    QCOMPARE(lue.historique().at(1),
              QStringLiteral("05/03/2009 -> Niveau 2. Nombres 40 à 99 : 8 point(s)."));
-    QCOMPARE(lue.historique.at(2), QStringLiteral("vu par la maîtresse"));
+    QCOMPARE(lue.historique().at(2), QStringLiteral("vu par la maîtresse"));
 
     enregistrerPartie(kDossierEleves, "Ana", lue, 2, false, nullptr, kLigne,
                       QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
@@ -552,13 +575,13 @@ void TestFiche::ligneAjouteeAvantLeRenommage()
     const QStringList entete{QStringLiteral("Tes résultats :")};
     if (enregistree) {
         QVERIFY2(!message, qPrintable(message.value_or(QString())));
-        QCOMPARE(disque.historique, entete + notes + QStringList{kLigne});
+        QCOMPARE(disque.historique(), entete + notes + QStringList{kLigne});
         QCOMPARE(disque.niveau, 2);
     } else {
         QVERIFY2(message, "aucune ErreurFichier");
         QVERIFY2(message->contains(QStringLiteral("points restent en attente")),
                  qPrintable(*message));
-        QCOMPARE(disque.historique, entete + notes);
+        QCOMPARE(disque.historique(), entete + notes);
         QCOMPARE(disque.niveau, 1);
     }
     // The teacher's last line is kept in the newest backup when the game wrote over it.

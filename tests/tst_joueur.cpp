@@ -491,7 +491,7 @@ void TestJoueur::windows1252()
     QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), "*_*\r\n3\r\n" + octets + "\r\n"));
     JoueurCharge joueur(dossier);
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
-    QCOMPARE(joueur.fiche().historique, QStringList{texte});
+    QCOMPARE(joueur.fiche().historique(), QStringList{texte});
     joueur.enregistrer(3, false, nullptr, QStringLiteral("fin"), QDateTime::currentDateTime());
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")),
              "*_*\r\n3\r\n" + texte.toUtf8() + "\r\nfin\r\n");
@@ -726,7 +726,7 @@ void TestJoueur::attenteRattrapee()
     }
     const Fiche fiche = lireFiche(dossier, QStringLiteral("Ana"));
     QCOMPARE(fiche.niveau, niveau);
-    QCOMPARE(fiche.historique.mid(1), toutes);
+    QCOMPARE(fiche.historique().mid(1), toutes);
     QVERIFY(!QFile::exists(dossier + QStringLiteral(".en-attente/Ana")));
 }
 
@@ -817,7 +817,7 @@ void TestJoueur::rattrapageInterrompu()
     JoueurCharge joueur(dossier);
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 1 + ensuite.size());
-    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.mid(1),
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique().mid(1),
              QStringList{kPartie1} + ensuite);
     QVERIFY(!QFile::exists(dossier + QStringLiteral(".en-attente/Ana")));
 }
@@ -845,7 +845,7 @@ void TestJoueur::attenteGeleeEtPartiePareille()
     joueur.oublier();
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 1);
-    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.mid(1),
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique().mid(1),
              (QStringList{kPartie1, kPartie1}));
     QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList());
 }
@@ -893,7 +893,7 @@ void TestJoueur::marqueForgee()
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), ajoutees);
     const QStringList toutes{kPartie1, kPartie2};
-    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.mid(1), toutes.first(ajoutees));
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique().mid(1), toutes.first(ajoutees));
     QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), toutes.mid(ajoutees));
 }
 
@@ -931,7 +931,7 @@ void TestJoueur::attenteDUnNomCoupantLaLigne()
     JoueurCharge joueur(dossier);
     QVERIFY(joueur.charger(nom));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 2);
-    QCOMPARE(lireFiche(dossier, nom).historique.mid(1), (QStringList{kPartie1, kPartie2}));
+    QCOMPARE(lireFiche(dossier, nom).historique().mid(1), (QStringList{kPartie1, kPartie2}));
     QCOMPARE(attenteDe(dossier, nom), QStringList());
 }
 
@@ -974,7 +974,7 @@ void TestJoueur::journalEcritDansUneAutreCasse()
     JoueurCharge joueur(dossier);
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 3);
-    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.mid(1),
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique().mid(1),
              (QStringList{kPartie1, kPartie2, partie3}));
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,7 @@ private slots:
     void vieuxRestesPartentRecentsRestent();
     void lienJamaisSuivi_data();
     void lienJamaisSuivi();
+    void seulLeSecoursRetenuEstNettoye();
 };
 
 namespace {
@@ -92,6 +94,42 @@ void TestMenage::lienJamaisSuivi()
 
     QCOMPARE(nettoyerProvisoires(dossier, std::time(nullptr)), 0);
     QCOMPARE(lireOctets(ailleurs + QStringLiteral("/vieux")), QByteArray("à garder"));
+}
+
+// Another account took this account's writing folder and planted look-alikes of its fallback:
+// only the fallback this account made and remembers is cleaned, found without listing.
+void TestMenage::seulLeSecoursRetenuEstNettoye()
+{
+    if (::geteuid() != 0)
+        QSKIP("il faut être root pour donner un dossier à un autre compte");
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    const QString personnel = dossier + QString::fromLatin1(nomEcriturePersonnel());
+    const QString plante = personnel + QStringLiteral("-1f2e");
+    QVERIFY(QDir().mkpath(plante) && QDir().mkpath(personnel));
+    QVERIFY(ecrireOctets(dossier + QLatin1String(kDossierEcriture), "pas un dossier"));
+    for (const QString& d : {personnel, plante})
+        QCOMPARE(::chown(QFile::encodeName(d).constData(), 61002, 61002), 0);
+    for (const QString& d : {personnel, plante}) {
+        QVERIFY(ecrireOctets(d + QStringLiteral("/123-0-ab"), "*_*\r\n"));
+        vieillir(d + QStringLiteral("/123-0-ab"), 2 * 3600);
+    }
+
+    enregistrer(dossier, QStringLiteral("Ana"), 1, {QStringLiteral("Tes résultats :")},
+                QStringLiteral("ligne"));
+    Descripteur ouvert;
+    QCOMPARE(ouvrirRacine(QFile::encodeName(dossier), ouvert), 0);
+    const QString secours = dossier + QString::fromLatin1(ecritureDeSecoursRetenue(ouvert.fd()));
+    QVERIFY2(secours.startsWith(personnel + u'-') && secours != plante, qPrintable(secours));
+    QCOMPARE(QFileInfo(secours).ownerId(), ::geteuid());
+    QVERIFY(ecrireOctets(secours + QStringLiteral("/124-1-cd"), "*_*\r\n"));
+    vieillir(secours + QStringLiteral("/124-1-cd"), 2 * 3600);
+
+    QCOMPARE(nettoyerProvisoires(dossier, std::time(nullptr)), 1);
+    QVERIFY(!QFileInfo::exists(secours + QStringLiteral("/124-1-cd")));
+    for (const QString& d : {personnel, plante})
+        QCOMPARE(lireOctets(d + QStringLiteral("/123-0-ab")), QByteArray("*_*\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestMenage)

@@ -2,6 +2,7 @@
 // account B (or as the school's IT), then account A plays Ana once in this program run again
 // under A's user number (setpriv), and the row checks what A's game did.
 #include "octets.h"
+#include "players/attente.h"
 #include "players/ecrituredurable.h"
 #include "players/fiche.h"
 #include "players/joueur.h"
@@ -44,7 +45,15 @@ int poste(const QString& dossier, const QString& nom)
             sortie << "pas de fiche" << Qt::endl;
             return 0;
         }
-        joueur.enregistrer(1, false, nullptr, kLigne, QDateTime::currentDateTime());
+        try {
+            joueur.enregistrer(1, false, nullptr, kLigne, QDateTime::currentDateTime());
+        } catch (const Erreur& e) {
+            // As a seat does, the game waits in the journal.
+            sortie << e.message() << Qt::endl;
+            mettreEnAttente(dossier, nom, kLigne);
+            sortie << "en attente" << Qt::endl;
+            return 0;
+        }
         sortie << "ok" << Qt::endl;
     } catch (const Erreur& e) {
         sortie << e.message() << Qt::endl;
@@ -305,6 +314,51 @@ void TestPartage::attaques_data()
             QCOMPARE(modeDe(s.dossier + QStringLiteral("Ana")), mode_t(0664));
             QCOMPARE(modeDe(s.dossier + QLatin1String(kDossierEcriture)), mode_t(03775));
             QCOMPARE(modeDe(s.dossier + QLatin1String(kDossierSauvegardes)), mode_t(03775));
+        });
+
+    // B puts its own copy of Ana in place, with every bit of the mode set: A's game keeps only
+    // what a file of A's may have there (the folder grants the group, not the others, write).
+    ligne(
+        "record replaced by B's copy of mode 6777",
+        [](const Scene& s) {
+            classeDeGroupe(s);
+            fichier(s.dossier + QStringLiteral("Ana"), fiche(1), kCompteB, 06777);
+        },
+        true, QStringLiteral("ok"),
+        [](const Scene& s) {
+            anaEnregistree(s);
+            QCOMPARE(modeDe(s.dossier + QStringLiteral("Ana")), mode_t(0664));
+        });
+
+    // The same for the journal of pending results: Ana's record is frozen, so the game goes
+    // there, over B's copy.
+    ligne(
+        "journal replaced by B's copy of mode 6777",
+        [](const Scene& s) {
+            classeDeGroupe(s);
+            fichier(s.dossier + QStringLiteral("Ana"), fiche(1), 0, 0444);
+            dossier(s.dossier + QLatin1String(kDossierAttente), kCompteB, 02775);
+            fichier(s.dossier + QStringLiteral(".en-attente/Ana"), QByteArray(), kCompteB, 06777);
+        },
+        true, QStringLiteral("en attente"),
+        [](const Scene& s) {
+            const QString journal = s.dossier + QStringLiteral(".en-attente/Ana");
+            QVERIFY(lireOctets(journal).contains(kLigne.toUtf8()));
+            QCOMPARE(modeDe(journal), mode_t(0664));
+            QCOMPARE(QFileInfo(journal).ownerId(), kCompteA);
+        });
+
+    // In a folder open to all, others' write stays only where the folder gives it to new files.
+    ligne(
+        "record of mode 6777 in a folder open to all (sticky)",
+        [](const Scene& s) {
+            classeCollante(s);
+            fichier(s.dossier + QStringLiteral("Ana"), fiche(1), kCompteA, 06777);
+        },
+        false, QStringLiteral("ok"),
+        [](const Scene& s) {
+            anaEnregistree(s);
+            QCOMPARE(modeDe(s.dossier + QStringLiteral("Ana")), mode_t(0664));
         });
 
     // The data folder belongs to another account and is closed to A.

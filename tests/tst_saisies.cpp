@@ -5,6 +5,8 @@
 #include "fenetre.h"
 #include "game/erreurs.h"
 #include "players/fiche.h"
+#include "ui/resultats.h"
+#include "ui/resultats.h"
 
 #include <QCryptographicHash>
 
@@ -144,7 +146,7 @@ void TestSaisies::inscriptionDeNomsBizarres()
     QVERIFY(w.f->BitBtn1->isEnabled());
     partie(w.f, *w.etat, 1);
     QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("C'est fini pour cette fois.")});
-    QCOMPARE(lireFiche(kDossierEleves, liste).historique.size(), 2);
+    QCOMPARE(lireFiche(kDossierEleves, liste).historique().size(), 2);
     QCOMPARE(lireOctets(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
 }
 
@@ -239,7 +241,7 @@ void TestSaisies::ficheDUnNomInterditJouee()
     QVERIFY(w.f->BitBtn1->isEnabled());
     partie(w.f, *w.etat, 1);
     QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("C'est fini pour cette fois.")});
-    QCOMPARE(lireFiche(kDossierEleves, nom).historique.size(), 2);
+    QCOMPARE(lireFiche(kDossierEleves, nom).historique().size(), 2);
     QCOMPARE(lireOctets(Fenetre::chemin(QStringLiteral("Ana"))), kFiche);
 }
 
@@ -382,10 +384,13 @@ void TestSaisies::historiqueBizarreGarde()
     for (const QString& ligne : typees)
         w.f->Memo1->appendPlainText(ligne);
     partie(w.f, *w.etat, 1);
-    const QStringList historique = lireFiche(kDossierEleves, QStringLiteral("Ana")).historique;
+    const QStringList historique = lireFiche(kDossierEleves, QStringLiteral("Ana")).historique();
     QCOMPARE(historique.mid(0, 5), QStringList{QStringLiteral("Tes résultats :")} + typees);
     QCOMPARE(historique.size(), 6);
-    QCOMPARE(w.f->Memo1->toPlainText(), historique.join(QLatin1Char('\n')));
+    // The box shows the file again, the line too long to read cut, and says so.
+    QStringList vue = historique;
+    vue[1] = QString(kColonnesMontrees, u'z') + signeLigneCoupee();
+    QCOMPARE(w.f->Memo1->toPlainText(), vue.join(QLatin1Char('\n')));
 }
 
 void TestSaisies::historiqueTropGrosPasEcrit()
@@ -412,7 +417,7 @@ void TestSaisies::historiqueTropGrosPasEcrit()
     // Just under the bound, it is written and loads again.
     const QStringList juste(9, QString(1024 * 1024, u'z'));
     enregistrer(dossier, QStringLiteral("Ana"), 3, juste, QStringLiteral("x"));
-    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique.size(), 10);
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique().size(), 10);
 }
 
 QTEST_MAIN(TestSaisies)

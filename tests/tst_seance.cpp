@@ -338,7 +338,7 @@ void TestSeance::postesSansFenetre()
         QVERIFY2(postes[i].exitCode() == 0, postes[i].readAllStandardError().constData());
         const Fiche f = lireFiche(dossier, noms[i]);
         QCOMPARE(f.niveau, 1);
-        QCOMPARE(f.historique.filter(QStringLiteral(": 3 point(s).")).size(), 2);
+        QCOMPARE(f.historique().filter(QStringLiteral(": 3 point(s).")).size(), 2);
     }
 }
 

@@ -8,10 +8,13 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 class TestSignaux : public QObject {
@@ -22,6 +25,8 @@ private slots:
     void signalDeFinEnregistreLaPartie_data();
     void signalDeFinEnregistreLaPartie();
     void signalPendantUnEchecFinitSansBoite();
+    void signalFinitUnProgrammeBloque_data();
+    void signalFinitUnProgrammeBloque();
     void limiteDeTailleEstUneEcritureRatee();
 };
 
@@ -186,6 +191,66 @@ void TestSignaux::signalPendantUnEchecFinitSansBoite()
     QVERIFY2(lignes[0].contains("\xc2\xab Ana \xc2\xbb") &&
                  lignes[0].endsWith(": " + ligneDesTests(1, 20, 59, 3).toUtf8()),
              lignes[0].constData());
+}
+
+void TestSignaux::signalFinitUnProgrammeBloque_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// The window's thread stuck in a game (here on a read that nothing answers, as on a server
+// gone): the signal still ends the program soon after the delay given, as the signal itself
+// would, and says so on standard error.
+void TestSignaux::signalFinitUnProgrammeBloque()
+{
+    QFETCH(int, signal);
+    Fenetre w;
+    w.commencer(QStringLiteral("Ana"));
+    w.marquer(2);
+    int pret[2];
+    int bloque[2];
+    QCOMPARE(::pipe2(pret, O_CLOEXEC), 0);
+    QCOMPARE(::pipe2(bloque, O_CLOEXEC), 0);
+    const QByteArray journal = QFile::encodeName(w.dossier.filePath(QStringLiteral("stderr")));
+    const pid_t enfant = ::fork();
+    QVERIFY(enfant >= 0);
+    if (enfant == 0) {
+        const int fichier = ::open(journal.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fichier, STDERR_FILENO);
+        fermerSurSignaux(*w.f, {std::chrono::seconds(1), std::chrono::seconds(1)});
+        const char octet = 1;
+        [[maybe_unused]] ssize_t n = ::write(pret[1], &octet, 1);
+        char lu = 0;
+        n = ::read(bloque[0], &lu, 1);
+        ::_exit(0);
+    }
+    ::close(pret[1]);
+    ::close(bloque[0]);
+    // Whatever happens below, no child outlives the test.
+    const auto menage = qScopeGuard([&] {
+        ::close(pret[0]);
+        ::close(bloque[1]);
+        if (::waitpid(enfant, nullptr, WNOHANG) == 0) {
+            ::kill(enfant, SIGKILL);
+            ::waitpid(enfant, nullptr, 0);
+        }
+    });
+    char lu = 0;
+    QCOMPARE(::read(pret[0], &lu, 1), ssize_t(1));
+    QCOMPARE(::kill(enfant, signal), 0);
+    // The pipe closes as the child ends; no event loop meanwhile, which would reap it.
+    pollfd fin{pret[0], POLLIN, 0};
+    QCOMPARE(::poll(&fin, 1, 30000), 1);
+    QCOMPARE(::read(pret[0], &lu, 1), ssize_t(0));
+    int statut = 0;
+    QCOMPARE(::waitpid(enfant, &statut, 0), enfant);
+    QVERIFY2(WIFSIGNALED(statut), qPrintable(QString::number(statut)));
+    QCOMPARE(WTERMSIG(statut), signal);
+    QVERIFY2(lireOctets(QFile::decodeName(journal))
+                 .contains("complements : le programme ne r\xc3\xa9pondait plus"),
+             lireOctets(QFile::decodeName(journal)).constData());
 }
 
 // In a child whose file-size limit the rewrite crosses: with the program's own start-up

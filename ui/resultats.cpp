@@ -1,5 +1,7 @@
 #include "ui/resultats.h"
 
+#include <QLocale>
+
 #include <cmath>
 
 QString texteResultats(const QStringList& historique, qsizetype uneParBloc)
@@ -20,4 +22,29 @@ QString texteResultats(const QStringList& historique, qsizetype uneParBloc)
         texte += historique.at(i);
     }
     return texte;
+}
+
+QString signeLigneCoupee()
+{
+    return QStringLiteral(" […] (ligne coupée)");
+}
+
+QString signeLignesCachees(qsizetype cachees)
+{
+    const QString nombre = QLocale(QLocale::French).toString(cachees);
+    return cachees == 1
+               ? QStringLiteral("[…] 1 ligne plus ancienne n'est pas montrée ici : ta fiche la "
+                                "garde.")
+               : QStringLiteral("[…] %1 lignes plus anciennes ne sont pas montrées ici : ta fiche "
+                                "les garde.")
+                     .arg(nombre);
+}
+
+QString texteResultatsCoupe(QStringList lignes, qsizetype cachees, const QList<qsizetype>& coupees)
+{
+    for (const qsizetype i : coupees)
+        lignes[i] += signeLigneCoupee();
+    if (cachees > 0)
+        lignes.prepend(signeLignesCachees(cachees));
+    return texteResultats(lignes);
 }
