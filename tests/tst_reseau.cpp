@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -191,6 +192,7 @@ private slots:
     void verrouAbandonneLuAilleurs();
     void unSeulPosteParEleve_data();
     void unSeulPosteParEleve();
+    void unVerrouQuelleQueSoitLaCasse();
 
 private:
     Parametres parametres() const
@@ -593,6 +595,21 @@ void TestReseau::unSeulPosteParEleve()
     // One holds her, every other is told so: none goes on without a lock.
     for (int tour = 0; tour < kTours; ++tour)
         QCOMPARE(ceQueLesPostesObtiennent(m_dossier, nom(tour), 8, ecartUs), "orrrrrrr");
+}
+
+// The server keeps one file for "Ana" and "ana": a seat holding one holds the other.
+void TestReseau::unVerrouQuelleQueSoitLaCasse()
+{
+    const pid_t poste = posteQuiTient(m_dossier, QStringLiteral("Ana"));
+    QVERIFY(poste > 0);
+    const auto fin = qScopeGuard([poste] {
+        ::kill(poste, SIGKILL);
+        ::waitpid(poste, nullptr, 0);
+    });
+    Verrou verrou;
+    QVERIFY_THROWS_EXCEPTION(ErreurOccupe, verrou.prendre(m_dossier, QStringLiteral("ana")));
+    QVERIFY(!verrou.tient(QStringLiteral("ana")));
+    QCOMPARE(verrousRestants(m_dossier).size(), 1);
 }
 
 QTEST_MAIN(TestReseau)
