@@ -135,12 +135,12 @@ players/verrou.cpp @@ tst_joueur @@ ouvrirDessous(donnees.fd(), kDossierVerrous,
 players/verrou.cpp @@ tst_joueur @@ if (infos.demarrage != demarrageDeLaMachine()) @@ if (false)
 players/verrou.cpp @@ tst_reseau @@ if (::kill(pid, 0) != 0 && errno == ESRCH) @@ if (false)
 players/verrou.cpp @@ tst_joueur @@ return debut && *debut != infos.debutProcessus; @@ return false && debut && *debut != infos.debutProcessus;
-players/verrou.cpp @@ tst_joueur @@ maintenant - std::min(date, vue.value_or(date)) @@ maintenant - date
+players/verrou.cpp @@ tst_joueur @@ vue.value_or(date) @@ std::max(date, vue.value_or(date))
 players/verrou.cpp @@ tst_joueur @@ if (avant.etat == Lu::Dossier) { @@ if (false) {
 players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (contenu.isNull() ||
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
 players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
-players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH; @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;
+players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH;<NL>        [[maybe_unused]] const int groupe =<NL>            ::fchown(verrous.fd(), static_cast<uid_t>(-1), parent.st_gid);<NL>        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), mode);<NL>    } else if ((etat.st_mode & S_ISVTX) && etat.st_uid == ::geteuid()) { @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;<NL>        [[maybe_unused]] const int groupe =<NL>            ::fchown(verrous.fd(), static_cast<uid_t>(-1), parent.st_gid);<NL>        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), mode);<NL>    } else if (false) {
 players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @@
 players/verrou.cpp @@ tst_joueur @@ quoted short.<NL>    const QString poste = citation(detenteur.poste, 64); @@ quoted short.<NL>    const QString poste = detenteur.poste;
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets.isEmpty()) { @@ if (false) {
@@ -149,7 +149,7 @@ players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, conten
 players/verrou.cpp @@ tst_reseau @@ enCours = true; @@ enCours = false;
 players/verrou.cpp @@ tst_reseau @@ if (identite(lire(verrous, fichier)) != identite(avant)) @@ if (identite(lire(verrous, fichier)) != identite(avant) && false)
 players/verrou.cpp @@ reseau_smb @@ if (errno != EBUSY || essai == kEssaisRefus) @@ if (errno != EBUSY || essai == kEssaisRefus - 24)
-players/verrou.cpp @@ reseau_smb @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
+players/verrou.cpp @@ tst_joueur reseau_smb @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
 app/tform1.cpp @@ tst_classe @@ markup.<NL>    boite.setTextFormat(Qt::PlainText); @@ markup.
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer3, &QTimer::timeout, this, &Seance::Timer3Timer); @@
