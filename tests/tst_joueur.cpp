@@ -178,6 +178,7 @@ private slots:
     void partageSansLiensDurs_data();
     void partageSansLiensDurs();
     void verrouPerduSeVoitSurLeDisque();
+    void verrouGardeQuandLePartageSeTait();
     void deuxEcrivainsDuJournal_data();
     void deuxEcrivainsDuJournal();
     void verrouRenduMalgreUnRefus_data();
@@ -624,6 +625,22 @@ void TestJoueur::verrouPerduSeVoitSurLeDisque()
     b.enregistrer(2, false, nullptr, QStringLiteral("de B"), QDateTime::currentDateTime());
     QVERIFY(b.verrouille());
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche + "de B\r\n");
+}
+
+// The share does not show the locks' folder for a moment as a game starts: the seat keeps its
+// hold, as at a touch, and makes no second folder of locks.
+void TestJoueur::verrouGardeQuandLePartageSeTait()
+{
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    JoueurCharge a(dossier);
+    QVERIFY(anaChargee(a, dossier));
+    const QString verrous = dossier + QLatin1String(kDossierVerrous);
+    QVERIFY(QDir().rename(verrous, verrous + QStringLiteral("-absent")));
+    a.reprendre();
+    QVERIFY(!QFileInfo::exists(verrous));
+    QVERIFY(QDir().rename(verrous + QStringLiteral("-absent"), verrous));
+    QVERIFY(a.verrouille());
 }
 
 void TestJoueur::deuxEcrivainsDuJournal_data()
