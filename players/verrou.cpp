@@ -669,7 +669,14 @@ std::optional<Detenteur> Verrou::detenteur(const QString& dossier, const QString
 void Verrou::prendre(const QString& dossier, const QString& nom)
 {
     if (!m_contenu.isEmpty() && m_nom == nom && m_dossier == dossier) {
-        if (tient(nom))
+        // As at a touch, a failed reading of the share keeps the hold: only a file seen gone,
+        // or seen to be another lock, says that it was lost.
+        const Descripteur verrous = ouvrirVerrous(dossier, false);
+        if (!verrous.valide())
+            return;
+        const Lu lu = lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom)));
+        if (lu.octets == m_contenu ||
+            (lu.etat != Lu::Absent && lu.etat != Lu::Valide && lu.etat != Lu::EnPose))
             return;
         // Lost meanwhile (the teacher freed her, another seat took her over): not this seat's
         // to remove any more; taken again below when free.
