@@ -261,6 +261,7 @@ void TForm1::relierSeance()
     });
     connect(&seance, &Seance::erreur, this, &TForm1::rapportErreur);
     connect(&seance, &Seance::enAttente, this, &TForm1::direMiseEnAttente);
+    connect(&seance, &Seance::retenu, this, &TForm1::retenuAilleurs);
     connect(&seance, &Seance::attenteAjoutee, this,
             [this](int parties) { messageInscription->annoncer(messageAttenteAjoutee(parties)); });
     seance.lireHistorique([this] {
@@ -673,11 +674,8 @@ void TForm1::BitBtn1Click()
     if (seance.ficheChangee() &&
         (!garde([this] { chargerJoueur(etat.joueur); }) || !seance.peutJouer()))
         return;
-    // The seat holds that pupil again first.
-    garde([this] {
-        seance.reprendre();
-        jouer();
-    });
+    // The game makes sure the seat still holds her, and says so when another seat took her.
+    garde([this] { jouer(); });
 }
 
 void TForm1::BitBtn2Click()
@@ -871,6 +869,22 @@ void TForm1::montrerEnregistrement(const Enregistrement& fait, const QString& li
 void TForm1::inscrit(const QString& nom, const QString& niveauTexte, const QString& dossier)
 {
     creerFiche(dossier, nom, niveauTexte);
+}
+
+void TForm1::retenuAilleurs(const QString& nom, const Detenteur& detenteur)
+{
+    // Back to the entry panel as after a pick of a pupil another seat holds.
+    Fini->setVisible(false);
+    commence->setVisible(false);
+    Edit1->setEnabled(false);
+    BitBtn5->setEnabled(false);
+    BitBtn1->setEnabled(false);
+    Memo1->clear();
+    Entree->setVisible(true);
+    if (ComboBox1->currentText() != nom)
+        ComboBox1->setEditText(nom);
+    m_saisieChargee.clear();
+    montrerRetenu(nom, detenteur);
 }
 
 void TForm1::montrerRetenu(const QString& nom, const Detenteur& detenteur)

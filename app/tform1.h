@@ -120,6 +120,7 @@ private:
     void chargerJoueur(const QString& nom);
     // Another seat holds `nom`: the entry panel says so, and this seat tries again by itself.
     void montrerRetenu(const QString& nom, const Detenteur& detenteur);
+    void retenuAilleurs(const QString& nom, const Detenteur& detenteur);
     void reessayerRetenu();
     // The roster as the folder lists it now, the text typed kept; and the class folder's state.
     void rafraichirListe();

@@ -332,7 +332,7 @@ int ouvrirDossierJournal(const QString& journaux, Descripteur& dossier,
 // The journal of `nom` in the journal folder `journaux` (the class folder's or the seat's), as
 // found; nothing there reads as an empty journal, anything else unreadable is an error.
 std::optional<JournalEleve> lireJournal(const QString& journaux, const QString& nom,
-                                        QString& raison)
+                                        QString& raison, QByteArray* octets = nullptr)
 {
     const QByteArray fichier = QFile::encodeName(nom);
     Descripteur dossier;
@@ -350,13 +350,16 @@ std::optional<JournalEleve> lireJournal(const QString& journaux, const QString& 
         lireFichierOrdinaire(fd, fichier.constData(), kTailleJournalMax, raison);
     if (!contenu)
         return std::nullopt;
+    if (octets)
+        *octets = *contenu;
     return analyserJournal(fichier, *contenu);
 }
 
 // Writes the journal of `nom` in `journaux` with `lignes` after the mark `ajout`, or removes it
 // when there is neither; 0 or the errno of the failure.
 int ecrireJournal(const QString& journaux, const QString& nom, const QStringList& lignes,
-                  const std::optional<AjoutEnCours>& ajout = std::nullopt)
+                  const std::optional<AjoutEnCours>& ajout = std::nullopt,
+                  const std::function<int()>& avantRenommage = {})
 {
     // Never through a link another account put in the folder's place between the read and this
     // write.
@@ -367,30 +370,52 @@ int ecrireJournal(const QString& journaux, const QString& nom, const QStringList
     const QByteArray fichier = QFile::encodeName(nom);
     if (lignes.isEmpty() && !ajout)
         return ::unlinkat(dossier.fd(), fichier.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
-    return remplacerDans(racine.fd(), dossier.fd(), fichier, octetsJournal(nom, lignes, ajout));
+    return remplacerDans(racine.fd(), dossier.fd(), fichier, octetsJournal(nom, lignes, ajout),
+                         avantRenommage);
 }
+
+// Not an errno: the journal changed between its reading and the rename.
+constexpr int kJournalChange = 0x20000;
+// Two seats add at once only while one of them lost the pupil's lock: a few rounds settle it.
+constexpr int kEssaisJournal = 10;
 
 // Adds `ajout` at the end of the journal of `nom` in `journaux`, creating the folder if needed
 // (`creer` makes it); 0 or the errno of the failure, with `raison` for a journal not readable.
+// As for the records, the journal must still hold the bytes read when the new one takes its
+// name; else it is read again and the lines added anew, so that no writer drops another's line.
 template <typename Creer>
 int ajouter(const QString& journaux, const QString& nom, const QStringList& ajout, Creer&& creer,
-            QString& raison)
+            QString& raison, const std::function<void()>& avantComparaison = {})
 {
     if (const int code = creer(); code != 0)
         return code;
-    const std::optional<JournalEleve> journal = lireJournal(journaux, nom, raison);
-    if (!journal)
-        return EIO;
-    const QStringList lignes = lignesDe(*journal) + ajout;
-    // A catch-up's mark stays: the games it names are the same first ones.
-    const int code = ecrireJournal(journaux, nom, lignes, journal->ajout);
-    if (code == 0)
-        return 0;
-    // A file server may make the rename and lose its answer: the game is then kept there, and
-    // keeping it on the seat as well would add it twice.
-    QString ignoree;
-    const std::optional<JournalEleve> relu = lireJournal(journaux, nom, ignoree);
-    return relu && lignesDe(*relu) == lignes ? 0 : code;
+    for (int essai = 0; essai < kEssaisJournal; ++essai) {
+        QByteArray lus;
+        const std::optional<JournalEleve> journal = lireJournal(journaux, nom, raison, &lus);
+        if (!journal)
+            return EIO;
+        const QStringList lignes = lignesDe(*journal) + ajout;
+        // A catch-up's mark stays: the games it names are the same first ones.
+        const int code = ecrireJournal(journaux, nom, lignes, journal->ajout, [&]() -> int {
+            if (avantComparaison)
+                avantComparaison();
+            QString ignoree;
+            QByteArray maintenant;
+            return lireJournal(journaux, nom, ignoree, &maintenant) && maintenant == lus
+                       ? 0
+                       : kJournalChange;
+        });
+        if (code == 0)
+            return 0;
+        if (code == kJournalChange)
+            continue;
+        // A file server may make the rename and lose its answer: the game is then kept there,
+        // and keeping it on the seat as well would add it twice.
+        QString ignoree;
+        const std::optional<JournalEleve> relu = lireJournal(journaux, nom, ignoree);
+        return relu && lignesDe(*relu) == lignes ? 0 : code;
+    }
+    return EAGAIN;
 }
 
 QString journalDeClasse(const QString& dossier)
@@ -415,24 +440,32 @@ QString dossierAttenteLocal(const QString& dossier)
            QStringLiteral("/en-attente/") + empreinte + QLatin1Char('/');
 }
 
-LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QString& ligne)
+LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QString& ligne,
+                            LieuAttente lieu, const std::function<void()>& avantComparaison)
 {
     QString raisonClasse;
-    const int classe = ajouter(
-        journalDeClasse(dossier), nom, {ligne}, [&] { return creerJournalDeClasse(dossier); },
-        raisonClasse);
-    if (classe == 0)
-        return LieuAttente::Classe;
-    if (raisonClasse.isEmpty())
-        raisonClasse = raisonSysteme(classe);
+    if (lieu == LieuAttente::Classe) {
+        const int classe = ajouter(
+            journalDeClasse(dossier), nom, {ligne}, [&] { return creerJournalDeClasse(dossier); },
+            raisonClasse, avantComparaison);
+        if (classe == 0)
+            return LieuAttente::Classe;
+        if (raisonClasse.isEmpty())
+            raisonClasse = raisonSysteme(classe);
+    }
     const QString local = dossierAttenteLocal(dossier);
     QString raisonPoste;
     const int poste = ajouter(
-        local, nom, {ligne}, [&] { return QDir().mkpath(local) ? 0 : EACCES; }, raisonPoste);
+        local, nom, {ligne}, [&] { return QDir().mkpath(local) ? 0 : EACCES; }, raisonPoste,
+        avantComparaison);
     if (poste == 0)
         return LieuAttente::Poste;
     if (raisonPoste.isEmpty())
         raisonPoste = raisonSysteme(poste);
+    if (lieu == LieuAttente::Poste)
+        throw ErreurFichier(
+            QStringLiteral("La partie n'a pas pu être mise en attente sur ce poste (%1).")
+                .arg(raisonPoste));
     throw ErreurFichier(
         QStringLiteral("La partie n'a pas pu être mise en attente : dans le dossier "
                        "de la classe (%1), ni sur ce poste (%2).")
@@ -464,8 +497,23 @@ int remonterAttente(const QString& dossier, const QString& tenue)
                 [&] { return creerJournalDeClasse(dossier); }, raison) != 0)
             break; // the class folder is still away: everything stays here
         // Only once they are in the class folder's journal: a stop in between gives at worst a
-        // game twice in the journal, never a game lost.
-        ecrireJournal(local, nom, {});
+        // game twice in the journal, never a game lost. A game another window of this account
+        // kept here meanwhile stays.
+        QString ignoree;
+        QByteArray lus;
+        const std::optional<JournalEleve> relu = lireJournal(local, nom, ignoree, &lus);
+        if (relu && lignesDe(*relu).mid(0, lignes.size()) == lignes) {
+            const QStringList reste = lignesDe(*relu, lignes.size());
+            if (reste.isEmpty())
+                ecrireJournal(local, nom, {});
+            else
+                ecrireJournal(local, nom, reste, std::nullopt, [&]() -> int {
+                    QByteArray maintenant;
+                    return lireJournal(local, nom, ignoree, &maintenant) && maintenant == lus
+                               ? 0
+                               : kJournalChange;
+                });
+        }
         remontees += static_cast<int>(lignes.size());
     }
     return remontees;

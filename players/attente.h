@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The journal of pending results: the games the game could not write into a record (a record
@@ -94,8 +95,13 @@ QString dossierAttenteLocal(const QString& dossier);
 enum class LieuAttente { Classe, Poste };
 
 // Adds a game of `nom` (its result line) at the end of her journal: the class folder's when it
-// takes it, else this seat's own. Throws ErreurFichier, saying both failures, when neither does.
-LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QString& ligne);
+// takes it and `lieu` allows it (only the seat that holds her writes there), else this seat's
+// own. Throws ErreurFichier, saying the failures, when none does. Another seat adding a line
+// meanwhile loses nothing: the journal is read again and the line added anew.
+// `avantComparaison`, for the tests, runs before the journal is read again.
+LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QString& ligne,
+                            LieuAttente lieu = LieuAttente::Classe,
+                            const std::function<void()>& avantComparaison = {});
 
 // Moves every game waiting on this seat into the class folder's journal; what cannot be moved
 // yet stays. A pupil's journal is written only by the seat that holds her: `tenue` is the pupil

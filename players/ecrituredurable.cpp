@@ -439,7 +439,7 @@ int creerDans(int racine, int parent, const QByteArray& nom, const QByteArray& o
         return code;
     // link() fails when the name exists by now, where rename() would replace it.
     if (const int code = provisoire.lierEn(parent, nom)) {
-        if (code != EPERM && code != EOPNOTSUPP)
+        if (!aucunLienDur(code))
             return code;
         if (const int direct = creerDirectement(parent, nom, octets, mode))
             return direct;

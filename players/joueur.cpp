@@ -39,6 +39,8 @@ void JoueurCharge::reprendre()
 Enregistrement JoueurCharge::enregistrer(int niveau, bool promotion, const QStringList* saisi,
                                          const QString& ligne, const QDateTime& quand)
 {
+    // Never over another seat's writes: the lock is read again first.
+    reprendre();
     Enregistrement fait =
         enregistrerPartie(m_dossier, m_nom, *m_fiche, niveau, promotion, saisi, ligne, quand);
     m_fiche = fait.fiche;

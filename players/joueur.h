@@ -13,17 +13,22 @@
 //       j.enregistrer(2, true, nullptr, ligne, QDateTime::currentDateTime());
 class JoueurCharge {
 public:
-    explicit JoueurCharge(QString dossier) : m_dossier(std::move(dossier)) {}
+    explicit JoueurCharge(QString dossier, PosteVerrou poste = {})
+        : m_dossier(std::move(dossier)), m_verrou(std::move(poste))
+    {
+    }
 
     // Loads `nom`: takes its lock, then reads its record. Throws ErreurOccupe, ErreurFichier or
     // ErreurConversion; on any failure, and when `nom` has no record, nobody is loaded.
     bool charger(const QString& nom);
     void oublier();
 
-    // Lets the lock go while the record stays shown; reprendre() takes it again or throws
-    // ErreurOccupe.
+    // Lets the lock go while the record stays shown; reprendre() makes sure, on disk, that the
+    // seat holds her (taking her again when free) or throws ErreurOccupe.
     void liberer() { m_verrou.liberer(); }
     void reprendre();
+    // Another machine's name or another clock for the lock, while nobody is loaded.
+    void identifierPoste(PosteVerrou poste) { m_verrou.identifierPoste(std::move(poste)); }
 
     // Who holds `nom` on another seat, asked without taking her: empty when she could load.
     std::optional<Detenteur> detenteur(const QString& nom) const
@@ -34,6 +39,7 @@ public:
     bool charge() const { return m_fiche.has_value(); }
     const QString& nom() const { return m_nom; }
     const Fiche& fiche() const { return *m_fiche; }
+    // Whether the lock file says, on disk, that this seat holds the loaded pupil.
     bool verrouille() const { return charge() && m_verrou.tient(m_nom); }
 
     // Adds to the loaded pupil's record the games of hers waiting in the journal (those this
@@ -42,8 +48,9 @@ public:
     // Returns how many were added.
     int rattraperAttente(const QDateTime& quand);
 
-    // Records a game of the loaded pupil (enregistrerPartie); what was written becomes the
-    // record as loaded.
+    // Records a game of the loaded pupil (enregistrerPartie) once the seat is seen to hold her
+    // (reprendre: throws ErreurOccupe, nothing written, when another seat has her); what was
+    // written becomes the record as loaded.
     Enregistrement enregistrer(int niveau, bool promotion, const QStringList* saisi,
                                const QString& ligne, const QDateTime& quand);
 

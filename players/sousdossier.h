@@ -113,5 +113,13 @@ mode_t modeHerite(mode_t parent, bool dossier);
 // An existing real folder is fine (and left as it is); a link or a file in its place is not.
 int creerDossierDans(int parent, const QByteArray& nom, bool collant);
 
+// Whether link() answered `code` because the file system has no hard links (some shares, FUSE
+// file systems) rather than because of the names: the caller then takes the name another way.
+// One rule for the records and the locks.
+inline bool aucunLienDur(int code)
+{
+    return code == EPERM || code == EOPNOTSUPP || code == ENOSYS || code == EMLINK;
+}
+
 // For the tests: resolve step by step, as where openat2 is missing (ENOSYS).
 void resoudrePasAPas(bool oui);

@@ -1,12 +1,15 @@
 #include "players/verrou.h"
 
 #include "players/citation.h"
+#include "players/nomfiche.h"
 #include "players/sousdossier.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QSysInfo>
 #include <QThread>
@@ -116,7 +119,9 @@ QString ligneSure(QString texte)
 QString nomDuFichier(const QString& nom)
 {
     const QByteArray empreinte =
-        QCryptographicHash::hash(nom.toUtf8(), QCryptographicHash::Sha256).toHex().left(40);
+        QCryptographicHash::hash(cleEleve(nom).toUtf8(), QCryptographicHash::Sha256)
+            .toHex()
+            .left(40);
     return QString::fromLatin1(empreinte) + QLatin1String(kSuffixe);
 }
 
@@ -151,6 +156,7 @@ Lu lire(int verrous, const QByteArray& fichier)
     }
     if (S_ISDIR(etat.st_mode)) {
         lu.etat = Lu::Dossier;
+        lu.modifie = etat.st_mtim;
         return lu;
     }
     lu.etat = Lu::Invalide;
@@ -169,33 +175,77 @@ Lu lire(int verrous, const QByteArray& fichier)
     return lu;
 }
 
+// What tells one entry at the lock's path from the next: its kind, its bytes and its time (a
+// living seat touches its lock).
+QByteArray identite(const Lu& lu)
+{
+    return QByteArray::number(static_cast<int>(lu.etat)) + '/' +
+           QByteArray::number(static_cast<qint64>(lu.modifie.tv_sec)) + '/' +
+           QByteArray::number(static_cast<qint64>(lu.modifie.tv_nsec)) + '/' + lu.octets;
+}
+
+// Past this many entries dated ahead, the oldest memories go: only a program that keeps
+// planting new ones gets there, and a living program can keep a pupil out anyway.
+constexpr qsizetype kVuesMax = 4096;
+
+// When this process first saw the entry `cle` (its name and identity) dated ahead of the
+// seat's clock `maintenant`; nothing for an entry never seen so, unless `noter`.
+std::optional<qint64> premiereVue(const QByteArray& cle, qint64 maintenant, bool noter)
+{
+    static QMutex garde;
+    static QHash<QByteArray, qint64> vues;
+    const QMutexLocker tenu(&garde);
+    if (const auto vue = vues.constFind(cle); vue != vues.cend())
+        return *vue;
+    if (!noter)
+        return std::nullopt;
+    if (vues.size() >= kVuesMax) {
+        const qint64 plusVieille = *std::min_element(vues.cbegin(), vues.cend());
+        vues.removeIf([plusVieille](const auto& vue) { return vue.value() == plusVieille; });
+    }
+    vues.insert(cle, maintenant);
+    return maintenant;
+}
+
+// How long ago, by this seat's clock, the entry `nom` of identity `identiteEntree` was last
+// touched: from its date, or from when this process first saw that very entry dated ahead,
+// whichever is older. A date ahead is what another account can set, or a machine's clock off:
+// it buys no more than a date of now, even once this seat's clock reaches it.
+qint64 ageDe(const QByteArray& nom, const QByteArray& identiteEntree, const timespec& modifie,
+             qint64 maintenant)
+{
+    const qint64 date = modifie.tv_sec;
+    const std::optional<qint64> vue =
+        premiereVue(nom + '/' + identiteEntree, maintenant, date > maintenant);
+    return std::max<qint64>(maintenant - std::min(date, vue.value_or(date)), 0);
+}
+
 // The living seat a lock names, or nothing when the lock is abandoned. Any lock untouched for
-// the stale limit, or touched "in the future" beyond it, is abandoned, whatever it claims: a
-// file cannot keep a pupil out for longer unless a living program keeps touching it. An empty
-// file is a lock another seat is writing, for a few seconds; past them, no lock at all.
-std::optional<Detenteur> juger(const Lu& lu, const QString& poste)
+// the stale limit by this seat's clock is abandoned, whatever it claims: a file cannot keep a
+// pupil out for longer unless a living program keeps touching it. An empty file is a lock
+// another seat is writing, for a few seconds; past them, no lock at all.
+std::optional<Detenteur> juger(const QByteArray& fichier, const Lu& lu, const PosteVerrou& poste)
 {
     if (lu.etat != Lu::Valide && lu.etat != Lu::EnPose)
         return std::nullopt;
-    const qint64 maintenant = QDateTime::currentSecsSinceEpoch();
-    const qint64 age = maintenant - static_cast<qint64>(lu.modifie.tv_sec);
+    const qint64 age = ageDe(fichier, identite(lu), lu.modifie, poste.secondes());
     const qint64 limite = lu.etat == Lu::EnPose
                               ? std::chrono::seconds(kPoseMax).count()
                               : std::chrono::seconds(Verrou::kVerrouPerime).count();
-    if (age > limite || age < -limite)
+    if (age > limite)
         return std::nullopt;
     if (lu.etat == Lu::EnPose) {
         Detenteur inconnu;
-        inconnu.reste = std::chrono::seconds(limite - std::max<qint64>(age, 0));
+        inconnu.reste = std::chrono::seconds(limite - age);
         return inconnu;
     }
     Detenteur detenteur{lu.infos.poste, lu.infos.depuis};
-    if (lu.infos.poste == poste) {
+    if (lu.infos.poste == poste.nom) {
         if (processusDisparu(lu.infos))
             return std::nullopt;
         detenteur.ici = true;
     }
-    detenteur.reste = std::chrono::seconds(limite - std::max<qint64>(age, 0));
+    detenteur.reste = std::chrono::seconds(limite - age);
     return detenteur;
 }
 
@@ -304,7 +354,7 @@ Pose prendreLeNom(int verrous, const char* source, const QByteArray& fichier,
         return Pose::Posee;
     if (errno == EEXIST)
         return Pose::Prise;
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS && errno != EMLINK)
+    if (!aucunLienDur(errno))
         return Pose::Impossible;
     if (::renameat2(verrous, source, verrous, fichier.constData(), RENAME_NOREPLACE) == 0)
         return Pose::Posee;
@@ -313,15 +363,6 @@ Pose prendreLeNom(int verrous, const char* source, const QByteArray& fichier,
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
         return Pose::Impossible;
     return creerEnPlace(verrous, fichier, contenu);
-}
-
-// What tells one entry at the lock's path from the next: its kind, its bytes and its time (a
-// living seat touches its lock).
-QByteArray identite(const Lu& lu)
-{
-    return QByteArray::number(static_cast<int>(lu.etat)) + '/' +
-           QByteArray::number(static_cast<qint64>(lu.modifie.tv_sec)) + '/' +
-           QByteArray::number(static_cast<qint64>(lu.modifie.tv_nsec)) + '/' + lu.octets;
 }
 
 // The right to replace one abandoned entry, won by one seat only. Several seats may judge the
@@ -334,11 +375,13 @@ class Reprise {
 public:
     enum Issue { Gagnee, EnCours, Impossible };
 
-    Reprise(int verrous, const QByteArray& fichier, const Lu& avant) : m_verrous(verrous)
+    // How many claims one entry may have: a crashed seat leaves one, so four are plenty for a
+    // class, and files planted by the thousand cost no more than four looks.
+    static constexpr int kNumeros = 4;
+
+    Reprise(int verrous, const QByteArray& fichier, const Lu& avant, const PosteVerrou& poste)
+        : m_verrous(verrous), m_poste(poste), m_base(base(fichier, avant))
     {
-        const QByteArray empreinte =
-            QCryptographicHash::hash(fichier + '/' + identite(avant), QCryptographicHash::Sha256);
-        m_base = "reprise-" + empreinte.toHex().left(40) + '-';
     }
     Reprise(const Reprise&) = delete;
     Reprise& operator=(const Reprise&) = delete;
@@ -349,35 +392,71 @@ public:
             ::unlinkat(m_verrous, nom(n).constData(), 0);
     }
 
+    static QByteArray base(const QByteArray& fichier, const Lu& avant)
+    {
+        const QByteArray empreinte =
+            QCryptographicHash::hash(fichier + '/' + identite(avant), QCryptographicHash::Sha256);
+        return "reprise-" + empreinte.toHex().left(40) + '-';
+    }
+
     Issue gagner()
     {
-        constexpr int kNumeros = 4;
+        // Every claim there is looked at, so that the clocks of those dated ahead all start at
+        // the first try, not one after the other.
+        bool enCours = false;
+        QList<struct stat> perimees;
         for (int n = 1; n <= kNumeros; ++n) {
             const QByteArray essai = nom(n);
-            const int fd = ::openat(m_verrous, essai.constData(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd >= 0) {
-                ::close(fd);
-                m_numero = n;
-                return Gagnee;
+            if (!enCours) {
+                const int fd = ::openat(m_verrous, essai.constData(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                if (fd >= 0) {
+                    ::close(fd);
+                    m_numero = n;
+                    return Gagnee;
+                }
+                if (errno != EEXIST)
+                    return Impossible;
             }
-            if (errno != EEXIST)
-                return Impossible;
             struct stat etat {};
-            if (::fstatat(m_verrous, essai.constData(), &etat, AT_SYMLINK_NOFOLLOW) != 0)
+            if (::fstatat(m_verrous, essai.constData(), &etat, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (enCours)
+                    continue;
                 return EnCours; // gone meanwhile: its seat is done, the entry read again
-            const qint64 age = QDateTime::currentSecsSinceEpoch() - etat.st_mtim.tv_sec;
-            const qint64 limite = std::chrono::seconds(kPoseMax).count();
-            if (age <= limite && age >= -limite)
-                return EnCours;
+            }
+            if (ageDe(essai, identiteReprise(etat), etat.st_mtim, m_poste.secondes()) <=
+                std::chrono::seconds(kPoseMax).count())
+                enCours = true;
+            perimees.append(etat);
         }
-        return Impossible;
+        if (enCours)
+            return EnCours;
+        // Every number taken by a claim nobody finished: they go, each only while it is still
+        // the entry judged, and the seat claims at its next try. Not at once: another seat that
+        // judged the same claims may still be removing them, and must not remove a new one.
+        for (int n = 1; n <= kNumeros; ++n) {
+            struct stat etat {};
+            const QByteArray essai = nom(n);
+            if (::fstatat(m_verrous, essai.constData(), &etat, AT_SYMLINK_NOFOLLOW) == 0 &&
+                identiteReprise(etat) == identiteReprise(perimees[n - 1]) &&
+                ::unlinkat(m_verrous, essai.constData(), 0) != 0 && errno != ENOENT)
+                return Impossible;
+        }
+        return EnCours;
     }
 
 private:
     QByteArray nom(int n) const { return m_base + QByteArray::number(n); }
+    static QByteArray identiteReprise(const struct stat& etat)
+    {
+        return QByteArray::number(static_cast<quint64>(etat.st_ino)) + '/' +
+               QByteArray::number(static_cast<qint64>(etat.st_mtim.tv_sec)) + '/' +
+               QByteArray::number(static_cast<qint64>(etat.st_mtim.tv_nsec)) + '/' +
+               QByteArray::number(static_cast<quint64>(etat.st_mode));
+    }
 
     int m_verrous;
+    const PosteVerrou& m_poste;
     QByteArray m_base;
     int m_numero = 0;
 };
@@ -386,19 +465,19 @@ private:
 // `avant` where that was judged an abandoned lock or no lock, by the one seat whose claim on
 // it won, once it has seen it still there. Prise: another seat was quicker; EnReprise: another
 // seat is taking the dead lock over.
-Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, const Lu& avant)
+Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, const Lu& avant,
+           const PosteVerrou& poste)
 {
-    // An empty folder goes, which only one seat can do, and the name is then free; anything in
-    // it keeps it, and the seat plays without a lock.
-    if (avant.etat == Lu::Dossier && ::unlinkat(verrous, fichier.constData(), AT_REMOVEDIR) != 0 &&
-        errno != ENOENT)
-        return Pose::Impossible;
+    // An empty folder goes, which only one seat can do, and the name is then free.
+    const bool dossierVide =
+        avant.etat == Lu::Dossier &&
+        (::unlinkat(verrous, fichier.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT);
     Provisoire provisoire(verrous);
     if (!provisoire.ecrire(contenu))
         return Pose::Impossible;
-    if (avant.etat == Lu::Absent || avant.etat == Lu::Dossier)
+    if (avant.etat == Lu::Absent || dossierVide)
         return prendreLeNom(verrous, provisoire.nom().constData(), fichier, contenu);
-    Reprise reprise(verrous, fichier, avant);
+    Reprise reprise(verrous, fichier, avant, poste);
     switch (reprise.gagner()) {
     case Reprise::EnCours:
         return Pose::EnReprise;
@@ -409,6 +488,17 @@ Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, co
     }
     if (identite(lire(verrous, fichier)) != identite(avant))
         return Pose::Prise;
+    if (avant.etat == Lu::Dossier) {
+        // A folder with files in it, which a rename cannot replace: moved aside whole, nothing
+        // in it read or removed, and the name is then taken as a free one.
+        const QByteArray ecarte =
+            "ecarte-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+        if (::renameat2(verrous, fichier.constData(), verrous, ecarte.constData(),
+                        RENAME_NOREPLACE) != 0 &&
+            ::renameat(verrous, fichier.constData(), verrous, ecarte.constData()) != 0)
+            return Pose::Impossible;
+        return prendreLeNom(verrous, provisoire.nom().constData(), fichier, contenu);
+    }
     // A file server refuses to replace a file that another seat has open to read it: that lasts
     // a few milliseconds, and the claim holds the entry meanwhile.
     for (int essai = 1;; ++essai) {
@@ -473,17 +563,22 @@ std::optional<InfosVerrou> analyserVerrou(const QByteArray& octets)
     return infos;
 }
 
-InfosVerrou infosDeCeProcessus(const QString& eleve)
+InfosVerrou infosDeCeProcessus(const QString& eleve, const PosteVerrou& poste)
 {
     InfosVerrou infos;
     infos.eleve = eleve;
-    infos.poste = QSysInfo::machineHostName();
+    infos.poste = poste.nom;
     infos.processus = QCoreApplication::applicationPid();
     infos.debutProcessus = debutDuProcessus(infos.processus).value_or(0);
     infos.demarrage = demarrageDeLaMachine();
-    const QDateTime maintenant = QDateTime::currentDateTimeUtc();
-    infos.depuis = maintenant.addMSecs(-maintenant.time().msec());
+    infos.depuis = QDateTime::fromSecsSinceEpoch(poste.secondes(), Qt::UTC);
     return *analyserVerrou(contenuVerrou(infos));
+}
+
+QString messagePartieGardee()
+{
+    return QStringLiteral("Ta partie n'est pas perdue : cet ordinateur la garde, et elle sera "
+                          "ajoutée à ta fiche dès que ton nom sera libre ici.");
 }
 
 QString messageOccupe(const QString& nom, const Detenteur& detenteur)
@@ -518,7 +613,7 @@ QString messageRetenu(const QString& nom, const Detenteur& detenteur)
         .arg(citation(nom), ailleurs, reste);
 }
 
-Verrou::Verrou()
+Verrou::Verrou(PosteVerrou poste) : m_poste(std::move(poste))
 {
     m_entretien.setInterval(kEntretienVerrou);
     QObject::connect(&m_entretien, &QTimer::timeout, [this] { entretenir(); });
@@ -540,9 +635,24 @@ QString Verrou::chemin(const QString& dossier, const QString& nom)
     return dossier + QLatin1String(kDossierVerrous) + QLatin1Char('/') + nomDuFichier(nom);
 }
 
+QString Verrou::cheminReprise(const QString& dossier, const QString& nom, int numero)
+{
+    const Descripteur verrous = ouvrirVerrous(dossier, false);
+    if (!verrous.valide())
+        return {};
+    const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
+    return dossier + QLatin1String(kDossierVerrous) + QLatin1Char('/') +
+           QString::fromLatin1(Reprise::base(fichier, lire(verrous.fd(), fichier)) +
+                               QByteArray::number(numero));
+}
+
 bool Verrou::tient(const QString& nom) const
 {
-    return !m_contenu.isEmpty() && m_nom == nom;
+    if (m_contenu.isEmpty() || m_nom != nom)
+        return false;
+    const Descripteur verrous = ouvrirVerrous(m_dossier, false);
+    return verrous.valide() &&
+           lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom))).octets == m_contenu;
 }
 
 std::optional<Detenteur> Verrou::detenteur(const QString& dossier, const QString& nom) const
@@ -552,28 +662,40 @@ std::optional<Detenteur> Verrou::detenteur(const QString& dossier, const QString
     const Descripteur verrous = ouvrirVerrous(dossier, false);
     if (!verrous.valide())
         return std::nullopt;
-    return juger(lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom))),
-                 QSysInfo::machineHostName());
+    const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
+    return juger(fichier, lire(verrous.fd(), fichier), m_poste);
 }
 
 void Verrou::prendre(const QString& dossier, const QString& nom)
 {
-    if (tient(nom))
-        return;
+    if (!m_contenu.isEmpty() && m_nom == nom && m_dossier == dossier) {
+        // As at a touch, a failed reading of the share keeps the hold: only a file seen gone,
+        // or seen to be another lock, says that it was lost.
+        const Descripteur verrous = ouvrirVerrous(dossier, false);
+        if (!verrous.valide())
+            return;
+        const Lu lu = lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom)));
+        if (lu.octets == m_contenu ||
+            (lu.etat != Lu::Absent && lu.etat != Lu::Valide && lu.etat != Lu::EnPose))
+            return;
+        // Lost meanwhile (the teacher freed her, another seat took her over): not this seat's
+        // to remove any more; taken again below when free.
+        m_entretien.stop();
+        m_contenu.clear();
+    }
     liberer();
     const Descripteur verrous = ouvrirVerrous(dossier, true);
     if (!verrous.valide())
         return;
     const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
-    const QByteArray contenu = contenuVerrou(infosDeCeProcessus(nom));
-    const QString poste = QSysInfo::machineHostName();
+    const QByteArray contenu = contenuVerrou(infosDeCeProcessus(nom, m_poste));
     // Another seat may be quicker between the reading and the placing: read again and judge its
     // lock. A few rounds at most; past them, play on without a lock unless a seat holds her.
     for (int essai = 0; essai < 3; ++essai) {
         const Lu avant = lire(verrous.fd(), fichier);
-        if (const std::optional<Detenteur> detenteur = juger(avant, poste))
+        if (const std::optional<Detenteur> detenteur = juger(fichier, avant, m_poste))
             throw ErreurOccupe(messageOccupe(nom, *detenteur), *detenteur);
-        const Pose pose = poser(verrous.fd(), fichier, contenu, avant);
+        const Pose pose = poser(verrous.fd(), fichier, contenu, avant, m_poste);
         if (pose == Pose::Impossible)
             return;
         if (pose == Pose::EnReprise) {
@@ -591,10 +713,10 @@ void Verrou::prendre(const QString& dossier, const QString& nom)
             return;
         }
     }
-    if (const std::optional<Detenteur> detenteur = juger(lire(verrous.fd(), fichier), poste))
+    const Lu apres = lire(verrous.fd(), fichier);
+    if (const std::optional<Detenteur> detenteur = juger(fichier, apres, m_poste))
         throw ErreurOccupe(messageOccupe(nom, *detenteur), *detenteur);
 }
-
 void Verrou::entretenir()
 {
     const Descripteur verrous = ouvrirVerrous(m_dossier, false);

@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QSysInfo>
 #include <QTimer>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // The hidden folder of the data folder that holds every seat's locks.
@@ -34,8 +36,15 @@ QByteArray contenuVerrou(const InfosVerrou& infos);
 // pupil out.
 std::optional<InfosVerrou> analyserVerrou(const QByteArray& octets);
 
+// Who this seat is and what time it is, for its locks: this machine's name and the system
+// clock, unless a test plays another machine or a clock some minutes on.
+struct PosteVerrou {
+    QString nom = QSysInfo::machineHostName();
+    std::function<qint64()> secondes = [] { return QDateTime::currentSecsSinceEpoch(); };
+};
+
 // This process, holding `eleve` from now.
-InfosVerrou infosDeCeProcessus(const QString& eleve);
+InfosVerrou infosDeCeProcessus(const QString& eleve, const PosteVerrou& poste = {});
 
 // Who holds a pupil: another seat's lock, as read.
 struct Detenteur {
@@ -53,6 +62,10 @@ QString messageOccupe(const QString& nom, const Detenteur& detenteur);
 // the other seat's name for the teacher and, for another machine, the longest wait left.
 QString messageRetenu(const QString& nom, const Detenteur& detenteur);
 
+// What the pupil is told when the game she just played goes to this seat's own journal because
+// another seat took her over meanwhile.
+QString messagePartieGardee();
+
 // Another seat holds the pupil: nothing is loaded here.
 class ErreurOccupe : public Erreur {
 public:
@@ -67,32 +80,50 @@ private:
 };
 
 // The seat's hold on one pupil while that pupil is loaded: a file of our own in the hidden
-// folder kDossierVerrous of the data folder, named after a hash of the pupil's name (names run
-// to 241 bytes). One folder for every account and every seat, whatever writing folder each
-// uses, so that every seat looks where the others write.
+// folder kDossierVerrous of the data folder, named after a hash of the pupil's key (cleEleve:
+// "Ana" and "ana" are one file on a school's server, so one lock; names run to 241 bytes). One
+// folder for every account and every seat, whatever writing folder each uses.
 //
 // Why not QLockFile: it keeps the file open while it removes a stale lock, which a file server
-// refuses ("busy"), so a dead seat kept its pupil for ever on a share; it removes a stale lock
-// with unlink, which a sticky folder refuses to every account but the lock's owner; it follows
-// links and blocks on a FIFO; and an empty or foreign file at its path kept the pupil out.
-// Here a lock is written under a temporary name and put in place by link() (exclusive) or by
-// rename() over a lock that is abandoned or is no lock at all, then read back to see which seat
-// won. Only one seat may rename over a given dead lock: the one whose exclusive claim on it
-// (a file named after what it read there) was created first. On a share without hard links
-// (smbnetfs) a free name is taken by an exclusive creation of the lock file itself, written in
-// place; an empty lock is one being written, for a few seconds. The folder is never sticky, so a
-// rename replaces a dead seat's lock whoever wrote it.
+// refuses ("busy"); it removes with unlink, which a sticky folder refuses to all but the owner;
+// it follows links and blocks on a FIFO; and an empty or foreign file at its path kept the pupil
+// out. The folder is never sticky, so a rename replaces a dead seat's lock whoever wrote it.
+//
+// The protocol, for the entry E at the pupil's lock path:
+//  1. Taking, E absent: the lock is written under a temporary name, then given E's name by
+//     link() (exclusive); on a share without hard links (aucunLienDur) by a rename that refuses
+//     to replace, else by creating E itself exclusively and writing it in place. Read back.
+//  2. Judging E: a lock this program wrote whose seat is alive keeps the pupil out; an empty
+//     file is a lock being written (kPoseMax); anything else (garbage, a link, a FIFO, an empty
+//     folder) is no lock. A lock of this machine whose process is gone is dead at once. Ages are
+//     taken by this seat's clock: a date past counts from that date, a date ahead from when this
+//     process first saw that very entry (its kind, time and bytes), so a planted date buys
+//     nothing. A lock untouched for kVerrouPerime is dead whatever it says.
+//  3. Taking over a dead E: the seat creates, exclusively, a claim "reprise-<hash of E>-<n>".
+//     The one whose claim exists first replaces E by rename, once it has seen E unchanged; the
+//     others are told the pupil is being taken. A claim counts for kPoseMax (by the same clock
+//     rule), then the next number is tried. The numbers stop at 4, so that files planted by the
+//     thousand cost no more than four looks; when all four are stale they are removed, each
+//     only while it is the entry judged, and the seat claims again at its next try, a polling
+//     period later (never at once: a seat that judged the same claims must not remove the new).
+//  4. Refreshing: a living seat touches E every kEntretienVerrou while E still holds its bytes;
+//     before a game and before a recording (prendre of the pupil held) it reads E again, and a
+//     lock lost meanwhile is taken again when free, or reported as another seat's hold.
+//  5. Giving back: E is removed only while it still holds this seat's bytes, tried again while
+//     the server refuses.
+// Invariants: at most one seat holds a pupil (every placing is exclusive or follows a won
+// claim, and is read back); no file another account can make keeps her out past kVerrouPerime
+// plus kPoseMax and a poll; while .verrous is a usable folder (this account may create, rename
+// and remove there) a seat never plays without a lock. Only when it is not (a link, a file, a
+// folder closed to this account) does the seat play without one, and the records' own merge
+// keeps every game.
 //
 // A lock left by a process of this machine that is gone goes at once. Another machine cannot be
 // asked, so its lock counts as abandoned when it has not been touched for kVerrouPerime; a
 // living seat touches its lock every kEntretienVerrou, so five missed touches in a row mean the
 // seat is gone. Five minutes is the time a pupil may wait at worst after a crash, short against
 // a lesson, and long enough that a clock a little off between a machine and the file server
-// does not free a lock still in use. The same limit frees any lock that nobody touches,
-// whatever it claims, so no file another account leaves keeps a pupil out longer.
-//
-// When the folder cannot be used (a link, a file, a folder closed to this account) the seat
-// plays on without a lock: the record's own merge keeps every game of two seats.
+// does not free a lock still in use.
 //
 //   Verrou v;
 //   v.prendre(kDossierEleves, "Ana"); // throws ErreurOccupe
@@ -102,17 +133,27 @@ public:
     static constexpr std::chrono::minutes kVerrouPerime{5};
     static constexpr std::chrono::minutes kEntretienVerrou{1};
 
-    Verrou();
+    explicit Verrou(PosteVerrou poste = {});
     ~Verrou();
     Verrou(const Verrou&) = delete;
     Verrou& operator=(const Verrou&) = delete;
 
     // Holds `nom`, releasing any other pupil first. Throws ErreurOccupe, naming the pupil and
-    // the seat, when another living seat holds it.
+    // the seat, when another living seat holds it. For the pupil already held, the file is read
+    // again: still this seat's, nothing changes; lost, she is taken again or the throw says who
+    // has her.
     void prendre(const QString& dossier, const QString& nom);
     // Removes the lock while it is still this seat's, trying again for a moment if the file
     // server refuses.
     void liberer();
+    // For the tests: another machine's name or another clock, from the next pupil taken on.
+    void identifierPoste(PosteVerrou poste)
+    {
+        liberer();
+        m_poste = std::move(poste);
+    }
+
+    // Whether the lock file of `nom` holds, on disk, what this seat wrote there.
     bool tient(const QString& nom) const;
 
     // Who holds `nom`, without taking it; empty when this seat could take it (or holds it).
@@ -120,6 +161,8 @@ public:
 
     // The lock file of `nom`, for the tests and the README.
     static QString chemin(const QString& dossier, const QString& nom);
+    // The claim number `numero` on the entry now at that path, for the tests.
+    static QString cheminReprise(const QString& dossier, const QString& nom, int numero);
 
     // Touches the lock while it is still this seat's, which tells the other machines the seat
     // is alive; lets it go when the teacher removed it or another seat took it over. The
@@ -131,6 +174,7 @@ private:
     // the server refused every try.
     bool rendre(const QByteArray& fichier, const QByteArray& contenu, int essais);
 
+    PosteVerrou m_poste;
     QString m_dossier;
     QString m_nom;
     QByteArray m_contenu; // what this seat wrote, to know the file is still its own

@@ -161,9 +161,21 @@ bool Seance::peutJouer() const
     return m_joueur.charge() && m_joueur.nom() == etat.joueur && ficheExiste(etat.joueur);
 }
 
-void Seance::reprendre()
+bool Seance::reprendre()
 {
-    m_joueur.reprendre();
+    try {
+        m_joueur.reprendre();
+        return true;
+    } catch (const ErreurOccupe& occupe) {
+        // As at a pick: nobody loaded, and the entry panel waits for her to be free.
+        const QString nom = m_joueur.nom();
+        Timer2->stop();
+        Timer3->stop();
+        m_joueur.oublier();
+        m_etape = Etat::Accueil;
+        emit retenu(nom, occupe.detenteur());
+        return false;
+    }
 }
 
 void Seance::liberer()
@@ -176,6 +188,9 @@ void Seance::liberer()
 
 void Seance::jouer()
 {
+    // Never a game for a pupil another seat took over meanwhile.
+    if (m_joueur.charge() && !reprendre())
+        return;
     emit preparation();
     Timer2->stop();
     // A pause still running would put up a scorable exercise before "Commencer".
@@ -188,6 +203,8 @@ void Seance::jouer()
 
 void Seance::commencer()
 {
+    if (m_joueur.charge() && !reprendre())
+        return;
     etat.dejaSauve = 0;
     leniveau();
     m_etape = Etat::EnJeu;
@@ -374,15 +391,25 @@ bool Seance::mettreDeCote(const QString& ligne, const QString& pourquoi)
 {
     if (etat.joueur == kPersonne || !m_joueur.charge() || m_joueur.nom() != etat.joueur)
         return false;
+    // Only the seat that holds her writes her journal in the class folder; a seat that lost her
+    // to another keeps the game itself, and brings it there once she is free.
+    bool tenue = true;
+    try {
+        m_joueur.reprendre();
+    } catch (const ErreurOccupe&) {
+        tenue = false;
+    }
     LieuAttente lieu;
     try {
-        lieu = mettreEnAttente(m_dossier, etat.joueur, ligne);
+        lieu = mettreEnAttente(m_dossier, etat.joueur, ligne,
+                               tenue ? LieuAttente::Classe : LieuAttente::Poste);
     } catch (const Erreur&) {
         return false;
     }
     // The game is kept: the pupil goes on as after any recorded game, told once.
     etat.dejaSauve = 1;
-    emit enAttente(pourquoi + QStringLiteral("\n\n") + messageMiseEnAttente(lieu));
+    emit enAttente(pourquoi + QStringLiteral("\n\n") +
+                   (tenue ? messageMiseEnAttente(lieu) : messagePartieGardee()));
     return true;
 }
 

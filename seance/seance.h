@@ -100,8 +100,12 @@ public:
     const QString& messageDossier() const { return m_messageDossier; }
     // Only a pupil whose record was loaded plays, and the record is still there.
     bool peutJouer() const;
-    void reprendre();
+    // Makes sure, on disk, that this seat holds the loaded pupil, taking her again when she is
+    // free; false when another seat has her, after `retenu` and with nobody loaded any more.
+    bool reprendre();
     void liberer();
+    // For the tests: this seat's locks as another machine's, or by another clock.
+    void identifierPoste(PosteVerrou poste) { m_joueur.identifierPoste(std::move(poste)); }
 
     // The road of a game
     void jouer();
@@ -140,6 +144,9 @@ signals:
     void enAttente(const QString& message);
     // Games that were waiting were added to the record just loaded.
     void attenteAjoutee(int parties);
+    // Another seat took the loaded pupil over: no game starts, nobody is loaded any more, and
+    // the entry panel says who has her, as at a pick, until she is free.
+    void retenu(const QString& nom, const Detenteur& detenteur);
     void erreur(const QString& message);
 
 private:

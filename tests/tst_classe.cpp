@@ -57,7 +57,12 @@ QString retenueIci(const QString& nom)
         .arg(nom, QSysInfo::machineHostName());
 }
 
+// What seat A does before and once seat B has taken Ana over.
+using GesteFenetre = void (*)(Fenetre& w);
+
 } // namespace
+
+Q_DECLARE_METATYPE(GesteFenetre)
 
 class TestClasse : public QObject {
     Q_OBJECT
@@ -67,6 +72,8 @@ private slots:
     void ficheAbimeePuisReparee();
     void deuxPostesUnEleve();
     void deuxPostesSansVerrousPartages();
+    void unAutrePosteLaPrendPendantQuElleEstChargee_data();
+    void unAutrePosteLaPrendPendantQuElleEstChargee();
     void deuxFenetresSurLeDossierDEcriturePersonnel();
     void posteDAutruiEnTexteBrut();
     void nomDeFichierEnTexteBrut();
@@ -232,6 +239,57 @@ void TestClasse::deuxPostesSansVerrousPartages()
                           ligneDesTests(4, 50, 119, 5)})
                  .join(QLatin1Char('\n')));
     QCOMPARE(w.etat->niveau, 4);
+}
+
+void TestClasse::unAutrePosteLaPrendPendantQuElleEstChargee_data()
+{
+    QTest::addColumn<GesteFenetre>("avant");
+    QTest::addColumn<GesteFenetre>("geste");
+    QTest::newRow("Jouer") << GesteFenetre([](Fenetre&) {}) << GesteFenetre([](Fenetre& w) {
+        QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    });
+    QTest::newRow("Commencer") << GesteFenetre([](Fenetre& w) {
+        QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    }) << GesteFenetre([](Fenetre& w) { QTest::mouseClick(w.f->commence, Qt::LeftButton); });
+    QTest::newRow("Continuer") << GesteFenetre([](Fenetre& w) {
+        partie(w.f, *w.etat, 0);
+    }) << GesteFenetre([](Fenetre& w) { QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton); });
+}
+
+// The teacher frees Ana, loaded on this seat, and a seat of another machine takes her: this
+// seat's next game does not start; its entry panel says who has her, as at a pick, and loads
+// her by itself once she is free.
+void TestClasse::unAutrePosteLaPrendPendantQuElleEstChargee()
+{
+    QFETCH(GesteFenetre, avant);
+    QFETCH(GesteFenetre, geste);
+    Fenetre w({{QStringLiteral("Ana"), fiche(2)}});
+    w.choisir(QStringLiteral("Ana"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    avant(w);
+    const QStringList boites = w.boites.textes();
+    QVERIFY(QFile::remove(Verrou::chemin(kDossierEleves, QStringLiteral("Ana"))));
+    Seance b(kDossierEleves);
+    b.identifierPoste(PosteVerrou{QStringLiteral("poste-B")});
+    QVERIFY(b.charger(QStringLiteral("Ana")));
+
+    geste(w);
+    QCOMPARE(w.boites.textes(), boites);
+    QCOMPARE(w.programme->seance.etape(), Seance::Etat::Accueil);
+    QVERIFY(!w.f->Entree->isHidden());
+    QVERIFY(w.f->Fini->isHidden());
+    QVERIFY(w.f->commence->isHidden());
+    QVERIFY(!w.f->BitBtn1->isEnabled());
+    QVERIFY(!w.f->Edit1->isEnabled());
+    Detenteur chezB{QStringLiteral("poste-B"), {}};
+    chezB.reste = Verrou::kVerrouPerime;
+    QCOMPARE(w.f->messageInscription->text(), messageRetenu(QStringLiteral("Ana"), chezB));
+    QVERIFY(w.f->messageInscription->isVisibleTo(w.f));
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(2));
+
+    b.changerJoueur();
+    QVERIFY(QTest::qWaitFor([&] { return w.f->BitBtn1->isEnabled(); }, 10000));
+    QVERIFY(w.programme->seance.joueur().verrouille());
 }
 
 // The shared writing folder replaced by a link: this account writes through a folder of its

@@ -1,6 +1,7 @@
 // The rules under a classroom's records: the seat's lock and what a crashed seat leaves, the
 // Windows-1252 reading, the backups, and a French wording for every failure of a write.
 
+#include "attentes.h"
 #include "bilan/classe.h"
 #include "enfant.h"
 #include "game/erreurs.h"
@@ -15,16 +16,23 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -102,6 +110,41 @@ QString anaEtSonVerrou(const QString& dossier, const QByteArray& octets, std::ch
     return fait ? chemin : QString();
 }
 
+// Dates `chemin` `decalage` seconds from now (ahead when positive), without following a link.
+bool dater(const QString& chemin, qint64 decalage)
+{
+    timespec temps[2];
+    ::clock_gettime(CLOCK_REALTIME, &temps[0]);
+    temps[0].tv_sec += decalage;
+    temps[1] = temps[0];
+    return ::utimensat(AT_FDCWD, QFile::encodeName(chemin).constData(), temps,
+                       AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// From here on, this process's file system has no hard links: link() and linkat() fail with
+// `code`; with `sansRenommageExclusif`, a rename that refuses to replace is missing too.
+bool sansLiensDurs(int code, bool sansRenommageExclusif)
+{
+    const auto refus = static_cast<__u32>(SECCOMP_RET_ERRNO | (code & SECCOMP_RET_DATA));
+    const __u32 renommage = sansRenommageExclusif ? SECCOMP_RET_ERRNO | EINVAL : SECCOMP_RET_ALLOW;
+    sock_filter filtre[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_linkat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refus),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_link, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, refus),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+        // Only with flags: a plain rename stays.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, renommage),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog programme{static_cast<unsigned short>(std::size(filtre)), filtre};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &programme) == 0;
+}
+
 bool lien(const QString& cible, const QString& chemin)
 {
     return ::symlink(QFile::encodeName(cible).constData(), QFile::encodeName(chemin).constData()) ==
@@ -111,6 +154,10 @@ bool lien(const QString& cible, const QString& chemin)
 } // namespace
 
 Q_DECLARE_METATYPE(Poser)
+
+// Reads one journal of Ana's waiting games.
+using LireJournal = QStringList (*)(const QString& dossier);
+Q_DECLARE_METATYPE(LireJournal)
 
 class TestJoueur : public QObject {
     Q_OBJECT
@@ -124,6 +171,16 @@ private slots:
     void rienNeBloqueUnEleve();
     void verrouEnPose_data();
     void verrouEnPose();
+    void datesPlanteesNeRetiennentPasPlusQueLaLimite_data();
+    void datesPlanteesNeRetiennentPasPlusQueLaLimite();
+    void unVerrouQuelleQueSoitLaCasse_data();
+    void unVerrouQuelleQueSoitLaCasse();
+    void partageSansLiensDurs_data();
+    void partageSansLiensDurs();
+    void verrouPerduSeVoitSurLeDisque();
+    void verrouGardeQuandLePartageSeTait();
+    void deuxEcrivainsDuJournal_data();
+    void deuxEcrivainsDuJournal();
     void verrouRenduMalgreUnRefus_data();
     void verrouRenduMalgreUnRefus();
     void windows1252_data();
@@ -179,8 +236,9 @@ void TestJoueur::verrouAbandonne_data()
         << 300;
     QTest::newRow("other machine, 4 minutes") << "poste-12" << int(Vivant) << 240 << ailleurs << 60;
     QTest::newRow("other machine, 6 minutes") << "poste-12" << int(Vivant) << 360 << "" << 0;
+    // A date ahead counts from when this seat first saw it: no older, no younger than now.
     QTest::newRow("other machine, touched 10 minutes ahead")
-        << "poste-12" << int(Vivant) << -600 << "" << 0;
+        << "poste-12" << int(Vivant) << -600 << ailleurs << 300;
 }
 
 void TestJoueur::verrouAbandonne()
@@ -298,7 +356,7 @@ void TestJoueur::rienNeBloqueUnEleve_data()
     QTest::newRow("a folder with a file in it") << Poser([](const QString&, const QString& c,
                                                             const QString&) {
         return dossierDe(c) && QDir().mkpath(c) && ecrireOctets(c + QStringLiteral("/x"), "x");
-    }) << false;
+    }) << true;
     QTest::newRow("a broken link") << Poser([](const QString&, const QString& c, const QString&) {
         return dossierDe(c) && lien(QStringLiteral("/nulle-part/verrou"), c);
     }) << true;
@@ -412,6 +470,226 @@ void TestJoueur::verrouEnPose()
                     .startsWith(QStringLiteral("Ana joue sur un autre ordinateur. Dès que")));
         QCOMPARE(lireOctets(chemin), QByteArray());
     }
+}
+
+void TestJoueur::datesPlanteesNeRetiennentPasPlusQueLaLimite_data()
+{
+    QTest::addColumn<qint64>("verrou"); // the planted lock's date, seconds from now
+    QTest::addColumn<int>("reprises");  // claims planted on it, from number 1
+    QTest::addColumn<qint64>("datees"); // their date, seconds from now
+    constexpr qint64 kAn = 365 * 24 * 3600;
+    QTest::newRow("a lock 5 minutes ahead") << qint64(300) << 0 << qint64(0);
+    QTest::newRow("a lock 5 minutes ahead, every claim dated later")
+        << qint64(300) << 4 << qint64(700);
+    QTest::newRow("a lock a year ahead, every claim dated later") << kAn << 4 << 2 * kAn;
+    QTest::newRow("a dead lock, every claim fresh") << qint64(-400) << 4 << qint64(0);
+    QTest::newRow("a dead lock, every claim 10 minutes ahead") << qint64(-400) << 4 << qint64(600);
+    QTest::newRow("a dead lock, two claims ahead") << qint64(-400) << 2 << qint64(600);
+}
+
+// Another account plants a lock and claims on it with the dates it likes, and no program keeps
+// touching them. By this seat's clock, the pupil waits at most the stale limit, a claim's
+// limit and a poll or two; and at no try does the seat play without a lock.
+void TestJoueur::datesPlanteesNeRetiennentPasPlusQueLaLimite()
+{
+    QFETCH(qint64, verrou);
+    QFETCH(int, reprises);
+    QFETCH(qint64, datees);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    const QString chemin =
+        anaEtSonVerrou(dossier, verrouDe(QStringLiteral("poste-12"), Vivant), {});
+    QVERIFY(!chemin.isEmpty());
+    QVERIFY(dater(chemin, verrou));
+    for (int n = 1; n <= reprises; ++n) {
+        const QString reprise = Verrou::cheminReprise(dossier, QStringLiteral("Ana"), n);
+        QVERIFY(ecrireOctets(reprise, {}) && dater(reprise, datees));
+    }
+
+    const qint64 debut = QDateTime::currentSecsSinceEpoch();
+    qint64 maintenant = debut;
+    Verrou seat(PosteVerrou{QStringLiteral("poste-A"), [&] { return maintenant; }});
+    // One try a second, as the entry panel tries again by itself.
+    for (; maintenant <= debut + 600 && !seat.tient(QStringLiteral("Ana")); ++maintenant) {
+        try {
+            seat.prendre(dossier, QStringLiteral("Ana"));
+            QVERIFY2(seat.tient(QStringLiteral("Ana")),
+                     qPrintable(QStringLiteral("sans verrou après %1 s").arg(maintenant - debut)));
+        } catch (const ErreurOccupe&) {
+        }
+    }
+    QVERIFY(seat.tient(QStringLiteral("Ana")));
+    const qint64 attente = maintenant - 1 - debut;
+    const qint64 limite = std::chrono::seconds(Verrou::kVerrouPerime).count();
+    QVERIFY2(attente <= (verrou > 0 ? limite : 0) + 15 + 5, qPrintable(QString::number(attente)));
+    QCOMPARE(analyserVerrou(lireOctets(chemin)).value_or(InfosVerrou{}).poste,
+             QStringLiteral("poste-A"));
+}
+
+void TestJoueur::unVerrouQuelleQueSoitLaCasse_data()
+{
+    QTest::addColumn<QString>("tenu");
+    QTest::addColumn<QString>("demande");
+    QTest::newRow("Ana, ana") << QStringLiteral("Ana") << QStringLiteral("ana");
+    QTest::newRow("ANA, Ana") << QStringLiteral("ANA") << QStringLiteral("Ana");
+    QTest::newRow("Léa composed, LÉA decomposed")
+        << QStringLiteral("L\u00e9a") << QStringLiteral("LE\u0301A");
+    QTest::newRow("Zoé, ZOÉ") << QStringLiteral("Zo\u00e9") << QStringLiteral("ZO\u00c9");
+}
+
+// A school's server folds case: "Ana" and "ana" are one record there, so one lock.
+void TestJoueur::unVerrouQuelleQueSoitLaCasse()
+{
+    QFETCH(QString, tenu);
+    QFETCH(QString, demande);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    QCOMPARE(Verrou::chemin(dossier, demande), Verrou::chemin(dossier, tenu));
+    Verrou premier;
+    premier.prendre(dossier, tenu);
+    QVERIFY(premier.tient(tenu));
+    Verrou second(PosteVerrou{QStringLiteral("poste-12")});
+    QVERIFY_THROWS_EXCEPTION(ErreurOccupe, second.prendre(dossier, demande));
+    QVERIFY(second.detenteur(dossier, demande).has_value());
+    premier.liberer();
+    second.prendre(dossier, demande);
+    QVERIFY(second.tient(demande));
+}
+
+void TestJoueur::partageSansLiensDurs_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("sansRenommageExclusif");
+    for (const auto& [code, nom] : {std::pair{EPERM, "EPERM"}, std::pair{EOPNOTSUPP, "EOPNOTSUPP"},
+                                    std::pair{ENOSYS, "ENOSYS"}, std::pair{EMLINK, "EMLINK"}}) {
+        QTest::addRow("%s", nom) << code << false;
+        QTest::addRow("%s, no exclusive rename", nom) << code << true;
+    }
+}
+
+// A share without hard links answers link() with one of several errors: whichever it is, the
+// lock is still taken for one seat only and a record still created exclusively.
+void TestJoueur::partageSansLiensDurs()
+{
+    QFETCH(int, code);
+    QFETCH(bool, sansRenommageExclusif);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    const RetourEnfant retour = dansUnEnfant([&]() -> QByteArray {
+        if (!sansLiensDurs(code, sansRenommageExclusif))
+            return "filtre";
+        if (::link(QFile::encodeName(dossier).constData(), "/nulle-part") == 0 || errno != code)
+            return "link() passe";
+        QByteArray vu;
+        Verrou verrou;
+        verrou.prendre(dossier, QStringLiteral("Ana"));
+        vu += verrou.tient(QStringLiteral("Ana")) ? "tenue" : "sans verrou";
+        Verrou autre(PosteVerrou{QStringLiteral("poste-12")});
+        try {
+            autre.prendre(dossier, QStringLiteral("Ana"));
+            vu += ", prise deux fois";
+        } catch (const ErreurOccupe&) {
+            vu += ", refusée";
+        }
+        try {
+            creerFiche(dossier, QStringLiteral("Bob"), QStringLiteral("1"));
+            vu += ", créée";
+            creerFiche(dossier, QStringLiteral("Bob"), QStringLiteral("2"));
+            vu += ", créée deux fois";
+        } catch (const Erreur& e) {
+            vu += ", " + e.message().toUtf8();
+        }
+        return vu;
+    });
+    QVERIFY2(retour.probleme.isEmpty(), qPrintable(retour.probleme));
+    QVERIFY2(retour.donnees.startsWith("tenue, refusée, créée, ") &&
+                 !retour.donnees.contains("deux fois"),
+             retour.donnees.constData());
+    QCOMPARE(lireFiche(dossier, QStringLiteral("Bob")).niveau, 1);
+}
+
+// Freed by the teacher and taken by another machine: the seat sees it on disk at once, not at
+// its next touch, and neither plays nor records for her.
+void TestJoueur::verrouPerduSeVoitSurLeDisque()
+{
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    JoueurCharge a(dossier);
+    QVERIFY(anaChargee(a, dossier));
+    QVERIFY(a.verrouille());
+    QVERIFY(QFile::remove(Verrou::chemin(dossier, QStringLiteral("Ana"))));
+    QVERIFY(!a.verrouille());
+    JoueurCharge b(dossier, PosteVerrou{QStringLiteral("poste-B")});
+    QVERIFY(b.charger(QStringLiteral("Ana")));
+    QVERIFY_THROWS_EXCEPTION(ErreurOccupe, a.reprendre());
+    QVERIFY_THROWS_EXCEPTION(ErreurOccupe, a.enregistrer(2, false, nullptr, QStringLiteral("de A"),
+                                                         QDateTime::currentDateTime()));
+    QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche);
+    QVERIFY(b.verrouille());
+    // Freed and nobody took her: the seat takes her again before it records.
+    QVERIFY(QFile::remove(Verrou::chemin(dossier, QStringLiteral("Ana"))));
+    b.enregistrer(2, false, nullptr, QStringLiteral("de B"), QDateTime::currentDateTime());
+    QVERIFY(b.verrouille());
+    QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche + "de B\r\n");
+}
+
+// The share does not show the locks' folder for a moment as a game starts: the seat keeps its
+// hold, as at a touch, and makes no second folder of locks.
+void TestJoueur::verrouGardeQuandLePartageSeTait()
+{
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    JoueurCharge a(dossier);
+    QVERIFY(anaChargee(a, dossier));
+    const QString verrous = dossier + QLatin1String(kDossierVerrous);
+    QVERIFY(QDir().rename(verrous, verrous + QStringLiteral("-absent")));
+    a.reprendre();
+    QVERIFY(!QFileInfo::exists(verrous));
+    QVERIFY(QDir().rename(verrous + QStringLiteral("-absent"), verrous));
+    QVERIFY(a.verrouille());
+}
+
+void TestJoueur::deuxEcrivainsDuJournal_data()
+{
+    QTest::addColumn<int>("lieu"); // LieuAttente
+    QTest::addColumn<LireJournal>("lire");
+    QTest::newRow("the class folder's journal")
+        << int(LieuAttente::Classe)
+        << LireJournal([](const QString& d) { return attenteDe(d, QStringLiteral("Ana")); });
+    QTest::newRow("this seat's journal")
+        << int(LieuAttente::Poste)
+        << LireJournal([](const QString& d) { return attenteDuPoste(d, QStringLiteral("Ana")); });
+}
+
+// Another seat adds its game between this seat's reading of the journal and its rename: both
+// games stay.
+void TestJoueur::deuxEcrivainsDuJournal()
+{
+    QFETCH(int, lieu);
+    QFETCH(LireJournal, lire);
+    QTemporaryDir racine;
+    QStandardPaths::setTestModeEnabled(true);
+    const QString dossier = racine.path() + QStringLiteral("/classe/");
+    QVERIFY(QDir().mkpath(dossier));
+    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    const auto nettoyage =
+        qScopeGuard([&] { QDir(dossierAttenteLocal(dossier)).removeRecursively(); });
+    const QString premiere =
+        QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 1 point(s).");
+    const QString deA = QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 2 point(s).");
+    const QString deB = QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 3 point(s).");
+    QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), premiere, LieuAttente(lieu)),
+             LieuAttente(lieu));
+    bool fait = false;
+    QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), deA, LieuAttente(lieu),
+                             [&] {
+                                 if (!std::exchange(fait, true))
+                                     mettreEnAttente(dossier, QStringLiteral("Ana"), deB,
+                                                     LieuAttente(lieu));
+                             }),
+             LieuAttente(lieu));
+    QVERIFY(fait);
+    QCOMPARE(lire(dossier), (QStringList{premiere, deB, deA}));
 }
 
 void TestJoueur::verrouRenduMalgreUnRefus_data()

@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
@@ -192,6 +193,7 @@ private slots:
     void unSeulPosteParEleve_data();
     void unSeulPosteParEleve();
     void uneEleveQuelleQueSoitLaCasse();
+    void unVerrouQuelleQueSoitLaCasse();
 
 private:
     Parametres parametres() const
@@ -635,6 +637,21 @@ void TestReseau::uneEleveQuelleQueSoitLaCasse()
              QStringLiteral("3 parties en attente ont été ajoutées à ta fiche."));
     QCOMPARE(attenteDe(m_dossier, QStringLiteral("Ana")), QStringList());
     QCOMPARE(listerDossier(m_dossier).joueurs, QStringList{QStringLiteral("Ana")});
+}
+
+// The server keeps one file for "Ana" and "ana": a seat holding one holds the other.
+void TestReseau::unVerrouQuelleQueSoitLaCasse()
+{
+    const pid_t poste = posteQuiTient(m_dossier, QStringLiteral("Ana"));
+    QVERIFY(poste > 0);
+    const auto fin = qScopeGuard([poste] {
+        ::kill(poste, SIGKILL);
+        ::waitpid(poste, nullptr, 0);
+    });
+    Verrou verrou;
+    QVERIFY_THROWS_EXCEPTION(ErreurOccupe, verrou.prendre(m_dossier, QStringLiteral("ana")));
+    QVERIFY(!verrou.tient(QStringLiteral("ana")));
+    QCOMPARE(verrousRestants(m_dossier).size(), 1);
 }
 
 QTEST_MAIN(TestReseau)

@@ -9,6 +9,7 @@
 #include "players/ecrituredurable.h"
 #include "players/fiche.h"
 #include "players/sauvegarde.h"
+#include "players/verrou.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,9 +53,21 @@ QByteArray octetsFiche(int niveau, const QByteArray& lignes = {})
 
 enum class Geste { Charge, Prete, Fin, DixPoints };
 
+// What seat A does before and after the teacher frees Ana and seat B takes her.
+using GesteSeance = bool (*)(Seance& s);
+
+// Seat B, on another machine: its own session on the same class folder.
+std::unique_ptr<Seance> posteB(const QString& dossier)
+{
+    auto b = std::make_unique<Seance>(dossier, cadenceRapide(10), [] { return kQuand; });
+    b->identifierPoste(PosteVerrou{QStringLiteral("poste-B")});
+    return b;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Geste)
+Q_DECLARE_METATYPE(GesteSeance)
 Q_DECLARE_METATYPE(Seance::Etat)
 
 class TestSeance : public QObject {
@@ -71,6 +84,9 @@ private slots:
     void restesNettoyesALHeureDonnee_data();
     void restesNettoyesALHeureDonnee();
     void postesSansFenetre();
+    void aucunePartieQuandUnAutrePosteLaTient_data();
+    void aucunePartieQuandUnAutrePosteLaTient();
+    void partieFinieApresLaRepriseGardeeSurLePoste();
 };
 
 void TestSeance::partieEntiere_data()
@@ -340,6 +356,108 @@ void TestSeance::postesSansFenetre()
         QCOMPARE(f.niveau, 1);
         QCOMPARE(f.historique().filter(QStringLiteral(": 3 point(s).")).size(), 2);
     }
+}
+
+void TestSeance::aucunePartieQuandUnAutrePosteLaTient_data()
+{
+    QTest::addColumn<GesteSeance>("avant"); // on seat A, while it still holds Ana
+    QTest::addColumn<GesteSeance>("geste"); // on seat A, once seat B has her
+    QTest::newRow("Jouer") << GesteSeance([](Seance&) { return true; })
+                           << GesteSeance([](Seance& s) {
+                                  s.jouer();
+                                  return true;
+                              });
+    QTest::newRow("Commencer") << GesteSeance([](Seance& s) {
+        s.jouer();
+        return s.etape() == Seance::Etat::Prete;
+    }) << GesteSeance([](Seance& s) {
+        s.commencer();
+        return true;
+    });
+    QTest::newRow("Continuer after a game")
+        << GesteSeance([](Seance& s) { return partieSurLaSeance(s, 0); })
+        << GesteSeance([](Seance& s) {
+               s.jouer();
+               return true;
+           });
+}
+
+// Ana is loaded on seat A; the teacher frees her by removing her lock, and seat B, on another
+// machine, loads her. A game asked for on A then never starts: A says, as at a pick, that B has
+// her, and loads nobody.
+void TestSeance::aucunePartieQuandUnAutrePosteLaTient()
+{
+    QFETCH(GesteSeance, avant);
+    QFETCH(GesteSeance, geste);
+    Banc banc;
+    Seance& a = *banc.seance;
+    QSignalSpy retenus(&a, &Seance::retenu);
+    QSignalSpy exercices(&a, &Seance::exercice);
+    QVERIFY(a.charger(QStringLiteral("Ana")));
+    QVERIFY(avant(a));
+    const int exercicesAvant = static_cast<int>(exercices.size());
+    const QString verrou = Verrou::chemin(banc.dossier, QStringLiteral("Ana"));
+    QVERIFY(QFile::remove(verrou));
+    const std::unique_ptr<Seance> b = posteB(banc.dossier);
+    QVERIFY(b->charger(QStringLiteral("Ana")));
+    const QByteArray deB = lireOctets(verrou);
+
+    QVERIFY(geste(a));
+    QCOMPARE(a.etape(), Seance::Etat::Accueil);
+    QCOMPARE(a.Timer2->isActive(), false);
+    QCOMPARE(exercices.size(), exercicesAvant);
+    QCOMPARE(a.peutJouer(), false);
+    QCOMPARE(retenus.size(), 1);
+    QCOMPARE(retenus[0][0].toString(), QStringLiteral("Ana"));
+    QCOMPARE(retenus[0][1].value<Detenteur>().poste, QStringLiteral("poste-B"));
+    QCOMPARE(lireOctets(verrou), deB);
+    QVERIFY(b->joueur().verrouille());
+    // Once B lets her go, A loads her again.
+    b->changerJoueur();
+    QVERIFY(a.charger(QStringLiteral("Ana")));
+    QVERIFY(a.joueur().verrouille());
+}
+
+// A game already under way on seat A when seat B took Ana over ends on A without writing over
+// B's games: it waits in A's own journal, the pupil is told it is not lost, and it reaches her
+// record when A loads her again once B let her go.
+void TestSeance::partieFinieApresLaRepriseGardeeSurLePoste()
+{
+    journalDuPosteDeTest();
+    // A's game lasts long enough for B to play a whole one meanwhile.
+    Banc banc(1, 60);
+    const auto nettoyage = qScopeGuard([&] { viderLeJournalDuPoste(banc.dossier); });
+    Seance& a = *banc.seance;
+    QSignalSpy enAttente(&a, &Seance::enAttente);
+    QSignalSpy erreurs(&a, &Seance::erreur);
+    QVERIFY(a.charger(QStringLiteral("Ana")));
+    a.jouer();
+    a.commencer();
+    QVERIFY(marquerSurLaSeance(a, 3));
+    QVERIFY(QFile::remove(Verrou::chemin(banc.dossier, QStringLiteral("Ana"))));
+    const std::unique_ptr<Seance> b = posteB(banc.dossier);
+    QVERIFY(b->charger(QStringLiteral("Ana")));
+    QVERIFY(partieSurLaSeance(*b, 2));
+    const QByteArray deB = banc.ana();
+    QVERIFY(a.etape() == Seance::Etat::EnJeu);
+
+    QVERIFY(QTest::qWaitFor([&] { return a.etape() == Seance::Etat::Fin; }, 30000));
+    QCOMPARE(erreurs.size(), 0);
+    QCOMPARE(banc.ana(), deB);
+    QCOMPARE(attenteDe(banc.dossier, QStringLiteral("Ana")), QStringList());
+    const QString ligneA = QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 3 point(s).");
+    QCOMPARE(attenteDuPoste(banc.dossier, QStringLiteral("Ana")), QStringList{ligneA});
+    QCOMPARE(enAttente.size(), 1);
+    const QString dit = enAttente[0][0].toString();
+    QVERIFY2(dit.contains(QStringLiteral("poste-B")) && dit.endsWith(messagePartieGardee()),
+             qPrintable(dit));
+
+    b->changerJoueur();
+    QVERIFY(a.charger(QStringLiteral("Ana")));
+    QCOMPARE(lireFiche(banc.dossier, QStringLiteral("Ana")).historique.mid(1),
+             (QStringList{QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 2 point(s)."),
+                          ligneA}));
+    QVERIFY(!QFile::exists(dossierAttenteLocal(banc.dossier) + QStringLiteral("Ana")));
 }
 
 QTEST_GUILESS_MAIN(TestSeance)
