@@ -577,6 +577,11 @@ qsizetype dejaAjoutees(const JournalEleve& journal, const QByteArray& historique
     return journal.ajout->parties;
 }
 
+QString messageFicheNonEcrite()
+{
+    return QStringLiteral("Ta partie n'a pas pu être écrite dans ta fiche pour le moment.");
+}
+
 QString messageMiseEnAttente(LieuAttente lieu)
 {
     if (lieu == LieuAttente::Classe)

@@ -129,7 +129,9 @@ AjoutEnCours ajoutEnCours(const QByteArray& historiqueBrut, const QStringList& l
 // counts only when the history's first `taille` bytes hash to it and end with its games' lines.
 qsizetype dejaAjoutees(const JournalEleve& journal, const QByteArray& historiqueBrut);
 
-// What the pupil is told when a game goes to the journal instead of her record.
+// What the pupil is told when a game goes to the journal instead of her record: first what
+// happened, in her words (the technical reason is for the teacher), then where it waits.
+QString messageFicheNonEcrite();
 QString messageMiseEnAttente(LieuAttente lieu);
 
 // What the pupil is told when waiting games were added to her record: "2 parties en attente ont

@@ -164,7 +164,8 @@ seance/seance.cpp @@ tst_cablage @@ emit niveauApplique();<NL>    reinitialiser(
 app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>    Fini->setVisible(true);<NL>} @@ Fini->setVisible(true);<NL>    boite.exec();<NL>}
 seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>        const int score = etat.points;<NL>        sauveResultat(); @@ const int score = etat.points;<NL>        sauveResultat();<NL>        emit partieTerminee();
 seance/seance.cpp @@ tst_classe tst_parcours tst_seance @@ etat.dejaSauve = 1;<NL>    emit enAttente( @@ emit enAttente(
-seance/seance.cpp @@ tst_classe tst_parcours @@ emit enAttente(pourquoi @@ (void)(pourquoi
+seance/seance.cpp @@ tst_classe tst_parcours @@ emit enAttente(tenue ? messageFicheNonEcrite() @@ emit enAttente(false ? messageFicheNonEcrite()
+seance/seance.cpp @@ tst_classe @@ signalerPartieEnAttente(etat.joueur, ligne, pourquoi); @@
 players/joueur.cpp @@ tst_reseau @@ ecrireAttente(m_dossier, m_nom, lignes, ajout); @@
 players/joueur.cpp @@ tst_joueur @@ sans = lireFiche(m_dossier, m_nom).historiqueBrut == m_fiche->historiqueBrut; @@ sans = false;
 players/attente.cpp @@ tst_joueur tst_reseau @@ return journal.ajout->parties; @@ return 0;

@@ -406,10 +406,14 @@ bool Seance::mettreDeCote(const QString& ligne, const QString& pourquoi)
     } catch (const Erreur&) {
         return false;
     }
-    // The game is kept: the pupil goes on as after any recorded game, told once.
+    // The game is kept: the pupil goes on as after any recorded game, told once, in her words
+    // (which seat has her, or that her record could not be written); the technical reason goes
+    // to standard error, and the class report says what it can see of it.
     etat.dejaSauve = 1;
-    emit enAttente(pourquoi + QStringLiteral("\n\n") +
-                   (tenue ? messageMiseEnAttente(lieu) : messagePartieGardee()));
+    signalerPartieEnAttente(etat.joueur, ligne, pourquoi);
+    emit enAttente(tenue ? messageFicheNonEcrite() + QStringLiteral("\n\n") +
+                               messageMiseEnAttente(lieu)
+                         : pourquoi + QStringLiteral("\n\n") + messagePartieGardee());
     return true;
 }
 

@@ -16,9 +16,12 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <QTemporaryFile>
+#include <cstdio>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -407,11 +410,8 @@ void TestClasse::maitresseEffaceLaFiche()
     // The record is not made again from memory: the game waits, and the pupil is told once.
     QCOMPARE(w.boites.vues.size(), 2);
     QCOMPARE(w.boites.vues[1].icone, QMessageBox::Information);
-    QCOMPARE(w.boites.vues[1].texte,
-             QStringLiteral("Le fichier de Ana n'est plus dans le dossier des fiches (effacé ou "
-                            "renommé) : il n'est pas recréé, la partie n'est pas enregistrée et "
-                            "tes points restent en attente.\n\n") +
-                 messageMiseEnAttente(LieuAttente::Classe));
+    QCOMPARE(w.boites.vues[1].texte, messageFicheNonEcrite() + QStringLiteral("\n\n") +
+                                         messageMiseEnAttente(LieuAttente::Classe));
     QVERIFY(!QFileInfo::exists(Fenetre::chemin(QStringLiteral("Ana"))));
     QCOMPARE(attenteDe(kDossierEleves, QStringLiteral("Ana")),
              QStringList{QString::fromUtf8(ligne(2, 40, 99, 10))});
@@ -674,13 +674,25 @@ void TestClasse::ficheEnLectureSeule()
     const QString chemin = Fenetre::chemin(QStringLiteral("Ana"));
     w.choisir(QStringLiteral("Ana"));
     QVERIFY(QFile::setPermissions(chemin, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    // The pupil is told in her words; the technical reason goes to standard error.
+    QTemporaryFile erreurs;
+    QVERIFY(erreurs.open());
+    const int stderrAvant = ::dup(2);
+    ::dup2(erreurs.handle(), 2);
     partie(w.f, *w.etat, 3);
+    std::fflush(stderr);
+    ::dup2(stderrAvant, 2);
+    ::close(stderrAvant);
     QCOMPARE(w.boites.vues.size(), 2);
     QCOMPARE(w.boites.vues[1].icone, QMessageBox::Information);
-    QCOMPARE(w.boites.vues[1].texte,
-             QStringLiteral("Impossible d'enregistrer le fichier de Ana : permission refusée (le "
-                            "fichier est en lecture seule).\n\n") +
-                 messageMiseEnAttente(LieuAttente::Classe));
+    QCOMPARE(w.boites.vues[1].texte, messageFicheNonEcrite() + QStringLiteral("\n\n") +
+                                         messageMiseEnAttente(LieuAttente::Classe));
+    QVERIFY(erreurs.seek(0)); // the offset is shared with the standard error written
+    const QString journalDuPoste = QString::fromLocal8Bit(erreurs.readAll());
+    QVERIFY2(journalDuPoste.contains(QStringLiteral("« Ana » mise en attente (Impossible "
+                                                    "d'enregistrer le fichier de Ana : permission "
+                                                    "refusée (le fichier est en lecture seule).)")),
+             qPrintable(journalDuPoste));
     QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), fiche(2));
     struct stat etat {};
     QCOMPARE(::stat(QFile::encodeName(chemin).constData(), &etat), 0);

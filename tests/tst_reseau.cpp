@@ -323,7 +323,7 @@ void TestReseau::maitresseEffaceLaFiche()
     QCOMPARE(w.boites.textes().size(), 2);
     QCOMPARE(w.boites.textes().constFirst(), kFin);
     const QString dit = w.boites.textes().constLast();
-    QVERIFY2(dit.startsWith(QStringLiteral("Le fichier de Ana")), qPrintable(dit));
+    QVERIFY2(dit.startsWith(messageFicheNonEcrite()), qPrintable(dit));
     QVERIFY2(dit.endsWith(messageMiseEnAttente(LieuAttente::Classe)), qPrintable(dit));
     QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))), QByteArray("<illisible>"));
     QCOMPARE(attenteDe(m_dossier, QStringLiteral("Ana")),

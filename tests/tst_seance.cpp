@@ -454,7 +454,7 @@ void TestSeance::partieFinieApresLaRepriseGardeeSurLePoste()
 
     b->changerJoueur();
     QVERIFY(a.charger(QStringLiteral("Ana")));
-    QCOMPARE(lireFiche(banc.dossier, QStringLiteral("Ana")).historique.mid(1),
+    QCOMPARE(lireFiche(banc.dossier, QStringLiteral("Ana")).historique().mid(1),
              (QStringList{QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 2 point(s)."),
                           ligneA}));
     QVERIFY(!QFile::exists(dossierAttenteLocal(banc.dossier) + QStringLiteral("Ana")));
