@@ -101,12 +101,13 @@ players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.a
 players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < limite
 players/raisons.cpp @@ tst_pannes @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
 players/ecrituredurable.cpp @@ tst_fiche @@ parent, nom.constData()) == 0 ? 0 @@ parent, (nom + "~").constData()) == 0 ? 0
+players/fiche.cpp @@ tst_classe @@ promotion ? std::max(disque.niveau, niveau) : disque.niveau; @@ promotion ? std::max(disque.niveau, niveau) : std::max(disque.niveau, niveau);
 seance/seance.cpp @@ tst_cablage @@ if (score == 0)<NL>            emit decidee(messageSansPoint()); @@
 bilan/classe.cpp @@ tst_bilan @@ (etat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; @@ false;
-ui/annonce.cpp @@ tst_zoom @@ taille > minimum && hauteurTexte @@ false && hauteurTexte
+ui/annonce.cpp @@ tst_zoom @@ const int minimum = std::max(1, (depart * 2 + 2) / 3); @@ const int minimum = depart;
 players/sousdossier.cpp @@ tst_accueil tst_comptes @@ sansLien = modifiableParAutrui(etat); @@ sansLien = false;
 players/sousdossier.cpp @@ tst_accueil @@ return (etat.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (etat.st_mode & S_ISVTX) == 0; @@ return false;
-players/dossiereleves.cpp @@ tst_accueil @@ return vide && etat.st_uid == 0 && @@ return false && etat.st_uid == 0 &&
+players/dossiereleves.cpp @@ tst_accueil @@ return vide && etat.st_uid == 0 && @@ return vide && etat.st_uid == 12345 &&
 players/sousdossier.cpp @@ tst_sousdossier @@ RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS; @@ RESOLVE_BENEATH;
 players/sousdossier.cpp @@ tst_sousdossier @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); @@ O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
 players/sousdossier.cpp @@ tst_sousdossier @@ if (!S_ISREG(etat.st_mode))<NL>            return kPasOrdinaire; @@
@@ -216,8 +217,8 @@ ui/clavier.cpp @@ tst_saisies @@ case QEvent::MouseButtonRelease: @@ case QEvent
 ui/clavier.cpp @@ tst_saisies @@ if ((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete || @@ if ((c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
 ui/form1ui.cpp @@ tst_saisies @@ inviteRemplacee(Edit2, kInviteInscription); @@
 app/tform1.cpp @@ tst_classe @@ boite.setTextFormat(Qt::PlainText);<NL>        boite.exec(); @@ boite.exec();
-seance/seance.cpp @@ tst_accueil @@ dossierManquant(m_dossier);<NL>    if (m_absent) @@ dossierManquant(m_dossier) && false;<NL>    if (m_absent)
-seance/seance.cpp @@ tst_accueil @@ m_absent = m_dossier != kDossierEleves && dossierManquant(m_dossier);<NL>    return m_absent @@ return m_absent
+seance/seance.cpp @@ tst_accueil @@ m_absent = pourquoi.has_value(); @@ m_absent = false;
+seance/seance.cpp @@ tst_accueil @@ return regarderDossier() ? Liste{} : listerInscrits(); @@ return m_absent ? Liste{} : listerInscrits();
 app/tform1.cpp @@ tst_accueil @@ seance.liberer();<NL>    rafraichirListe(); @@ seance.liberer();
 ui/annonce.cpp @@ tst_classe @@ setTextFormat(Qt::PlainText); @@
 players/verrou.cpp @@ tst_joueur @@ m_relance.start(); @@

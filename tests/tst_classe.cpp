@@ -82,6 +82,8 @@ private slots:
     void nomDeFichierEnTexteBrut();
     void maitresseModifieLaFiche_data();
     void maitresseModifieLaFiche();
+    void maitresseBaisseLeNiveauPendantLaPartie_data();
+    void maitresseBaisseLeNiveauPendantLaPartie();
     void maitresseEffaceLaFiche();
     void historiqueReecritCommeLu_data();
     void historiqueReecritCommeLu();
@@ -399,6 +401,41 @@ void TestClasse::maitresseModifieLaFiche()
     QCOMPARE(copies.size(), 1);
     QCOMPARE(lireOctets(dossierSauvegardes(kDossierEleves, QStringLiteral("Ana")) + copies[0]),
              edite);
+}
+
+void TestClasse::maitresseBaisseLeNiveauPendantLaPartie_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("attendu");     // the level recorded
+    QTest::addColumn<QString>("message"); // the end-of-game message
+    // The game was started at level 3; the teacher sets 1 while it is played.
+    QTest::newRow("no promotion: her level stays the teacher's")
+        << 4 << 1 << "Pas assez de points.\nTu restes au niveau 1.";
+    QTest::newRow("promotion: one above the level played")
+        << 10 << 4 << "Bravo !\nTu passes au niveau 4.";
+}
+
+// The teacher lowers the level in the record while a game is being played (after "Jouer"): a
+// game without a promotion must not put the old, higher level back.
+void TestClasse::maitresseBaisseLeNiveauPendantLaPartie()
+{
+    QFETCH(int, points);
+    QFETCH(int, attendu);
+    QFETCH(QString, message);
+    Fenetre w({{QStringLiteral("Ana"), fiche(3, {kEntete, "01/02/2026 -> ancienne"})}});
+    w.choisir(QStringLiteral("Ana"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    const int min = w.etat->nombreMin;
+    const int max = w.etat->nombreMax;
+    w.marquer(points);
+    QVERIFY(ecrireOctets(Fenetre::chemin(QStringLiteral("Ana")),
+                         fiche(1, {kEntete, "01/02/2026 -> ancienne"})));
+    w.finirPartie();
+    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")),
+             fiche(attendu, {kEntete, "01/02/2026 -> ancienne", ligne(3, min, max, points)}));
+    QCOMPARE(w.etat->niveau, attendu);
+    QCOMPARE(w.f->Label4->text(), message);
 }
 
 void TestClasse::maitresseEffaceLaFiche()

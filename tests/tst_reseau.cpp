@@ -184,6 +184,7 @@ private slots:
     void inscrireJouerEnregistrerRecharger();
     void deuxPostesUnEleve();
     void maitresseModifieLaFiche();
+    void maitresseBaisseLeNiveauPendantLaPartie();
     void maitresseEffaceLaFiche();
     void tueePendantLesReecritures();
     void tueePendantLeRattrapage();
@@ -309,6 +310,26 @@ void TestReseau::maitresseModifieLaFiche()
     QCOMPARE(w.boites.textes(), QStringList{kFin});
     QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))),
              fiche(4, {kEntete, note, ligne(1, 20, 59, 3)}));
+}
+
+// The teacher lowers the level in the record on the share while a game is played: a game without
+// a promotion keeps her new level.
+void TestReseau::maitresseBaisseLeNiveauPendantLaPartie()
+{
+    QVERIFY(creerDossier(m_dossier));
+    QVERIFY(ecrireOctets(chemin(QStringLiteral("Ana")), fiche(3)));
+    Fenetre w({}, parametres());
+    w.choisir(QStringLiteral("Ana"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    const int min = w.etat->nombreMin;
+    const int max = w.etat->nombreMax;
+    w.marquer(4);
+    QVERIFY(ecrireOctets(chemin(QStringLiteral("Ana")), fiche(1)));
+    w.finirPartie();
+    QCOMPARE(w.boites.textes(), QStringList{kFin});
+    QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))), fiche(1, {kEntete, ligne(3, min, max, 4)}));
+    QCOMPARE(w.etat->niveau, 1);
 }
 
 // A record the teacher deleted is not made again: the game waits, with a message.
