@@ -2,8 +2,8 @@
 
 // A real main window, shown offscreen in a fresh working directory, for the window tests.
 
-#include "attentes.h"
 #include "game/partie.h"
+#include "journaux_de_test.h"
 #include "octets.h"
 #include "players/liste.h"
 #include "programme.h"

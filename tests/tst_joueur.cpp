@@ -1,10 +1,10 @@
 // The rules under a classroom's records: the seat's lock and what a crashed seat leaves, the
 // Windows-1252 reading, the backups, and a French wording for every failure of a write.
 
-#include "attentes.h"
 #include "bilan/classe.h"
 #include "enfant.h"
 #include "game/erreurs.h"
+#include "journaux_de_test.h"
 #include "octets.h"
 #include "players/attente.h"
 #include "players/fiche.h"

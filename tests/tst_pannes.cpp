@@ -1,8 +1,8 @@
 // Real faults of the file system while a game is recorded, through the real window.
 
-#include "attentes.h"
 #include "enfant.h"
 #include "fenetre.h"
+#include "journaux_de_test.h"
 
 #include <QDataStream>
 #include <QDirIterator>

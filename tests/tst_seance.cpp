@@ -1,9 +1,9 @@
 // The game's flow with no window: whole games through the real event loop on fast clocks, the
 // level commands, a recording that fails, the end on a signal, and the clock that is given.
 
-#include "attentes.h"
 #include "game/niveaux.h"
 #include "gestes.h"
+#include "journaux_de_test.h"
 #include "octets.h"
 #include "players/attente.h"
 #include "players/ecrituredurable.h"

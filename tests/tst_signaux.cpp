@@ -1,9 +1,9 @@
 #include "app/signaux.h"
-#include "attentes.h"
 #include "enfant.h"
 #include "enregistrement.h"
 #include "fenetre.h"
 #include "game/erreurs.h"
+#include "journaux_de_test.h"
 #include "players/fiche.h"
 
 #include <QFileInfo>
