@@ -330,15 +330,6 @@ int ouvrirParChemin(const QByteArray& chemin, Descripteur& racine, QByteArray& n
     return ouvrirRacine(dossier, racine);
 }
 
-int creerDossierAvecMode(const QByteArray& chemin, bool collant)
-{
-    Descripteur parent;
-    QByteArray nom;
-    if (const int code = ouvrirParChemin(chemin, parent, nom))
-        return code;
-    return creerDossierDans(parent.fd(), nom, collant);
-}
-
 } // namespace
 
 QByteArray nomEcriturePersonnel()
@@ -383,19 +374,6 @@ int ouvrirEcriture(int racine, Descripteur& ecriture, QByteArray& nom)
     const int personnel = ouvrirPersonnel(racine, ecriture, nom);
     // The data folder refuses everything: say so, rather than that a folder is missing.
     return personnel == ENOENT && cree != 0 ? cree : personnel;
-}
-
-int dossierEcriture(const QByteArray& dossier, QByteArray& chemin)
-{
-    Descripteur racine;
-    if (const int code = ouvrirRacine(dossier, racine))
-        return code;
-    Descripteur ecriture;
-    QByteArray nom;
-    if (const int code = ouvrirEcriture(racine.fd(), ecriture, nom))
-        return code;
-    chemin = dossier + '/' + nom;
-    return 0;
 }
 
 int remplacerDans(int racine, int parent, const QByteArray& nom, const QByteArray& octets,
@@ -467,12 +445,11 @@ int creerFichierExclusif(const QByteArray& chemin, const QByteArray& octets)
     return creerDans(racine.fd(), racine.fd(), nom, octets);
 }
 
-int creerDossierPartage(const QByteArray& chemin)
-{
-    return creerDossierAvecMode(chemin, true);
-}
-
 int creerDossierCommeParent(const QByteArray& chemin)
 {
-    return creerDossierAvecMode(chemin, false);
+    Descripteur parent;
+    QByteArray nom;
+    if (const int code = ouvrirParChemin(chemin, parent, nom))
+        return code;
+    return creerDossierDans(parent.fd(), nom, false);
 }

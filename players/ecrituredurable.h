@@ -30,14 +30,10 @@
 inline constexpr const char* kDossierEcriture = ".ecriture";
 
 // Creates the hidden folder `chemin` (its parent reached by its path) shared like the folder it
-// is made in (modeHerite), with the sticky bit when group or others may write, so that each
-// account can remove only its own files there, as in /tmp. An existing real folder is left as
-// it is; a link there is refused (ELOOP).
+// is made in (modeHerite). An existing real folder is left as it is; a link there is refused
+// (ELOOP).
 //
-//   creerDossierPartage(QFile::encodeName(dossier) + "/.verrous");
-int creerDossierPartage(const QByteArray& chemin);
-
-// The same without the sticky bit.
+//   creerDossierCommeParent(QFile::encodeName(dossier) + "/.en-attente");
 int creerDossierCommeParent(const QByteArray& chemin);
 
 // The name of this account's own writing folder.
@@ -50,10 +46,6 @@ QByteArray ecritureDeSecoursRetenue(int racine);
 // Opens the writing folder of the data folder open as `racine`, creating it when missing: the
 // shared one when it is a real folder this account may write and trust, else this account's own.
 int ouvrirEcriture(int racine, Descripteur& ecriture, QByteArray& nom);
-
-// The path of the writing folder of `dossier` (ouvrirEcriture), for what else lives there (the
-// seats' locks).
-int dossierEcriture(const QByteArray& dossier, QByteArray& chemin);
 
 // Replaces the file `nom` of the folder open as `parent`, below the data folder open as
 // `racine`, with `octets`, keeping the old file's permission bits. On failure the old file is

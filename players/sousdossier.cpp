@@ -186,15 +186,6 @@ int ouvrirParent(int racine, const QByteArray& relatif, Descripteur& parent, QBy
     return ouvrirDessous(racine, relatif.left(barre), O_RDONLY | O_DIRECTORY, parent);
 }
 
-int etatDessous(int racine, const QByteArray& relatif, struct stat& etat)
-{
-    Descripteur parent;
-    QByteArray nom;
-    if (const int code = ouvrirParent(racine, relatif, parent, nom))
-        return code;
-    return ::fstatat(parent.fd(), nom.constData(), &etat, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
-}
-
 mode_t modeHerite(mode_t parent, bool dossier)
 {
     mode_t mode = dossier ? S_IRWXU : (S_IRUSR | S_IWUSR);

@@ -99,9 +99,6 @@ int ouvrirDessous(int racine, const QByteArray& relatif, int drapeaux, Descripte
 // Opens the folder that holds `relatif` and gives the last step's name.
 int ouvrirParent(int racine, const QByteArray& relatif, Descripteur& parent, QByteArray& nom);
 
-// lstat of `relatif` below `racine`, without following a link at any step.
-int etatDessous(int racine, const QByteArray& relatif, struct stat& etat);
-
 // The mode a folder (or a file) made by the game takes in a folder of mode `parent`: its group
 // bits and set-group-ID bit, read and search for others as the parent grants them, and write
 // for others only when the parent itself grants it without the sticky bit (a /tmp-like folder

@@ -655,17 +655,6 @@ bool Verrou::tient(const QString& nom) const
            lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom))).octets == m_contenu;
 }
 
-std::optional<Detenteur> Verrou::detenteur(const QString& dossier, const QString& nom) const
-{
-    if (tient(nom))
-        return std::nullopt;
-    const Descripteur verrous = ouvrirVerrous(dossier, false);
-    if (!verrous.valide())
-        return std::nullopt;
-    const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
-    return juger(fichier, lire(verrous.fd(), fichier), m_poste);
-}
-
 void Verrou::prendre(const QString& dossier, const QString& nom)
 {
     if (!m_contenu.isEmpty() && m_nom == nom && m_dossier == dossier) {
