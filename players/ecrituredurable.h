@@ -21,6 +21,37 @@
 
 #include <functional>
 
+// A fresh file, "PREFIXE<process>-<n>-<random>", in a folder reached by its descriptor, so that
+// a link planted in its place meanwhile cannot send the rename or the removal elsewhere; removed
+// on every path out unless oublier() says it has found its place.
+class FichierProvisoire {
+public:
+    FichierProvisoire() = default;
+    FichierProvisoire(const FichierProvisoire&) = delete;
+    FichierProvisoire& operator=(const FichierProvisoire&) = delete;
+    ~FichierProvisoire();
+
+    // Creates it, closed to others, in the folder open as `dossier`, which must stay open as
+    // long as this object unless given to garder().
+    int creer(int dossier, const QByteArray& prefixe, Descripteur& fichier);
+    // Creates it and fills it with `octets`, flushed, with the permission bits `mode`.
+    int ecrire(int dossier, const QByteArray& prefixe, const QByteArray& octets, mode_t mode);
+    // Keeps the folder it was created in open until the end.
+    void garder(Descripteur dossier) { m_garde = std::move(dossier); }
+    void oublier() { m_nom.clear(); }
+    const QByteArray& nom() const { return m_nom; }
+    int renommerEn(int parent, const QByteArray& nom) const;
+    int lierEn(int parent, const QByteArray& nom) const;
+
+private:
+    Descripteur m_garde; // destroyed after the removal
+    int m_dossier = -1;
+    QByteArray m_nom;
+};
+
+// Writes all of `octets`, flushes and closes.
+int ecrireEtFermer(Descripteur& fichier, const QByteArray& octets);
+
 // The hidden folder, inside the data folder, where files are written before taking their name.
 // It is shared by the accounts that can write the data folder. An account that cannot write
 // there, or cannot trust it (another account's, where that account could swap the files being
