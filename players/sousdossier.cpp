@@ -86,18 +86,23 @@ int ouvrirResolu(int racine, const QByteArray& relatif, int drapeaux, mode_t mod
 
 } // namespace
 
-struct __dirstream* listerDossierOuvert(int dossier)
+int parcourirDossier(int dossier, const std::function<void(const dirent&)>& chaque)
 {
-    const int copie = ::fcntl(dossier, F_DUPFD_CLOEXEC, 0);
+    // closedir() closes the descriptor it lists: it gets its own, and a description of its own
+    // too, so that a folder listed before is listed again from its start.
+    const int copie = ::openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (copie < 0)
-        return nullptr;
+        return errno;
     DIR* flux = ::fdopendir(copie);
     if (flux == nullptr) {
         const int code = errno;
         ::close(copie);
-        errno = code;
+        return code;
     }
-    return flux;
+    while (const dirent* entree = ::readdir(flux))
+        chaque(*entree);
+    ::closedir(flux);
+    return 0;
 }
 
 void resoudrePasAPas(bool oui)
