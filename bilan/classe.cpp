@@ -66,44 +66,38 @@ class Dossier {
 public:
     explicit Dossier(const QString& chemin)
     {
-        Descripteur racine;
-        int code = ouvrirRacine(QFile::encodeName(chemin), racine);
-        if (code == 0 && (m_flux = listerDossierOuvert(racine.fd())) == nullptr)
-            code = errno;
+        int code = ouvrirRacine(QFile::encodeName(chemin), m_racine);
+        if (code == 0)
+            code = parcourirDossier(m_racine.fd(), [this](const dirent& entree) {
+                if (!estDossier(entree))
+                    m_fichiers.append(QByteArray(entree.d_name));
+            });
         if (code != 0)
             throw ErreurFichier(QStringLiteral("Impossible de lire le dossier %1 : %2.")
                                     .arg(chemin, raisonDossier(code)));
     }
     Dossier(const Dossier&) = delete;
     Dossier& operator=(const Dossier&) = delete;
-    ~Dossier() { ::closedir(m_flux); }
 
-    int fd() const { return ::dirfd(m_flux); }
+    int fd() const { return m_racine.fd(); }
 
     // The name of each entry that is not a folder, bytes as the file system gives them.
-    QList<QByteArray> fichiers() const
-    {
-        QList<QByteArray> noms;
-        while (const dirent* entree = ::readdir(m_flux)) {
-            if (!estDossier(entree))
-                noms.append(QByteArray(entree->d_name));
-        }
-        return noms;
-    }
+    const QList<QByteArray>& fichiers() const { return m_fichiers; }
 
 private:
-    bool estDossier(const dirent* entree) const
+    bool estDossier(const dirent& entree) const
     {
-        if (entree->d_type == DT_DIR)
+        if (entree.d_type == DT_DIR)
             return true;
         // Some file systems do not fill d_type, and a link is a folder when its target is one.
-        if (entree->d_type != DT_UNKNOWN && entree->d_type != DT_LNK)
+        if (entree.d_type != DT_UNKNOWN && entree.d_type != DT_LNK)
             return false;
         struct stat etat {};
-        return ::fstatat(fd(), entree->d_name, &etat, 0) == 0 && S_ISDIR(etat.st_mode);
+        return ::fstatat(fd(), entree.d_name, &etat, 0) == 0 && S_ISDIR(etat.st_mode);
     }
 
-    DIR* m_flux = nullptr;
+    Descripteur m_racine;
+    QList<QByteArray> m_fichiers;
 };
 
 // A name whose bytes are not UTF-8 cannot go through the game's reader, which takes names as

@@ -277,30 +277,21 @@ Attente lireAttente(const QString& dossier)
         return attente;
     }
     const int fd = journaux.fd();
-    // closedir() closes the descriptor it lists: it gets its own.
-    const int copie = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    DIR* flux = copie < 0 ? nullptr : ::fdopendir(copie);
-    if (flux == nullptr) {
-        const int code = errno;
-        if (copie >= 0)
-            ::close(copie);
-        attente.ignorees.append({QByteArray(), raisonSysteme(code)});
-        return attente;
-    }
-    while (const dirent* entree = ::readdir(flux)) {
-        const QByteArray nom(entree->d_name);
+    const int code = parcourirDossier(fd, [&](const dirent& entree) {
+        const QByteArray nom(entree.d_name);
         // The durable writer's own folders, where a journal is written before taking its name.
         if (nom == "." || nom == ".." || nom.startsWith(kDossierEcriture))
-            continue;
+            return;
         QString raison;
         const std::optional<QByteArray> contenu =
-            lireFichierOrdinaire(fd, entree->d_name, kTailleJournalMax, raison);
+            lireFichierOrdinaire(fd, entree.d_name, kTailleJournalMax, raison);
         if (contenu)
             attente.journaux.append(analyserJournal(nom, *contenu));
         else
             attente.ignorees.append({nom, raison});
-    }
-    ::closedir(flux);
+    });
+    if (code != 0)
+        attente.ignorees.append({QByteArray(), raisonSysteme(code)});
     return attente;
 }
 

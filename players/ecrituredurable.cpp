@@ -31,41 +31,6 @@ void separer(const QByteArray& chemin, QByteArray& dossier, QByteArray& nom)
     nom = chemin.mid(barre + 1);
 }
 
-// A file in the writing folder, reached through the folder's descriptor so that a link planted
-// in its place meanwhile cannot send the rename or the removal elsewhere. Unlinks the file
-// unless told it has found its place.
-class FichierProvisoire {
-public:
-    FichierProvisoire() = default;
-    FichierProvisoire(const FichierProvisoire&) = delete;
-    FichierProvisoire& operator=(const FichierProvisoire&) = delete;
-    ~FichierProvisoire()
-    {
-        if (!m_nom.isEmpty())
-            ::unlinkat(m_dossier.fd(), m_nom.constData(), 0);
-    }
-    void retenir(Descripteur dossier, const QByteArray& nom)
-    {
-        m_dossier = std::move(dossier);
-        m_nom = nom;
-    }
-    void oublier() { m_nom.clear(); }
-    int renommerEn(int parent, const QByteArray& nom) const
-    {
-        return ::renameat(m_dossier.fd(), m_nom.constData(), parent, nom.constData()) == 0 ? 0
-                                                                                           : errno;
-    }
-    int lierEn(int parent, const QByteArray& nom) const
-    {
-        return ::linkat(m_dossier.fd(), m_nom.constData(), parent, nom.constData(), 0) == 0 ? 0
-                                                                                            : errno;
-    }
-
-private:
-    Descripteur m_dossier;
-    QByteArray m_nom;
-};
-
 // The failures that mean "not this folder, try our own": no right to write there, or a link or
 // a file planted in its place.
 bool refusDuDossier(int code)
@@ -248,35 +213,13 @@ int synchroniser(int fd)
     return 0;
 }
 
-// Writes, flushes and closes.
-int ecrireEtFermer(Descripteur& fichier, const QByteArray& octets)
-{
-    if (const int code = ecrireTout(fichier.fd(), octets))
-        return code;
-    if (const int code = synchroniser(fichier.fd()))
-        return code;
-    return fichier.fermer();
-}
-
-// Creates a fresh file in the writing folder open as `dossier`.
+// Creates a fresh file in the writing folder open as `dossier`, which the file then keeps open.
 int creerProvisoireDans(Descripteur& dossier, FichierProvisoire& provisoire, Descripteur& fichier)
 {
-    static std::atomic<quint32> compteur{0};
-    for (int essai = 0; essai < 100; ++essai) {
-        const QByteArray nom = QByteArray::number(::getpid()) + '-' +
-                               QByteArray::number(compteur++) + '-' +
-                               QByteArray::number(QRandomGenerator::system()->generate(), 16);
-        const int fd = ::openat(dossier.fd(), nom.constData(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            fichier.reprendre(fd);
-            provisoire.retenir(std::move(dossier), nom);
-            return 0;
-        }
-        if (errno != EEXIST)
-            return errno;
-    }
-    return EEXIST;
+    if (const int code = provisoire.creer(dossier.fd(), {}, fichier))
+        return code;
+    provisoire.garder(std::move(dossier));
+    return 0;
 }
 
 // Creates a fresh file in the writing folder, this account's own when the shared one refuses.
@@ -330,16 +273,64 @@ int ouvrirParChemin(const QByteArray& chemin, Descripteur& racine, QByteArray& n
     return ouvrirRacine(dossier, racine);
 }
 
-int creerDossierAvecMode(const QByteArray& chemin, bool collant)
+} // namespace
+
+int ecrireEtFermer(Descripteur& fichier, const QByteArray& octets)
 {
-    Descripteur parent;
-    QByteArray nom;
-    if (const int code = ouvrirParChemin(chemin, parent, nom))
+    if (const int code = ecrireTout(fichier.fd(), octets))
         return code;
-    return creerDossierDans(parent.fd(), nom, collant);
+    if (const int code = synchroniser(fichier.fd()))
+        return code;
+    return fichier.fermer();
 }
 
-} // namespace
+FichierProvisoire::~FichierProvisoire()
+{
+    if (!m_nom.isEmpty())
+        ::unlinkat(m_dossier, m_nom.constData(), 0);
+}
+
+int FichierProvisoire::creer(int dossier, const QByteArray& prefixe, Descripteur& fichier)
+{
+    static std::atomic<quint32> compteur{0};
+    for (int essai = 0; essai < 100; ++essai) {
+        const QByteArray nom = prefixe + QByteArray::number(::getpid()) + '-' +
+                               QByteArray::number(compteur++) + '-' +
+                               QByteArray::number(QRandomGenerator::system()->generate(), 16);
+        const int fd = ::openat(dossier, nom.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            fichier.reprendre(fd);
+            m_dossier = dossier;
+            m_nom = nom;
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+int FichierProvisoire::ecrire(int dossier, const QByteArray& prefixe, const QByteArray& octets,
+                              mode_t mode)
+{
+    Descripteur fichier;
+    if (const int code = creer(dossier, prefixe, fichier))
+        return code;
+    // A failure costs nothing worth reporting: the file keeps the closed mode it was made with.
+    [[maybe_unused]] const int droits = ::fchmod(fichier.fd(), mode);
+    return ecrireEtFermer(fichier, octets);
+}
+
+int FichierProvisoire::renommerEn(int parent, const QByteArray& nom) const
+{
+    return ::renameat(m_dossier, m_nom.constData(), parent, nom.constData()) == 0 ? 0 : errno;
+}
+
+int FichierProvisoire::lierEn(int parent, const QByteArray& nom) const
+{
+    return ::linkat(m_dossier, m_nom.constData(), parent, nom.constData(), 0) == 0 ? 0 : errno;
+}
 
 QByteArray nomEcriturePersonnel()
 {
@@ -383,19 +374,6 @@ int ouvrirEcriture(int racine, Descripteur& ecriture, QByteArray& nom)
     const int personnel = ouvrirPersonnel(racine, ecriture, nom);
     // The data folder refuses everything: say so, rather than that a folder is missing.
     return personnel == ENOENT && cree != 0 ? cree : personnel;
-}
-
-int dossierEcriture(const QByteArray& dossier, QByteArray& chemin)
-{
-    Descripteur racine;
-    if (const int code = ouvrirRacine(dossier, racine))
-        return code;
-    Descripteur ecriture;
-    QByteArray nom;
-    if (const int code = ouvrirEcriture(racine.fd(), ecriture, nom))
-        return code;
-    chemin = dossier + '/' + nom;
-    return 0;
 }
 
 int remplacerDans(int racine, int parent, const QByteArray& nom, const QByteArray& octets,
@@ -467,12 +445,11 @@ int creerFichierExclusif(const QByteArray& chemin, const QByteArray& octets)
     return creerDans(racine.fd(), racine.fd(), nom, octets);
 }
 
-int creerDossierPartage(const QByteArray& chemin)
-{
-    return creerDossierAvecMode(chemin, true);
-}
-
 int creerDossierCommeParent(const QByteArray& chemin)
 {
-    return creerDossierAvecMode(chemin, false);
+    Descripteur parent;
+    QByteArray nom;
+    if (const int code = ouvrirParChemin(chemin, parent, nom))
+        return code;
+    return creerDossierDans(parent.fd(), nom, false);
 }

@@ -21,6 +21,37 @@
 
 #include <functional>
 
+// A fresh file, "PREFIXE<process>-<n>-<random>", in a folder reached by its descriptor, so that
+// a link planted in its place meanwhile cannot send the rename or the removal elsewhere; removed
+// on every path out unless oublier() says it has found its place.
+class FichierProvisoire {
+public:
+    FichierProvisoire() = default;
+    FichierProvisoire(const FichierProvisoire&) = delete;
+    FichierProvisoire& operator=(const FichierProvisoire&) = delete;
+    ~FichierProvisoire();
+
+    // Creates it, closed to others, in the folder open as `dossier`, which must stay open as
+    // long as this object unless given to garder().
+    int creer(int dossier, const QByteArray& prefixe, Descripteur& fichier);
+    // Creates it and fills it with `octets`, flushed, with the permission bits `mode`.
+    int ecrire(int dossier, const QByteArray& prefixe, const QByteArray& octets, mode_t mode);
+    // Keeps the folder it was created in open until the end.
+    void garder(Descripteur dossier) { m_garde = std::move(dossier); }
+    void oublier() { m_nom.clear(); }
+    const QByteArray& nom() const { return m_nom; }
+    int renommerEn(int parent, const QByteArray& nom) const;
+    int lierEn(int parent, const QByteArray& nom) const;
+
+private:
+    Descripteur m_garde; // destroyed after the removal
+    int m_dossier = -1;
+    QByteArray m_nom;
+};
+
+// Writes all of `octets`, flushes and closes.
+int ecrireEtFermer(Descripteur& fichier, const QByteArray& octets);
+
 // The hidden folder, inside the data folder, where files are written before taking their name.
 // It is shared by the accounts that can write the data folder. An account that cannot write
 // there, or cannot trust it (another account's, where that account could swap the files being
@@ -30,14 +61,10 @@
 inline constexpr const char* kDossierEcriture = ".ecriture";
 
 // Creates the hidden folder `chemin` (its parent reached by its path) shared like the folder it
-// is made in (modeHerite), with the sticky bit when group or others may write, so that each
-// account can remove only its own files there, as in /tmp. An existing real folder is left as
-// it is; a link there is refused (ELOOP).
+// is made in (modeHerite). An existing real folder is left as it is; a link there is refused
+// (ELOOP).
 //
-//   creerDossierPartage(QFile::encodeName(dossier) + "/.verrous");
-int creerDossierPartage(const QByteArray& chemin);
-
-// The same without the sticky bit.
+//   creerDossierCommeParent(QFile::encodeName(dossier) + "/.en-attente");
 int creerDossierCommeParent(const QByteArray& chemin);
 
 // The name of this account's own writing folder.
@@ -50,10 +77,6 @@ QByteArray ecritureDeSecoursRetenue(int racine);
 // Opens the writing folder of the data folder open as `racine`, creating it when missing: the
 // shared one when it is a real folder this account may write and trust, else this account's own.
 int ouvrirEcriture(int racine, Descripteur& ecriture, QByteArray& nom);
-
-// The path of the writing folder of `dossier` (ouvrirEcriture), for what else lives there (the
-// seats' locks).
-int dossierEcriture(const QByteArray& dossier, QByteArray& chemin);
 
 // Replaces the file `nom` of the folder open as `parent`, below the data folder open as
 // `racine`, with `octets`, keeping the old file's permission bits. On failure the old file is

@@ -30,12 +30,6 @@ public:
     // Another machine's name or another clock for the lock, while nobody is loaded.
     void identifierPoste(PosteVerrou poste) { m_verrou.identifierPoste(std::move(poste)); }
 
-    // Who holds `nom` on another seat, asked without taking her: empty when she could load.
-    std::optional<Detenteur> detenteur(const QString& nom) const
-    {
-        return m_verrou.detenteur(m_dossier, nom);
-    }
-
     bool charge() const { return m_fiche.has_value(); }
     const QString& nom() const { return m_nom; }
     const Fiche& fiche() const { return *m_fiche; }

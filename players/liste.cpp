@@ -18,16 +18,16 @@
 
 namespace {
 
-bool estDossier(DIR* liste, const dirent* entree)
+bool estDossier(int liste, const dirent& entree)
 {
-    if (entree->d_type == DT_DIR)
+    if (entree.d_type == DT_DIR)
         return true;
     // Some file systems do not fill d_type. A link is never taken for a folder: another account
     // may point it anywhere.
-    if (entree->d_type != DT_UNKNOWN)
+    if (entree.d_type != DT_UNKNOWN)
         return false;
     struct stat etat {};
-    if (::fstatat(::dirfd(liste), entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(liste, entree.d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     return S_ISDIR(etat.st_mode);
 }
@@ -94,22 +94,18 @@ Liste listerDossier(const QString& dossier)
     Descripteur racine;
     if (ouvrirRacine(QFile::encodeName(dossier), racine) != 0)
         return liste;
-    DIR* flux = listerDossierOuvert(racine.fd());
-    if (flux == nullptr)
-        return liste;
     // Not QFile::decodeName, which drops a leading U+FEFF: the roster would then show a name
     // that opens another player's record, or none.
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
                                                     QStringConverter::Flag::ConvertInitialBom);
-    while (const dirent* entree = ::readdir(flux)) {
-        const QString nom = utf8(entree->d_name);
+    parcourirDossier(racine.fd(), [&](const dirent& entree) {
+        const QString nom = utf8(entree.d_name);
         // The game's own folders are never players, even when another account put a link or a
         // file in the place of one.
-        if (estDossier(flux, entree) || nomReserve(nom))
+        if (estDossier(racine.fd(), entree) || nomReserve(nom))
             liste.dossiers.append(nom);
         else
             liste.joueurs.append(nom);
-    }
-    ::closedir(flux);
+    });
     return liste;
 }

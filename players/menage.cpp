@@ -23,25 +23,16 @@ int nettoyer(int racine, const QByteArray& ecriture, bool aMoi, std::time_t main
     struct stat proprietaire {};
     if (aMoi && (::fstat(dossier.fd(), &proprietaire) != 0 || proprietaire.st_uid != ::geteuid()))
         return 0;
-    const int liste = ::openat(dossier.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (liste < 0)
-        return 0;
-    DIR* flux = ::fdopendir(liste);
-    if (flux == nullptr) {
-        ::close(liste);
-        return 0;
-    }
     const std::time_t limite = maintenant - static_cast<std::time_t>(age.count());
     int retires = 0;
-    while (const dirent* entree = ::readdir(flux)) {
+    parcourirDossier(dossier.fd(), [&](const dirent& entree) {
         struct stat etat {};
-        if (::fstatat(dossier.fd(), entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(dossier.fd(), entree.d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(etat.st_mode) || etat.st_mtime > limite)
-            continue;
-        if (::unlinkat(dossier.fd(), entree->d_name, 0) == 0)
+            return;
+        if (::unlinkat(dossier.fd(), entree.d_name, 0) == 0)
             ++retires;
-    }
-    ::closedir(flux);
+    });
     return retires;
 }
 

@@ -40,24 +40,15 @@ qint64 numeroDe(const QByteArray& nom)
 QList<Version> versions(int ici)
 {
     QList<Version> trouvees;
-    const int liste = ::openat(ici, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (liste < 0)
-        return trouvees;
-    DIR* flux = ::fdopendir(liste);
-    if (flux == nullptr) {
-        ::close(liste);
-        return trouvees;
-    }
-    while (const dirent* entree = ::readdir(flux)) {
+    parcourirDossier(ici, [&](const dirent& entree) {
         struct stat etat {};
-        if (entree->d_name[0] == '.' ||
-            ::fstatat(ici, entree->d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (entree.d_name[0] == '.' ||
+            ::fstatat(ici, entree.d_name, &etat, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(etat.st_mode))
-            continue;
-        const QByteArray nom(entree->d_name);
+            return;
+        const QByteArray nom(entree.d_name);
         trouvees.append({nom, numeroDe(nom), static_cast<qint64>(etat.st_size)});
-    }
-    ::closedir(flux);
+    });
     std::sort(trouvees.begin(), trouvees.end());
     return trouvees;
 }

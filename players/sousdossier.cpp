@@ -86,18 +86,23 @@ int ouvrirResolu(int racine, const QByteArray& relatif, int drapeaux, mode_t mod
 
 } // namespace
 
-struct __dirstream* listerDossierOuvert(int dossier)
+int parcourirDossier(int dossier, const std::function<void(const dirent&)>& chaque)
 {
-    const int copie = ::fcntl(dossier, F_DUPFD_CLOEXEC, 0);
+    // closedir() closes the descriptor it lists: it gets its own, and a description of its own
+    // too, so that a folder listed before is listed again from its start.
+    const int copie = ::openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (copie < 0)
-        return nullptr;
+        return errno;
     DIR* flux = ::fdopendir(copie);
     if (flux == nullptr) {
         const int code = errno;
         ::close(copie);
-        errno = code;
+        return code;
     }
-    return flux;
+    while (const dirent* entree = ::readdir(flux))
+        chaque(*entree);
+    ::closedir(flux);
+    return 0;
 }
 
 void resoudrePasAPas(bool oui)
@@ -184,15 +189,6 @@ int ouvrirParent(int racine, const QByteArray& relatif, Descripteur& parent, QBy
     if (barre < 0)
         return dupliquer(racine, parent);
     return ouvrirDessous(racine, relatif.left(barre), O_RDONLY | O_DIRECTORY, parent);
-}
-
-int etatDessous(int racine, const QByteArray& relatif, struct stat& etat)
-{
-    Descripteur parent;
-    QByteArray nom;
-    if (const int code = ouvrirParent(racine, relatif, parent, nom))
-        return code;
-    return ::fstatat(parent.fd(), nom.constData(), &etat, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 mode_t modeHerite(mode_t parent, bool dossier)

@@ -19,6 +19,8 @@
 #include <QByteArray>
 
 #include <cerrno>
+#include <dirent.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,9 +87,9 @@ bool modifiableParAutrui(const struct stat& etat);
 // receives the path up to the step that failed.
 int ouvrirRacine(const QByteArray& chemin, Descripteur& racine, QByteArray* etapeRefusee = nullptr);
 
-// A listing of the folder open as `dossier`, on a descriptor of its own that closedir() closes;
-// nullptr with errno set when it cannot be listed.
-struct __dirstream* listerDossierOuvert(int dossier);
+// Calls `chaque` for every entry of the folder open as `dossier`, "." and ".." included, in the
+// file system's own order, on a listing of its own; 0, or the errno when it cannot be listed.
+int parcourirDossier(int dossier, const std::function<void(const dirent&)>& chaque);
 
 // Opens `relatif` ("Ana", ".sauvegardes/Ana") below the folder open as `racine` with the
 // open(2) flags `drapeaux`; O_DIRECTORY asks for a real folder, anything else for a regular
@@ -98,9 +100,6 @@ int ouvrirDessous(int racine, const QByteArray& relatif, int drapeaux, Descripte
 
 // Opens the folder that holds `relatif` and gives the last step's name.
 int ouvrirParent(int racine, const QByteArray& relatif, Descripteur& parent, QByteArray& nom);
-
-// lstat of `relatif` below `racine`, without following a link at any step.
-int etatDessous(int racine, const QByteArray& relatif, struct stat& etat);
 
 // The mode a folder (or a file) made by the game takes in a folder of mode `parent`: its group
 // bits and set-group-ID bit, read and search for others as the parent grants them, and write

@@ -1,6 +1,7 @@
 #include "players/verrou.h"
 
 #include "players/citation.h"
+#include "players/ecrituredurable.h"
 #include "players/nomfiche.h"
 #include "players/sousdossier.h"
 
@@ -15,7 +16,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -284,44 +284,6 @@ Descripteur ouvrirVerrous(const QString& dossier, bool creer)
     return verrous;
 }
 
-// A fresh file of the folder, unlinked on every path out.
-class Provisoire {
-public:
-    explicit Provisoire(int verrous) : m_verrous(verrous) {}
-    Provisoire(const Provisoire&) = delete;
-    Provisoire& operator=(const Provisoire&) = delete;
-    ~Provisoire()
-    {
-        if (!m_nom.isEmpty())
-            ::unlinkat(m_verrous, m_nom.constData(), 0);
-    }
-    bool ecrire(const QByteArray& octets)
-    {
-        static std::atomic<quint32> compteur{0};
-        const QByteArray nom = "provisoire-" + QByteArray::number(::getpid()) + '-' +
-                               QByteArray::number(compteur++) + '-' +
-                               QByteArray::number(QRandomGenerator::system()->generate(), 16);
-        const int brut = ::openat(m_verrous, nom.constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (brut < 0)
-            return false;
-        m_nom = nom;
-        const Descripteur fd(brut);
-        // Every seat, and the teacher, may read who holds a pupil, whatever the umask.
-        [[maybe_unused]] const int droits = ::fchmod(fd.fd(), 0644);
-        ssize_t ecrit = 0;
-        do
-            ecrit = ::write(fd.fd(), octets.constData(), static_cast<size_t>(octets.size()));
-        while (ecrit < 0 && errno == EINTR);
-        return ecrit == octets.size() && ::fsync(fd.fd()) == 0;
-    }
-    const QByteArray& nom() const { return m_nom; }
-
-private:
-    int m_verrous;
-    QByteArray m_nom;
-};
-
 enum class Pose { Posee, Prise, EnReprise, Impossible };
 
 // Shares without hard links nor a rename that refuses to replace (smbnetfs): there a free name
@@ -329,16 +291,12 @@ enum class Pose { Posee, Prise, EnReprise, Impossible };
 // rename would let two seats each believe they won.
 Pose creerEnPlace(int verrous, const QByteArray& fichier, const QByteArray& contenu)
 {
-    const Descripteur fd(::openat(verrous, fichier.constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    Descripteur fd(::openat(verrous, fichier.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd.valide())
         return errno == EEXIST ? Pose::Prise : Pose::Impossible;
     [[maybe_unused]] const int droits = ::fchmod(fd.fd(), 0644);
-    ssize_t ecrit = 0;
-    do
-        ecrit = ::write(fd.fd(), contenu.constData(), static_cast<size_t>(contenu.size()));
-    while (ecrit < 0 && errno == EINTR);
-    if (ecrit == contenu.size() && ::fsync(fd.fd()) == 0)
+    if (ecrireEtFermer(fd, contenu) == 0)
         return Pose::Posee;
     ::unlinkat(verrous, fichier.constData(), 0);
     return Pose::Impossible;
@@ -472,8 +430,9 @@ Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, co
     const bool dossierVide =
         avant.etat == Lu::Dossier &&
         (::unlinkat(verrous, fichier.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT);
-    Provisoire provisoire(verrous);
-    if (!provisoire.ecrire(contenu))
+    // Every seat, and the teacher, may read who holds a pupil, whatever the umask.
+    FichierProvisoire provisoire;
+    if (provisoire.ecrire(verrous, "provisoire-", contenu, 0644) != 0)
         return Pose::Impossible;
     if (avant.etat == Lu::Absent || dossierVide)
         return prendreLeNom(verrous, provisoire.nom().constData(), fichier, contenu);
@@ -653,17 +612,6 @@ bool Verrou::tient(const QString& nom) const
     const Descripteur verrous = ouvrirVerrous(m_dossier, false);
     return verrous.valide() &&
            lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom))).octets == m_contenu;
-}
-
-std::optional<Detenteur> Verrou::detenteur(const QString& dossier, const QString& nom) const
-{
-    if (tient(nom))
-        return std::nullopt;
-    const Descripteur verrous = ouvrirVerrous(dossier, false);
-    if (!verrous.valide())
-        return std::nullopt;
-    const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
-    return juger(fichier, lire(verrous.fd(), fichier), m_poste);
 }
 
 void Verrou::prendre(const QString& dossier, const QString& nom)

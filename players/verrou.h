@@ -156,9 +156,6 @@ public:
     // Whether the lock file of `nom` holds, on disk, what this seat wrote there.
     bool tient(const QString& nom) const;
 
-    // Who holds `nom`, without taking it; empty when this seat could take it (or holds it).
-    std::optional<Detenteur> detenteur(const QString& dossier, const QString& nom) const;
-
     // The lock file of `nom`, for the tests and the README.
     static QString chemin(const QString& dossier, const QString& nom);
     // The claim number `numero` on the entry now at that path, for the tests.

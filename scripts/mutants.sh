@@ -116,7 +116,7 @@ players/sousdossier.cpp @@ tst_partage @@ mode |= S_ISVTX; @@
 players/ecrituredurable.cpp @@ tst_partage @@ if (!refusDuDossier(code))<NL>        return code;<NL>    return ouvrirDeSecours @@ if (true)<NL>        return code;<NL>    return ouvrirDeSecours
 players/ecrituredurable.cpp @@ tst_partage @@ return proprietaire && protege; @@ return true || (proprietaire && protege);
 players/fiche.cpp @@ tst_partage @@ if (code == EACCES || code == EPERM || code == EROFS) @@ if (false)
-players/liste.cpp @@ tst_liste @@ if (entree->d_type == DT_DIR) @@ if (entree->d_type == DT_DIR || entree->d_type == DT_LNK)
+players/liste.cpp @@ tst_liste @@ if (entree.d_type == DT_DIR) @@ if (entree.d_type == DT_DIR || entree.d_type == DT_LNK)
 players/sauvegarde.cpp @@ tst_joueur @@ return numero < autre.numero; @@ return nom < autre.nom;
 players/sauvegarde.cpp @@ tst_joueur @@ if (v.nom == garder || !plein) @@ if (v.nom == garder.left(3) || !plein)
 players/sauvegarde.cpp @@ tst_joueur @@ total + v.taille > kOctetsGardes @@ false

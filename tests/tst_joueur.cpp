@@ -255,9 +255,6 @@ void TestJoueur::verrouAbandonne()
     QVERIFY(!chemin.isEmpty());
 
     JoueurCharge joueur(dossier);
-    // Asked without taking, the seat hears the same as when it takes.
-    const std::optional<Detenteur> avant = joueur.detenteur(QStringLiteral("Ana"));
-    QCOMPARE(avant.has_value(), !message.isEmpty());
     QString recu;
     std::optional<Detenteur> detenteur;
     try {
@@ -266,6 +263,14 @@ void TestJoueur::verrouAbandonne()
         recu = e.message();
         detenteur = e.detenteur();
     }
+    // Asked again, as the entry panel asks while she is held elsewhere, the seat hears the same.
+    std::optional<Detenteur> encore;
+    try {
+        QVERIFY(joueur.charger(QStringLiteral("Ana")));
+    } catch (const ErreurOccupe& e) {
+        encore = e.detenteur();
+    }
+    QCOMPARE(encore.has_value(), !message.isEmpty());
     QCOMPARE(recu, message);
     QCOMPARE(joueur.charge(), message.isEmpty());
     QCOMPARE(joueur.verrouille(), message.isEmpty());
@@ -276,7 +281,7 @@ void TestJoueur::verrouAbandonne()
         // A second may pass between writing the file and reading it.
         QVERIFY2(qAbs(detenteur->reste.count() - reste) <= 2,
                  qPrintable(QString::number(detenteur->reste.count())));
-        QCOMPARE(avant->poste, detenteur->poste);
+        QCOMPARE(encore->poste, detenteur->poste);
         QCOMPARE(lireOctets(chemin), verrouDe(poste, Processus(processus)));
     } else {
         // Taken over: the file now names this seat, and goes when the pupil does.
@@ -457,12 +462,13 @@ void TestJoueur::verrouEnPose()
     QVERIFY(!chemin.isEmpty());
 
     JoueurCharge joueur(dossier);
-    QCOMPARE(joueur.detenteur(QStringLiteral("Ana")).has_value(), !tenue);
+    std::optional<Detenteur> occupe;
     try {
         QVERIFY(joueur.charger(QStringLiteral("Ana")));
         QVERIFY(tenue);
         QVERIFY(joueur.verrouille());
     } catch (const ErreurOccupe& e) {
+        occupe = e.detenteur();
         QVERIFY(!tenue);
         QCOMPARE(e.message(), QStringLiteral("Ana joue déjà sur un autre poste."));
         QVERIFY(e.detenteur().reste <= std::chrono::seconds(15));
@@ -470,6 +476,7 @@ void TestJoueur::verrouEnPose()
                     .startsWith(QStringLiteral("Ana joue sur un autre ordinateur. Dès que")));
         QCOMPARE(lireOctets(chemin), QByteArray());
     }
+    QCOMPARE(occupe.has_value(), !tenue);
 }
 
 void TestJoueur::datesPlanteesNeRetiennentPasPlusQueLaLimite_data()
@@ -549,8 +556,14 @@ void TestJoueur::unVerrouQuelleQueSoitLaCasse()
     premier.prendre(dossier, tenu);
     QVERIFY(premier.tient(tenu));
     Verrou second(PosteVerrou{QStringLiteral("poste-12")});
-    QVERIFY_THROWS_EXCEPTION(ErreurOccupe, second.prendre(dossier, demande));
-    QVERIFY(second.detenteur(dossier, demande).has_value());
+    std::optional<Detenteur> occupe;
+    try {
+        second.prendre(dossier, demande);
+    } catch (const ErreurOccupe& e) {
+        occupe = e.detenteur();
+    }
+    QVERIFY(occupe.has_value());
+    QCOMPARE(occupe->poste, QSysInfo::machineHostName());
     premier.liberer();
     second.prendre(dossier, demande);
     QVERIFY(second.tient(demande));
