@@ -167,7 +167,6 @@ TForm1::~TForm1()
 void TForm1::relier()
 {
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
-    connect(Edit9, &QLineEdit::textChanged, this, &TForm1::Edit9Change);
     m_reactions = installerReactions({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8},
                                      {.caractere =
                                           [this](QLineEdit* boite, QChar c) {
@@ -229,7 +228,6 @@ void TForm1::relier()
     connect(MenuItem9, &QAction::triggered, this, &TForm1::MenuItem9Click);
     connect(MenuItem10, &QAction::triggered, this, &TForm1::MenuItem10Click);
     connect(MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
-    connect(MenuItem1, &QMenu::aboutToShow, this, &TForm1::MenuItem1Click);
     connect(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
 }
 
@@ -350,8 +348,6 @@ void TForm1::finirSurSignal()
     QCoreApplication::exit(0);
 }
 
-void TForm1::MenuItem1Click() {}
-
 void TForm1::MenuItem2Click()
 {
     QMessageBox boite(QMessageBox::NoIcon, QString::fromUtf8(reglages::kTitreApplication),
@@ -441,21 +437,6 @@ void TForm1::rapportErreur(const QString& message)
 }
 
 // ---- Exercises ----
-
-void TForm1::Timer1Timer()
-{
-    seance.Timer1Timer();
-}
-
-bool TForm1::dejaFait(int n) const
-{
-    return seance.dejaFait(n);
-}
-
-void TForm1::proposer()
-{
-    seance.proposer();
-}
 
 void TForm1::montrerExercice()
 {
@@ -557,23 +538,6 @@ void TForm1::colorerSauts(const std::array<bool, 3>& justes)
         colorer(sauts[i], justes[i] ? palette::kSaut : kFaux);
 }
 
-void TForm1::controleEdits678()
-{
-    controleEdits678Juges();
-}
-
-std::array<bool, 3> TForm1::controleEdits678Juges()
-{
-    const auto justes = jugerSauts(boitesZ());
-    colorerSauts(justes);
-    return justes;
-}
-
-void TForm1::Timer3Timer()
-{
-    seance.Timer3Timer();
-}
-
 bool TForm1::toucheBoite(QLineEdit* boite, QChar c)
 {
     // The registration box takes any name.
@@ -611,11 +575,6 @@ void TForm1::keyPressEvent(QKeyEvent* evenement)
 
 // ---- Game clock, score and gauge ----
 
-void TForm1::Timer2Timer()
-{
-    seance.Timer2Timer();
-}
-
 void TForm1::montrerFinDePartie()
 {
     Edit1->setEnabled(false);
@@ -637,16 +596,6 @@ void TForm1::lescore(int score)
 }
 
 // ---- Levels and the road of a game ----
-
-void TForm1::leniveau()
-{
-    seance.leniveau();
-}
-
-void TForm1::reinitialiser()
-{
-    seance.reinitialiser();
-}
 
 void TForm1::donnerPolicesDifferees()
 {
@@ -848,11 +797,6 @@ bool TForm1::historiqueSaisi() const
            Memo1->toPlainText() != texteAffiche(seance.joueur().fiche().historique());
 }
 
-void TForm1::enregistrer(const QString& nom, const QString& ligne, bool promotion)
-{
-    seance.enregistrer(nom, ligne, promotion);
-}
-
 void TForm1::montrerEnregistrement(const Enregistrement& fait, const QString& ligne, bool touche)
 {
     // The box shows the file: the new line only, unless the file or the box was changed, or
@@ -864,11 +808,6 @@ void TForm1::montrerEnregistrement(const Enregistrement& fait, const QString& li
         ajouterAuMemo(ligne);
     BitBtn1->setEnabled(true);
     setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
-}
-
-void TForm1::inscrit(const QString& nom, const QString& niveauTexte, const QString& dossier)
-{
-    creerFiche(dossier, nom, niveauTexte);
 }
 
 void TForm1::retenuAilleurs(const QString& nom, const Detenteur& detenteur)

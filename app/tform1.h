@@ -28,6 +28,9 @@ public:
     // starts, whichever comes first.
     void donnerPolicesDifferees();
 
+    // The game this window shows; tests tick its clocks as the timers do.
+    Seance& seance;
+
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
@@ -41,17 +44,11 @@ public:
 
     // Application shell
     void FormCreate();
-    void MenuItem1Click();
     void MenuItem2Click();
     void MenuItem4Click();
     void BitBtn4Click();
     void MenuItem9Click();
     void MenuItem10Click();
-
-    // Exercises
-    void Timer1Timer();
-    void proposer();
-    bool dejaFait(int n) const;
 
     // Answer entry and checking
     QChar Edit1KeyPress(QChar key);
@@ -60,21 +57,14 @@ public:
     void Edit1Exit();
     void EditExit(QLineEdit* boite);     // Edit3Exit .. Edit8Exit
     void EditDblClick(QLineEdit* boite); // Edit2DblClick .. Edit8DblClick
-    void Edit9Change() {}
     void BitBtn5Click();
     void verifier();
-    void controleEdits678();
-    std::array<bool, 3> controleEdits678Juges();
-    void Timer3Timer();
 
     // Game clock, score and gauge
-    void Timer2Timer();
     void gaugeProgress(int percent);
     void lescore(int score);
 
     // Levels and the road of a game
-    void leniveau();
-    void reinitialiser();
     void jouer();
     void commenceClick();
     void BitBtn1Click();
@@ -88,8 +78,6 @@ public:
     // Players
     void chargeinfos();
     void ComboBox1Change();
-    void enregistrer(const QString& nom, const QString& ligne, bool promotion = false);
-    void inscrit(const QString& nom, const QString& niveauTexte, const QString& dossier);
     void Toutdebut();
     void Button5Click();
 
@@ -152,7 +140,6 @@ private:
     // A character typed in a box of the Z; true when the key goes no further.
     bool toucheBoite(QLineEdit* boite, QChar c);
 
-    Seance& seance;
     EtatJeu& etat;
     TForm2* Form2 = nullptr;
     bool m_dejaMontree = false;

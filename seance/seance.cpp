@@ -237,11 +237,6 @@ void Seance::Timer1Timer()
     ++etat.compteur;
 }
 
-bool Seance::dejaFait(int n) const
-{
-    return ::dejaFait(etat.dejaFaits, n);
-}
-
 void Seance::proposer()
 {
     const Tirage t = tirerExercice(

@@ -111,16 +111,13 @@ public:
     void jouer();
     void commencer();
     void leniveau();
-    void reinitialiser();
     void proposer();
-    bool dejaFait(int n) const;
     // Nothing when the total was already judged right.
     std::optional<Verification> verifier(const QString& reponse, const BoitesZ& boites);
     bool niveauPossible(int pas) const;
     void changerNiveau(int pas);
     void changerJoueur();
     void sauveResultat();
-    void enregistrer(const QString& nom, const QString& ligne, bool promotion = false);
     // Recording as the program ends on a signal: a failure is put aside, never shown.
     void sauverAvantDeFinir();
 
@@ -150,6 +147,8 @@ signals:
     void erreur(const QString& message);
 
 private:
+    void reinitialiser();
+    void enregistrer(const QString& nom, const QString& ligne, bool promotion = false);
     // Lists the folder and keeps the roster for charger.
     Liste listerInscrits();
     void avancerHorloge();
