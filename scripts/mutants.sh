@@ -183,7 +183,7 @@ seance/seance.cpp @@ tst_seance @@ nettoyerProvisoires(m_dossier, m_maintenant()
 seance/seance.cpp @@ tst_seance @@ m_maintenant().date() @@ QDate::currentDate()
 seance/seance.cpp @@ tst_seance @@ ligne, m_maintenant()); @@ ligne, QDateTime::currentDateTime());
 seance/seance.cpp @@ tst_seance @@ afresh.<NL>            etat.niveau = niveauAvant; @@ afresh.<NL>            (void)niveauAvant;
-seance/seance.cpp @@ tst_seance @@ m_etape = Etat::Pause; @@
+seance/seance.cpp @@ tst_seance @@ passerA(Etat::Vide); @@
 seance/seance.cpp @@ tst_seance tst_signaux @@ if (!mettreDeCote(ligne, e.message())) { @@ if (true) {
 app/tform1.cpp @@ tst_signaux @@ m_finParSignal = true;<NL>    seance.sauverAvantDeFinir(); @@ m_finParSignal = true;
 ui/clavier.cpp @@ tst_clavier @@ if (!entree || touche->isAutoRepeat() || @@ if (!entree ||

@@ -172,7 +172,7 @@ bool Seance::reprendre()
         Timer2->stop();
         Timer3->stop();
         m_joueur.oublier();
-        m_etape = Etat::Accueil;
+        passerA(Etat::Accueil);
         emit retenu(nom, occupe.detenteur());
         return false;
     }
@@ -181,10 +181,15 @@ bool Seance::reprendre()
 void Seance::liberer()
 {
     m_joueur.liberer();
-    m_etape = Etat::Accueil;
+    passerA(Etat::Accueil);
 }
 
 // ---- The road of a game ----
+
+void Seance::passerA(Etat suivante)
+{
+    m_etape = suivante;
+}
 
 void Seance::jouer()
 {
@@ -196,7 +201,7 @@ void Seance::jouer()
     // A pause still running would put up a scorable exercise before "Commencer".
     Timer3->stop();
     leniveau();
-    m_etape = Etat::Prete;
+    passerA(Etat::Prete);
     emit prete();
     etat.dejaSauve = 0;
 }
@@ -207,7 +212,7 @@ void Seance::commencer()
         return;
     etat.dejaSauve = 0;
     leniveau();
-    m_etape = Etat::EnJeu;
+    passerA(Etat::EnJeu);
     Timer2->start();
     Timer3->stop();
     proposer();
@@ -258,7 +263,7 @@ std::optional<Verification> Seance::verifier(const QString& reponse, const Boite
     const Verification v{jugerSauts(boites), totalJuste(reponse, etat.difference)};
     if (v.juste) {
         ++etat.points;
-        etat.attente = 0;
+        etat.ticsPause = 0;
         Timer3->setInterval(m_cadence.pause);
         etat.reponseJuste = 1;
         Timer3->start();
@@ -268,8 +273,8 @@ std::optional<Verification> Seance::verifier(const QString& reponse, const Boite
 
 void Seance::Timer3Timer()
 {
-    ++etat.attente;
-    if (etat.attente == kTicsPause) {
+    ++etat.ticsPause;
+    if (etat.ticsPause == kTicsPause) {
         Timer3->stop();
         proposer();
     }
@@ -287,7 +292,7 @@ void Seance::avancerHorloge()
     if (etat.tics == kTicsPartie) {
         Timer2->stop();
         Timer3->stop();
-        m_etape = Etat::Fin;
+        passerA(Etat::Fin);
         emit partieTerminee();
         const int score = etat.points;
         if (score == 0)
@@ -308,7 +313,7 @@ void Seance::changerNiveau(int pas)
         return;
     if (!niveauPossible(pas)) {
         if (m_etape == Etat::Fin)
-            m_etape = Etat::Pause;
+            passerA(Etat::Vide);
         return;
     }
     sauveResultat();

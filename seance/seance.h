@@ -55,9 +55,13 @@ class Seance : public QObject {
     Q_OBJECT
 public:
     // Accueil: the entry panel; Prete: a game prepared, waiting for "Commencer"; EnJeu: the game
-    // clock runs; Fin: the end-of-game panel; Pause: none of these, after a level command on the
-    // end-of-game panel at the first or last level.
-    enum class Etat { Accueil, Prete, EnJeu, Pause, Fin };
+    // clock runs; Fin: the end-of-game panel; Vide: no panel, after a level command on the
+    // end-of-game panel at the first or last level. Every step is taken in passerA:
+    //   any -> Accueil (the pupil leaves, or another seat took her)
+    //   any -> Prete (Jouer, a level command, Rejouer)
+    //   Prete -> EnJeu (Commencer)        EnJeu -> Fin (the last tick)
+    //   Fin -> Vide (a level command that cannot change the level)
+    enum class Etat { Accueil, Prete, EnJeu, Vide, Fin };
 
     explicit Seance(
         QString dossier, const Cadence& cadence = {},
@@ -159,6 +163,7 @@ private:
     template <typename F> void garde(F&& corps);
     // Looks whether a class folder given from outside can be used; true when it cannot.
     bool regarderDossier();
+    void passerA(Etat suivante);
 
     const QString m_dossier;
     const Cadence m_cadence;

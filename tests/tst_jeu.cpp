@@ -233,7 +233,7 @@ void TestJeu::exerciceSuivantAuCinquiemeTicDePause()
     const int index = w.etat->indexDejaFaits;
     for (int i = 1; i < kTicsPause; ++i) {
         w.f->seance.Timer3Timer();
-        QCOMPARE(w.etat->attente, i);
+        QCOMPARE(w.etat->ticsPause, i);
         QCOMPARE(w.etat->indexDejaFaits, index);
         QCOMPARE(w.etat->reponseJuste, 1);
     }

@@ -168,7 +168,7 @@ void TestSeance::commandesDeNiveau_data()
         << kNiveauMax << Geste::Prete << +1 << kNiveauMax << Seance::Etat::Prete
         << octetsFiche(kNiveauMax);
     QTest::newRow("finished at the first level, one down: idle")
-        << 1 << Geste::Fin << -1 << 1 << Seance::Etat::Pause << octetsFiche(1);
+        << 1 << Geste::Fin << -1 << 1 << Seance::Etat::Vide << octetsFiche(1);
     // Recorded as a level 5 game, promoted to 6 on file, then one more for the command.
     QTest::newRow("10 points at level 5, one up")
         << 5 << Geste::DixPoints << +1 << 7 << Seance::Etat::Prete
