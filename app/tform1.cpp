@@ -44,9 +44,6 @@
 
 namespace {
 
-// How often a seat waiting for a pupil another seat holds looks again.
-constexpr std::chrono::milliseconds kRelanceRetenu{1500};
-
 // Calls `avant` before the roster's list opens (a click, F4, Alt+Down), so that it shows the
 // class as the folder holds it now: other seats register pupils too.
 class AvantLaListe : public QObject {
@@ -204,12 +201,9 @@ void TForm1::relier()
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     // Only the pupil's own edits and picks load a player, never text set by the program.
     ComboBox1->installEventFilter(new AvantLaListe(this, [this] { rafraichirListe(); }));
-    m_retenu = new QTimer(this);
-    m_retenu->setInterval(kRelanceRetenu);
-    connect(m_retenu, &QTimer::timeout, this, &TForm1::reessayerRetenu);
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& texte) {
         // The server may be back: looked at again as the pupil types.
-        if (m_dossierAbsent)
+        if (seance.dossierAbsent())
             rafraichirListe();
         m_saisieChargee = texte;
         ComboBox1Change();
@@ -260,6 +254,16 @@ void TForm1::relierSeance()
     connect(&seance, &Seance::erreur, this, &TForm1::rapportErreur);
     connect(&seance, &Seance::enAttente, this, &TForm1::direMiseEnAttente);
     connect(&seance, &Seance::retenu, this, &TForm1::retenuAilleurs);
+    connect(&seance, &Seance::chargement, this, [this] {
+        viderResultats();
+        BitBtn1->setEnabled(false);
+        // The registration line was for whoever registered; a pupil loaded has her own line.
+        messageInscription->hide();
+    });
+    connect(&seance, &Seance::charge, this, &TForm1::montrerCharge);
+    connect(&seance, &Seance::dossierManquant, this,
+            [this](const QString& message) { montrerDossier(true, message); });
+    connect(&seance, &Seance::dossierPresent, this, [this] { montrerDossier(false, {}); });
     connect(&seance, &Seance::attenteAjoutee, this,
             [this](int parties) { messageInscription->annoncer(messageAttenteAjoutee(parties)); });
     seance.lireHistorique([this] {
@@ -617,14 +621,7 @@ void TForm1::commenceClick()
 
 void TForm1::BitBtn1Click()
 {
-    if (!seance.peutJouer())
-        return;
-    // A teacher's edit since the load (the level lowered): the game starts from the file.
-    if (seance.ficheChangee() &&
-        (!garde([this] { chargerJoueur(etat.joueur); }) || !seance.peutJouer()))
-        return;
-    // The game makes sure the seat still holds her, and says so when another seat took her.
-    garde([this] { jouer(); });
+    garde([this] { seance.lancer(); });
 }
 
 void TForm1::BitBtn2Click()
@@ -666,8 +663,6 @@ void TForm1::MenuItem7Click()
 
 void TForm1::changerNiveau(int pas)
 {
-    if (seance.etape() == Seance::Etat::Accueil)
-        return;
     const Commandes avant = commandes();
     if (seance.niveauPossible(pas)) {
         Edit1->setEnabled(false);
@@ -684,12 +679,11 @@ void TForm1::changerNiveau(int pas)
 
 void TForm1::MenuItem6Click()
 {
-    if (seance.etape() == Seance::Etat::Fin)
-        return;
     const Commandes avant = commandes();
     Edit1->setEnabled(false);
     BitBtn5->setEnabled(false);
-    if (!garde([this] { seance.changerJoueur(); })) {
+    bool change = false;
+    if (!garde([&] { change = seance.changerJoueurParLeMenu(); }) || !change) {
         rendre(avant);
         return;
     }
@@ -739,21 +733,15 @@ void TForm1::chargeinfos()
 
 void TForm1::chargerJoueur(const QString& nom)
 {
-    viderResultats();
-    BitBtn1->setEnabled(false);
-    // The registration line was for whoever registered; a pupil loaded has her own line.
-    messageInscription->hide();
-    m_retenu->stop();
-    try {
-        if (!seance.charger(nom))
-            return;
-    } catch (const ErreurOccupe& occupe) {
-        montrerRetenu(nom, occupe.detenteur());
-        return;
-    }
+    seance.choisir(nom);
+}
+
+void TForm1::montrerCharge(const QString& nom)
+{
     montrerHistorique(seance.joueur().fiche());
     BitBtn1->setEnabled(true);
     setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
+    m_saisieChargee = nom;
 }
 
 void TForm1::montrerHistorique(const Fiche& fiche)
@@ -812,7 +800,7 @@ void TForm1::montrerEnregistrement(const Enregistrement& fait, const QString& li
 
 void TForm1::retenuAilleurs(const QString& nom, const Detenteur& detenteur)
 {
-    // Back to the entry panel as after a pick of a pupil another seat holds.
+    // The entry panel as after a pick of a pupil another seat holds.
     Fini->setVisible(false);
     commence->setVisible(false);
     Edit1->setEnabled(false);
@@ -823,27 +811,8 @@ void TForm1::retenuAilleurs(const QString& nom, const Detenteur& detenteur)
     if (ComboBox1->currentText() != nom)
         ComboBox1->setEditText(nom);
     m_saisieChargee.clear();
-    montrerRetenu(nom, detenteur);
-}
-
-void TForm1::montrerRetenu(const QString& nom, const Detenteur& detenteur)
-{
     // A line, not a box: the pupil may be typing another name that starts like this one.
     messageInscription->annoncer(messageRetenu(nom, detenteur));
-    m_nomRetenu = nom;
-    m_retenu->start();
-}
-
-void TForm1::reessayerRetenu()
-{
-    if (!Entree->isVisible() || ComboBox1->currentText() != m_nomRetenu) {
-        m_retenu->stop();
-        return;
-    }
-    if (!garde([this] { chargerJoueur(m_nomRetenu); }))
-        m_retenu->stop();
-    else if (seance.joueur().charge())
-        m_saisieChargee = m_nomRetenu;
 }
 
 void TForm1::rafraichirListe()
@@ -851,7 +820,6 @@ void TForm1::rafraichirListe()
     Liste liste;
     if (!garde([&] { liste = seance.lister(); }))
         return;
-    montrerEtatDossier();
     QStringList avant;
     for (int i = 0; i < ComboBox1->count(); ++i)
         avant << ComboBox1->itemText(i);
@@ -864,21 +832,18 @@ void TForm1::rafraichirListe()
     ComboBox1->setEditText(texte);
 }
 
-void TForm1::montrerEtatDossier()
+void TForm1::montrerDossier(bool absent, const QString& message)
 {
-    const bool absent = seance.dossierAbsent();
     Button5->setEnabled(!absent);
     if (absent)
-        messageInscription->annoncer(seance.messageDossier());
-    else if (m_dossierAbsent)
+        messageInscription->annoncer(message);
+    else
         messageInscription->hide();
-    m_dossierAbsent = absent;
 }
 
 void TForm1::Toutdebut()
 {
     const Liste liste = seance.toutDebut();
-    montrerEtatDossier();
     ComboBox1->clear();
     ListBox1->addItems(liste.dossiers);
     ComboBox1->addItems(liste.joueurs);

@@ -106,13 +106,12 @@ private:
     // A game that could not be recorded waits in the journal: said once, with OK only.
     void direMiseEnAttente(const QString& message);
     void chargerJoueur(const QString& nom);
-    // Another seat holds `nom`: the entry panel says so, and this seat tries again by itself.
-    void montrerRetenu(const QString& nom, const Detenteur& detenteur);
+    // Another seat holds `nom`: back to the entry panel, which says so.
     void retenuAilleurs(const QString& nom, const Detenteur& detenteur);
-    void reessayerRetenu();
-    // The roster as the folder lists it now, the text typed kept; and the class folder's state.
+    void montrerCharge(const QString& nom);
+    void montrerDossier(bool absent, const QString& message);
+    // The roster as the folder lists it now, the text typed kept.
     void rafraichirListe();
-    void montrerEtatDossier();
     // What the results box can show of `fiche`'s history (ui/resultats.h).
     void montrerHistorique(const Fiche& fiche);
     void viderResultats();
@@ -145,9 +144,6 @@ private:
     bool m_dejaMontree = false;
     bool m_finParSignal = false;
     QObject* m_reactions = nullptr; // the keys and clicks of the Z's boxes
-    QTimer* m_retenu = nullptr;     // polls a pupil another seat holds
-    QString m_nomRetenu;
-    bool m_dossierAbsent = false;
     // The results box shows the whole history: only then is an edit there recorded.
     bool m_resultatsEntiers = true;
     // The roster text last loaded by the pupil's typing; forgotten whenever the entry panel

@@ -162,8 +162,8 @@ seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer3, &QTimer::timeout,
 seance/seance.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &Seance::Timer1Timer); @@
 seance/seance.cpp @@ tst_cablage @@ emit niveauApplique();<NL>    reinitialiser(); @@ emit niveauApplique();<NL>    etat.dejaFaits = {};<NL>    etat.indexDejaFaits = 0;<NL>    reinitialiser();
 app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>    Fini->setVisible(true);<NL>} @@ Fini->setVisible(true);<NL>    boite.exec();<NL>}
-seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>        const int score = etat.points;<NL>        sauveResultat(); @@ const int score = etat.points;<NL>        sauveResultat();<NL>        emit partieTerminee();
-seance/seance.cpp @@ tst_classe tst_parcours tst_seance @@ etat.dejaSauve = 1;<NL>    emit enAttente( @@ emit enAttente(
+seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>        const int score = etat.points;<NL>        if (score == 0)<NL>            emit decidee(messageSansPoint());<NL>        sauveResultat(); @@ const int score = etat.points;<NL>        if (score == 0)<NL>            emit decidee(messageSansPoint());<NL>        sauveResultat();<NL>        emit partieTerminee();
+seance/seance.cpp @@ tst_classe tst_parcours tst_seance @@ etat.dejaSauve = 1;<NL>    signalerPartieEnAttente( @@ signalerPartieEnAttente(
 seance/seance.cpp @@ tst_classe tst_parcours @@ emit enAttente(tenue ? messageFicheNonEcrite() @@ emit enAttente(false ? messageFicheNonEcrite()
 seance/seance.cpp @@ tst_classe @@ signalerPartieEnAttente(etat.joueur, ligne, pourquoi); @@
 players/joueur.cpp @@ tst_reseau @@ ecrireAttente(m_dossier, m_nom, lignes, ajout); @@
@@ -190,9 +190,9 @@ ui/clavier.cpp @@ tst_clavier @@ if (!entree || touche->isAutoRepeat() || @@ if 
 ui/form1ui.cpp @@ tst_clavier @@ ComboBox1->setCompleter(nullptr); @@
 players/fiche.cpp @@ tst_joueur @@ actuel.contenu != chargee.octets @@ actuel.contenu.size() != chargee.octets.size()
 app/tform1.cpp @@ tst_clavier @@ boite.setEscapeButton(QMessageBox::Ok); @@
-app/tform1.cpp @@ tst_accueil @@     m_retenu->start(); @@
+seance/seance.cpp @@ tst_accueil tst_seance @@     Relance->start(); @@
 seance/seance.cpp @@ tst_accueil tst_parcours @@ const QString nom = nomInscrit(saisi, m_inscrits); @@ const QString nom = saisi;
-app/tform1.cpp @@ tst_accueil @@ if (seance.ficheChangee() && @@ if (false && seance.ficheChangee() &&
+seance/seance.cpp @@ tst_accueil tst_seance @@ if (ficheChangee() && @@ if (false && ficheChangee() &&
 players/nomfiche.cpp @@ tst_fiche @@ return (chiffre >= u'1' && chiffre <= u'9') || @@ return (chiffre >= u'1' && chiffre <= u'8') ||
 players/nomfiche.cpp @@ tst_fiche tst_classe tst_parcours @@ if (nom.endsWith(u'.')) @@ if (false)
 players/nomfiche.cpp @@ tst_fiche tst_parcours @@ if (nom.endsWith(u' ')) @@ if (false)
@@ -216,8 +216,8 @@ ui/clavier.cpp @@ tst_saisies @@ case QEvent::MouseButtonRelease: @@ case QEvent
 ui/clavier.cpp @@ tst_saisies @@ if ((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete || @@ if ((c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
 ui/form1ui.cpp @@ tst_saisies @@ inviteRemplacee(Edit2, kInviteInscription); @@
 app/tform1.cpp @@ tst_classe @@ boite.setTextFormat(Qt::PlainText);<NL>        boite.exec(); @@ boite.exec();
-seance/seance.cpp @@ tst_accueil @@ dossierManquant(m_dossier);<NL>    if (m_absent) @@ dossierManquant(m_dossier) && false;<NL>    if (m_absent)
-seance/seance.cpp @@ tst_accueil @@ m_absent = m_dossier != kDossierEleves && dossierManquant(m_dossier);<NL>    return m_absent @@ return m_absent
+seance/seance.cpp @@ tst_accueil tst_seance @@     else if (avant)<NL>        emit dossierPresent(); @@
+seance/seance.cpp @@ tst_accueil tst_seance @@ m_absent = pourquoi.has_value(); @@ m_absent = false;
 app/tform1.cpp @@ tst_accueil @@ seance.liberer();<NL>    rafraichirListe(); @@ seance.liberer();
 ui/annonce.cpp @@ tst_classe @@ setTextFormat(Qt::PlainText); @@
 players/verrou.cpp @@ tst_joueur @@ m_relance.start(); @@
