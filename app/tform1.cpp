@@ -11,6 +11,7 @@
 #include "players/dossiereleves.h"
 #include "players/fiche.h"
 #include "ui/annonce.h"
+#include "ui/boites.h"
 #include "ui/bureau.h"
 #include "ui/clavier.h"
 #include "ui/couleurs.h"
@@ -354,12 +355,9 @@ void TForm1::finirSurSignal()
 
 void TForm1::MenuItem2Click()
 {
-    QMessageBox boite(QMessageBox::NoIcon, QString::fromUtf8(reglages::kTitreApplication),
-                      QStringLiteral("Ce logiciel vous est proposé par ") +
-                          QString::fromUtf8(reglages::kAuteur) + QLatin1Char('\n') +
-                          QString::fromUtf8(reglages::kContact),
-                      QMessageBox::Ok, this);
-    boite.exec();
+    direDansUneBoite(this, QStringLiteral("Ce logiciel vous est proposé par ") +
+                               QString::fromUtf8(reglages::kAuteur) + QLatin1Char('\n') +
+                               QString::fromUtf8(reglages::kContact));
 }
 
 void TForm1::MenuItem4Click()
@@ -415,10 +413,7 @@ void TForm1::direMiseEnAttente(const QString& message)
         return;
     }
     // The game is kept: no way out of the game is offered, only OK.
-    QMessageBox boite(QMessageBox::Information, QString::fromUtf8(reglages::kTitreApplication),
-                      message, QMessageBox::Ok, this);
-    boite.setTextFormat(Qt::PlainText);
-    boite.exec();
+    direDansUneBoite(this, message, QMessageBox::Information);
 }
 
 void TForm1::rapportErreur(const QString& message)
@@ -428,15 +423,7 @@ void TForm1::rapportErreur(const QString& message)
         std::fputs(message.toLocal8Bit().append('\n').constData(), stderr);
         return;
     }
-    QMessageBox boite(QMessageBox::Critical, QString::fromUtf8(reglages::kTitreApplication),
-                      message, QMessageBox::Ok | QMessageBox::Cancel, this);
-    // A message quotes names and machine names read from files: never taken for markup.
-    boite.setTextFormat(Qt::PlainText);
-    boite.button(QMessageBox::Cancel)->setText(QStringLiteral("Quitter le jeu"));
-    boite.setDefaultButton(QMessageBox::Ok);
-    // Escape keeps the game going; only the explicit button ends it.
-    boite.setEscapeButton(QMessageBox::Ok);
-    if (boite.exec() == QMessageBox::Cancel)
+    if (erreurFautIlQuitter(this, message))
         emit quitterDemande();
 }
 
@@ -506,9 +493,7 @@ void TForm1::EditDblClick(QLineEdit* boite)
 void TForm1::BitBtn5Click()
 {
     if (Edit1->text().isEmpty()) {
-        QMessageBox boite(QMessageBox::NoIcon, QString::fromUtf8(reglages::kTitreApplication),
-                          QStringLiteral("Tu n'as rien écrit"), QMessageBox::Ok, this);
-        boite.exec();
+        direDansUneBoite(this, QStringLiteral("Tu n'as rien écrit"));
         return;
     }
     verifier();
@@ -583,9 +568,8 @@ void TForm1::montrerFinDePartie()
 {
     Edit1->setEnabled(false);
     BitBtn5->setEnabled(false);
-    QMessageBox boite(QMessageBox::Information, QStringLiteral("Bravo !"),
-                      QStringLiteral("C'est fini pour cette fois."), QMessageBox::Ok, this);
-    boite.exec();
+    direDansUneBoite(this, QStringLiteral("C'est fini pour cette fois."), QMessageBox::Information,
+                     QStringLiteral("Bravo !"));
     Fini->setVisible(true);
 }
 
@@ -864,11 +848,7 @@ void TForm1::inscrire(const QString& candidat)
 {
     const Inscription verdict = seance.inscrire(candidat);
     if (!verdict.raison.isEmpty()) {
-        QMessageBox boite(QMessageBox::Information, QString::fromUtf8(reglages::kTitreApplication),
-                          verdict.raison, QMessageBox::Ok, this);
-        // The refusal quotes the name and names « < »: never taken for markup.
-        boite.setTextFormat(Qt::PlainText);
-        boite.exec();
+        direDansUneBoite(this, verdict.raison, QMessageBox::Information);
         return;
     }
     if (!verdict.possible)
