@@ -41,37 +41,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
-#include <functional>
 
 namespace {
-
-// Calls `avant` before the roster's list opens (a click, F4, Alt+Down), so that it shows the
-// class as the folder holds it now: other seats register pupils too.
-class AvantLaListe : public QObject {
-public:
-    AvantLaListe(QObject* parent, std::function<void()> avant)
-        : QObject(parent), m_avant(std::move(avant))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* objet, QEvent* evenement) override
-    {
-        if (evenement->type() == QEvent::MouseButtonPress)
-            m_avant();
-        if (evenement->type() == QEvent::KeyPress) {
-            const auto* touche = static_cast<QKeyEvent*>(evenement);
-            if (touche->key() == Qt::Key_F4 ||
-                ((touche->key() == Qt::Key_Down || touche->key() == Qt::Key_Up) &&
-                 (touche->modifiers() & Qt::AltModifier)))
-                m_avant();
-        }
-        return QObject::eventFilter(objet, evenement);
-    }
-
-private:
-    std::function<void()> m_avant;
-};
 
 using palette::kBlanc;
 using palette::kFaux;
@@ -201,7 +172,7 @@ void TForm1::relier()
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     // Only the pupil's own edits and picks load a player, never text set by the program.
-    ComboBox1->installEventFilter(new AvantLaListe(this, [this] { rafraichirListe(); }));
+    avantLaListe(ComboBox1, [this] { rafraichirListe(); });
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& texte) {
         // The server may be back: looked at again as the pupil types.
         if (seance.dossierAbsent())
