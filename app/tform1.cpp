@@ -11,6 +11,7 @@
 #include "players/dossiereleves.h"
 #include "players/fiche.h"
 #include "ui/annonce.h"
+#include "ui/boites.h"
 #include "ui/bureau.h"
 #include "ui/clavier.h"
 #include "ui/couleurs.h"
@@ -40,40 +41,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
-#include <functional>
 
 namespace {
-
-// How often a seat waiting for a pupil another seat holds looks again.
-constexpr std::chrono::milliseconds kRelanceRetenu{1500};
-
-// Calls `avant` before the roster's list opens (a click, F4, Alt+Down), so that it shows the
-// class as the folder holds it now: other seats register pupils too.
-class AvantLaListe : public QObject {
-public:
-    AvantLaListe(QObject* parent, std::function<void()> avant)
-        : QObject(parent), m_avant(std::move(avant))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject* objet, QEvent* evenement) override
-    {
-        if (evenement->type() == QEvent::MouseButtonPress)
-            m_avant();
-        if (evenement->type() == QEvent::KeyPress) {
-            const auto* touche = static_cast<QKeyEvent*>(evenement);
-            if (touche->key() == Qt::Key_F4 ||
-                ((touche->key() == Qt::Key_Down || touche->key() == Qt::Key_Up) &&
-                 (touche->modifiers() & Qt::AltModifier)))
-                m_avant();
-        }
-        return QObject::eventFilter(objet, evenement);
-    }
-
-private:
-    std::function<void()> m_avant;
-};
 
 using palette::kBlanc;
 using palette::kFaux;
@@ -167,7 +136,6 @@ TForm1::~TForm1()
 void TForm1::relier()
 {
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
-    connect(Edit9, &QLineEdit::textChanged, this, &TForm1::Edit9Change);
     m_reactions = installerReactions({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8},
                                      {.caractere =
                                           [this](QLineEdit* boite, QChar c) {
@@ -204,13 +172,10 @@ void TForm1::relier()
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
     // Only the pupil's own edits and picks load a player, never text set by the program.
-    ComboBox1->installEventFilter(new AvantLaListe(this, [this] { rafraichirListe(); }));
-    m_retenu = new QTimer(this);
-    m_retenu->setInterval(kRelanceRetenu);
-    connect(m_retenu, &QTimer::timeout, this, &TForm1::reessayerRetenu);
+    avantLaListe(ComboBox1, [this] { rafraichirListe(); });
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& texte) {
         // The server may be back: looked at again as the pupil types.
-        if (m_dossierAbsent)
+        if (seance.dossierAbsent())
             rafraichirListe();
         m_saisieChargee = texte;
         ComboBox1Change();
@@ -229,7 +194,6 @@ void TForm1::relier()
     connect(MenuItem9, &QAction::triggered, this, &TForm1::MenuItem9Click);
     connect(MenuItem10, &QAction::triggered, this, &TForm1::MenuItem10Click);
     connect(MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
-    connect(MenuItem1, &QMenu::aboutToShow, this, &TForm1::MenuItem1Click);
     connect(MenuItem2, &QAction::triggered, this, &TForm1::MenuItem2Click);
 }
 
@@ -262,6 +226,16 @@ void TForm1::relierSeance()
     connect(&seance, &Seance::erreur, this, &TForm1::rapportErreur);
     connect(&seance, &Seance::enAttente, this, &TForm1::direMiseEnAttente);
     connect(&seance, &Seance::retenu, this, &TForm1::retenuAilleurs);
+    connect(&seance, &Seance::chargement, this, [this] {
+        viderResultats();
+        BitBtn1->setEnabled(false);
+        // The registration line was for whoever registered; a pupil loaded has her own line.
+        messageInscription->hide();
+    });
+    connect(&seance, &Seance::charge, this, &TForm1::montrerCharge);
+    connect(&seance, &Seance::dossierManquant, this,
+            [this](const QString& message) { montrerDossier(true, message); });
+    connect(&seance, &Seance::dossierPresent, this, [this] { montrerDossier(false, {}); });
     connect(&seance, &Seance::attenteAjoutee, this,
             [this](int parties) { messageInscription->annoncer(messageAttenteAjoutee(parties)); });
     seance.lireHistorique([this] {
@@ -350,16 +324,11 @@ void TForm1::finirSurSignal()
     QCoreApplication::exit(0);
 }
 
-void TForm1::MenuItem1Click() {}
-
 void TForm1::MenuItem2Click()
 {
-    QMessageBox boite(QMessageBox::NoIcon, QString::fromUtf8(reglages::kTitreApplication),
-                      QStringLiteral("Ce logiciel vous est proposé par ") +
-                          QString::fromUtf8(reglages::kAuteur) + QLatin1Char('\n') +
-                          QString::fromUtf8(reglages::kContact),
-                      QMessageBox::Ok, this);
-    boite.exec();
+    direDansUneBoite(this, QStringLiteral("Ce logiciel vous est proposé par ") +
+                               QString::fromUtf8(reglages::kAuteur) + QLatin1Char('\n') +
+                               QString::fromUtf8(reglages::kContact));
 }
 
 void TForm1::MenuItem4Click()
@@ -415,10 +384,7 @@ void TForm1::direMiseEnAttente(const QString& message)
         return;
     }
     // The game is kept: no way out of the game is offered, only OK.
-    QMessageBox boite(QMessageBox::Information, QString::fromUtf8(reglages::kTitreApplication),
-                      message, QMessageBox::Ok, this);
-    boite.setTextFormat(Qt::PlainText);
-    boite.exec();
+    direDansUneBoite(this, message, QMessageBox::Information);
 }
 
 void TForm1::rapportErreur(const QString& message)
@@ -428,34 +394,11 @@ void TForm1::rapportErreur(const QString& message)
         std::fputs(message.toLocal8Bit().append('\n').constData(), stderr);
         return;
     }
-    QMessageBox boite(QMessageBox::Critical, QString::fromUtf8(reglages::kTitreApplication),
-                      message, QMessageBox::Ok | QMessageBox::Cancel, this);
-    // A message quotes names and machine names read from files: never taken for markup.
-    boite.setTextFormat(Qt::PlainText);
-    boite.button(QMessageBox::Cancel)->setText(QStringLiteral("Quitter le jeu"));
-    boite.setDefaultButton(QMessageBox::Ok);
-    // Escape keeps the game going; only the explicit button ends it.
-    boite.setEscapeButton(QMessageBox::Ok);
-    if (boite.exec() == QMessageBox::Cancel)
+    if (erreurFautIlQuitter(this, message))
         emit quitterDemande();
 }
 
 // ---- Exercises ----
-
-void TForm1::Timer1Timer()
-{
-    seance.Timer1Timer();
-}
-
-bool TForm1::dejaFait(int n) const
-{
-    return seance.dejaFait(n);
-}
-
-void TForm1::proposer()
-{
-    seance.proposer();
-}
 
 void TForm1::montrerExercice()
 {
@@ -521,9 +464,7 @@ void TForm1::EditDblClick(QLineEdit* boite)
 void TForm1::BitBtn5Click()
 {
     if (Edit1->text().isEmpty()) {
-        QMessageBox boite(QMessageBox::NoIcon, QString::fromUtf8(reglages::kTitreApplication),
-                          QStringLiteral("Tu n'as rien écrit"), QMessageBox::Ok, this);
-        boite.exec();
+        direDansUneBoite(this, QStringLiteral("Tu n'as rien écrit"));
         return;
     }
     verifier();
@@ -555,23 +496,6 @@ void TForm1::colorerSauts(const std::array<bool, 3>& justes)
     QLineEdit* const sauts[] = {Edit6, Edit7, Edit8};
     for (std::size_t i = 0; i < justes.size(); ++i)
         colorer(sauts[i], justes[i] ? palette::kSaut : kFaux);
-}
-
-void TForm1::controleEdits678()
-{
-    controleEdits678Juges();
-}
-
-std::array<bool, 3> TForm1::controleEdits678Juges()
-{
-    const auto justes = jugerSauts(boitesZ());
-    colorerSauts(justes);
-    return justes;
-}
-
-void TForm1::Timer3Timer()
-{
-    seance.Timer3Timer();
 }
 
 bool TForm1::toucheBoite(QLineEdit* boite, QChar c)
@@ -611,18 +535,12 @@ void TForm1::keyPressEvent(QKeyEvent* evenement)
 
 // ---- Game clock, score and gauge ----
 
-void TForm1::Timer2Timer()
-{
-    seance.Timer2Timer();
-}
-
 void TForm1::montrerFinDePartie()
 {
     Edit1->setEnabled(false);
     BitBtn5->setEnabled(false);
-    QMessageBox boite(QMessageBox::Information, QStringLiteral("Bravo !"),
-                      QStringLiteral("C'est fini pour cette fois."), QMessageBox::Ok, this);
-    boite.exec();
+    direDansUneBoite(this, QStringLiteral("C'est fini pour cette fois."), QMessageBox::Information,
+                     QStringLiteral("Bravo !"));
     Fini->setVisible(true);
 }
 
@@ -637,16 +555,6 @@ void TForm1::lescore(int score)
 }
 
 // ---- Levels and the road of a game ----
-
-void TForm1::leniveau()
-{
-    seance.leniveau();
-}
-
-void TForm1::reinitialiser()
-{
-    seance.reinitialiser();
-}
 
 void TForm1::donnerPolicesDifferees()
 {
@@ -668,14 +576,7 @@ void TForm1::commenceClick()
 
 void TForm1::BitBtn1Click()
 {
-    if (!seance.peutJouer())
-        return;
-    // A teacher's edit since the load (the level lowered): the game starts from the file.
-    if (seance.ficheChangee() &&
-        (!garde([this] { chargerJoueur(etat.joueur); }) || !seance.peutJouer()))
-        return;
-    // The game makes sure the seat still holds her, and says so when another seat took her.
-    garde([this] { jouer(); });
+    garde([this] { seance.lancer(); });
 }
 
 void TForm1::BitBtn2Click()
@@ -717,8 +618,6 @@ void TForm1::MenuItem7Click()
 
 void TForm1::changerNiveau(int pas)
 {
-    if (seance.etape() == Seance::Etat::Accueil)
-        return;
     const Commandes avant = commandes();
     if (seance.niveauPossible(pas)) {
         Edit1->setEnabled(false);
@@ -735,12 +634,11 @@ void TForm1::changerNiveau(int pas)
 
 void TForm1::MenuItem6Click()
 {
-    if (seance.etape() == Seance::Etat::Fin)
-        return;
     const Commandes avant = commandes();
     Edit1->setEnabled(false);
     BitBtn5->setEnabled(false);
-    if (!garde([this] { seance.changerJoueur(); })) {
+    bool change = false;
+    if (!garde([&] { change = seance.changerJoueurParLeMenu(); }) || !change) {
         rendre(avant);
         return;
     }
@@ -790,21 +688,15 @@ void TForm1::chargeinfos()
 
 void TForm1::chargerJoueur(const QString& nom)
 {
-    viderResultats();
-    BitBtn1->setEnabled(false);
-    // The registration line was for whoever registered; a pupil loaded has her own line.
-    messageInscription->hide();
-    m_retenu->stop();
-    try {
-        if (!seance.charger(nom))
-            return;
-    } catch (const ErreurOccupe& occupe) {
-        montrerRetenu(nom, occupe.detenteur());
-        return;
-    }
+    seance.choisir(nom);
+}
+
+void TForm1::montrerCharge(const QString& nom)
+{
     montrerHistorique(seance.joueur().fiche());
     BitBtn1->setEnabled(true);
     setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
+    m_saisieChargee = nom;
 }
 
 void TForm1::montrerHistorique(const Fiche& fiche)
@@ -848,11 +740,6 @@ bool TForm1::historiqueSaisi() const
            Memo1->toPlainText() != texteAffiche(seance.joueur().fiche().historique());
 }
 
-void TForm1::enregistrer(const QString& nom, const QString& ligne, bool promotion)
-{
-    seance.enregistrer(nom, ligne, promotion);
-}
-
 void TForm1::montrerEnregistrement(const Enregistrement& fait, const QString& ligne, bool touche)
 {
     // The box shows the file: the new line only, unless the file or the box was changed, or
@@ -866,14 +753,9 @@ void TForm1::montrerEnregistrement(const Enregistrement& fait, const QString& li
     setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
 }
 
-void TForm1::inscrit(const QString& nom, const QString& niveauTexte, const QString& dossier)
-{
-    creerFiche(dossier, nom, niveauTexte);
-}
-
 void TForm1::retenuAilleurs(const QString& nom, const Detenteur& detenteur)
 {
-    // Back to the entry panel as after a pick of a pupil another seat holds.
+    // The entry panel as after a pick of a pupil another seat holds.
     Fini->setVisible(false);
     commence->setVisible(false);
     Edit1->setEnabled(false);
@@ -884,27 +766,8 @@ void TForm1::retenuAilleurs(const QString& nom, const Detenteur& detenteur)
     if (ComboBox1->currentText() != nom)
         ComboBox1->setEditText(nom);
     m_saisieChargee.clear();
-    montrerRetenu(nom, detenteur);
-}
-
-void TForm1::montrerRetenu(const QString& nom, const Detenteur& detenteur)
-{
     // A line, not a box: the pupil may be typing another name that starts like this one.
     messageInscription->annoncer(messageRetenu(nom, detenteur));
-    m_nomRetenu = nom;
-    m_retenu->start();
-}
-
-void TForm1::reessayerRetenu()
-{
-    if (!Entree->isVisible() || ComboBox1->currentText() != m_nomRetenu) {
-        m_retenu->stop();
-        return;
-    }
-    if (!garde([this] { chargerJoueur(m_nomRetenu); }))
-        m_retenu->stop();
-    else if (seance.joueur().charge())
-        m_saisieChargee = m_nomRetenu;
 }
 
 void TForm1::rafraichirListe()
@@ -912,7 +775,6 @@ void TForm1::rafraichirListe()
     Liste liste;
     if (!garde([&] { liste = seance.lister(); }))
         return;
-    montrerEtatDossier();
     QStringList avant;
     for (int i = 0; i < ComboBox1->count(); ++i)
         avant << ComboBox1->itemText(i);
@@ -925,21 +787,18 @@ void TForm1::rafraichirListe()
     ComboBox1->setEditText(texte);
 }
 
-void TForm1::montrerEtatDossier()
+void TForm1::montrerDossier(bool absent, const QString& message)
 {
-    const bool absent = seance.dossierAbsent();
     Button5->setEnabled(!absent);
     if (absent)
-        messageInscription->annoncer(seance.messageDossier());
-    else if (m_dossierAbsent)
+        messageInscription->annoncer(message);
+    else
         messageInscription->hide();
-    m_dossierAbsent = absent;
 }
 
 void TForm1::Toutdebut()
 {
     const Liste liste = seance.toutDebut();
-    montrerEtatDossier();
     ComboBox1->clear();
     ListBox1->addItems(liste.dossiers);
     ComboBox1->addItems(liste.joueurs);
@@ -960,11 +819,7 @@ void TForm1::inscrire(const QString& candidat)
 {
     const Inscription verdict = seance.inscrire(candidat);
     if (!verdict.raison.isEmpty()) {
-        QMessageBox boite(QMessageBox::Information, QString::fromUtf8(reglages::kTitreApplication),
-                          verdict.raison, QMessageBox::Ok, this);
-        // The refusal quotes the name and names « < »: never taken for markup.
-        boite.setTextFormat(Qt::PlainText);
-        boite.exec();
+        direDansUneBoite(this, verdict.raison, QMessageBox::Information);
         return;
     }
     if (!verdict.possible)

@@ -28,6 +28,9 @@ public:
     // starts, whichever comes first.
     void donnerPolicesDifferees();
 
+    // The game this window shows; tests tick its clocks as the timers do.
+    Seance& seance;
+
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
@@ -41,17 +44,11 @@ public:
 
     // Application shell
     void FormCreate();
-    void MenuItem1Click();
     void MenuItem2Click();
     void MenuItem4Click();
     void BitBtn4Click();
     void MenuItem9Click();
     void MenuItem10Click();
-
-    // Exercises
-    void Timer1Timer();
-    void proposer();
-    bool dejaFait(int n) const;
 
     // Answer entry and checking
     QChar Edit1KeyPress(QChar key);
@@ -60,21 +57,14 @@ public:
     void Edit1Exit();
     void EditExit(QLineEdit* boite);     // Edit3Exit .. Edit8Exit
     void EditDblClick(QLineEdit* boite); // Edit2DblClick .. Edit8DblClick
-    void Edit9Change() {}
     void BitBtn5Click();
     void verifier();
-    void controleEdits678();
-    std::array<bool, 3> controleEdits678Juges();
-    void Timer3Timer();
 
     // Game clock, score and gauge
-    void Timer2Timer();
     void gaugeProgress(int percent);
     void lescore(int score);
 
     // Levels and the road of a game
-    void leniveau();
-    void reinitialiser();
     void jouer();
     void commenceClick();
     void BitBtn1Click();
@@ -88,8 +78,6 @@ public:
     // Players
     void chargeinfos();
     void ComboBox1Change();
-    void enregistrer(const QString& nom, const QString& ligne, bool promotion = false);
-    void inscrit(const QString& nom, const QString& niveauTexte, const QString& dossier);
     void Toutdebut();
     void Button5Click();
 
@@ -118,13 +106,12 @@ private:
     // A game that could not be recorded waits in the journal: said once, with OK only.
     void direMiseEnAttente(const QString& message);
     void chargerJoueur(const QString& nom);
-    // Another seat holds `nom`: the entry panel says so, and this seat tries again by itself.
-    void montrerRetenu(const QString& nom, const Detenteur& detenteur);
+    // Another seat holds `nom`: back to the entry panel, which says so.
     void retenuAilleurs(const QString& nom, const Detenteur& detenteur);
-    void reessayerRetenu();
-    // The roster as the folder lists it now, the text typed kept; and the class folder's state.
+    void montrerCharge(const QString& nom);
+    void montrerDossier(bool absent, const QString& message);
+    // The roster as the folder lists it now, the text typed kept.
     void rafraichirListe();
-    void montrerEtatDossier();
     // What the results box can show of `fiche`'s history (ui/resultats.h).
     void montrerHistorique(const Fiche& fiche);
     void viderResultats();
@@ -152,15 +139,11 @@ private:
     // A character typed in a box of the Z; true when the key goes no further.
     bool toucheBoite(QLineEdit* boite, QChar c);
 
-    Seance& seance;
     EtatJeu& etat;
     TForm2* Form2 = nullptr;
     bool m_dejaMontree = false;
     bool m_finParSignal = false;
     QObject* m_reactions = nullptr; // the keys and clicks of the Z's boxes
-    QTimer* m_retenu = nullptr;     // polls a pupil another seat holds
-    QString m_nomRetenu;
-    bool m_dossierAbsent = false;
     // The results box shows the whole history: only then is an edit there recorded.
     bool m_resultatsEntiers = true;
     // The roster text last loaded by the pupil's typing; forgotten whenever the entry panel

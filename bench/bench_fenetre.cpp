@@ -101,7 +101,7 @@ void BM_Exercice(benchmark::State& etat)
         QTest::keyClick(w.f->Edit1, Qt::Key_Return);
         peindre();
         for (int i = 0; i < 5; ++i)
-            w.f->Timer3Timer();
+            w.f->seance.Timer3Timer();
         peindre();
     }
     if (e.points != static_cast<int>(etat.iterations()))

@@ -16,7 +16,7 @@ struct EtatJeu {
     int points = 0;
     int tics = 0;
     int compteur = 0;
-    int attente = 0;
+    int ticsPause = 0; // ticks of the pause after a right total
     int dejaSauve = 0;
     int reponseJuste = 0;
     Anneau dejaFaits{};

@@ -157,13 +157,13 @@ players/verrou.cpp @@ tst_reseau @@ enCours = true; @@ enCours = false;
 players/verrou.cpp @@ tst_reseau @@ if (identite(lire(verrous, fichier)) != identite(avant)) @@ if (identite(lire(verrous, fichier)) != identite(avant) && false)
 players/verrou.cpp @@ reseau_smb @@ if (errno != EBUSY || essai == kEssaisRefus) @@ if (errno != EBUSY || essai == kEssaisRefus - 24)
 players/verrou.cpp @@ tst_joueur reseau_smb @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
-app/tform1.cpp @@ tst_classe @@ markup.<NL>    boite.setTextFormat(Qt::PlainText); @@ markup.
+ui/boites.cpp @@ tst_classe @@ markup.<NL>    boite.setTextFormat(Qt::PlainText); @@ markup.
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer3, &QTimer::timeout, this, &Seance::Timer3Timer); @@
 seance/seance.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &Seance::Timer1Timer); @@
 seance/seance.cpp @@ tst_cablage @@ emit niveauApplique();<NL>    reinitialiser(); @@ emit niveauApplique();<NL>    etat.dejaFaits = {};<NL>    etat.indexDejaFaits = 0;<NL>    reinitialiser();
-app/tform1.cpp @@ tst_cablage @@ boite.exec();<NL>    Fini->setVisible(true);<NL>} @@ Fini->setVisible(true);<NL>    boite.exec();<NL>}
-seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>        const int score = etat.points; @@ const int score = etat.points; etat.points;<NL>        sauveResultat();<NL>        emit partieTerminee();
+app/tform1.cpp @@ tst_cablage @@ direDansUneBoite(this, QStringLiteral("C'est fini pour cette fois."), QMessageBox::Information,<NL>                     QStringLiteral("Bravo !"));<NL>    Fini->setVisible(true); @@ Fini->setVisible(true);<NL>    direDansUneBoite(this, QStringLiteral("C'est fini pour cette fois."), QMessageBox::Information,<NL>                     QStringLiteral("Bravo !"));
+seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>        const int score = etat.points;<NL>        if (score == 0)<NL>            emit decidee(messageSansPoint());<NL>        sauveResultat(); @@ const int score = etat.points;<NL>        if (score == 0)<NL>            emit decidee(messageSansPoint());<NL>        sauveResultat();<NL>        emit partieTerminee();
 seance/seance.cpp @@ tst_classe tst_parcours tst_seance @@ etat.dejaSauve = 1;<NL>    signalerPartieEnAttente( @@ signalerPartieEnAttente(
 seance/seance.cpp @@ tst_classe tst_parcours @@ emit enAttente(tenue ? messageFicheNonEcrite() @@ emit enAttente(false ? messageFicheNonEcrite()
 seance/seance.cpp @@ tst_classe @@ signalerPartieEnAttente(etat.joueur, ligne, pourquoi); @@
@@ -184,16 +184,16 @@ seance/seance.cpp @@ tst_seance @@ nettoyerProvisoires(m_dossier, m_maintenant()
 seance/seance.cpp @@ tst_seance @@ m_maintenant().date() @@ QDate::currentDate()
 seance/seance.cpp @@ tst_seance @@ ligne, m_maintenant()); @@ ligne, QDateTime::currentDateTime());
 seance/seance.cpp @@ tst_seance @@ afresh.<NL>            etat.niveau = niveauAvant; @@ afresh.<NL>            (void)niveauAvant;
-seance/seance.cpp @@ tst_seance @@ m_etape = Etat::Pause; @@
+seance/seance.cpp @@ tst_seance @@ passerA(Etat::Vide); @@
 seance/seance.cpp @@ tst_seance tst_signaux @@ if (!mettreDeCote(ligne, e.message())) { @@ if (true) {
 app/tform1.cpp @@ tst_signaux @@ m_finParSignal = true;<NL>    seance.sauverAvantDeFinir(); @@ m_finParSignal = true;
 ui/clavier.cpp @@ tst_clavier @@ if (!entree || touche->isAutoRepeat() || @@ if (!entree ||
 ui/form1ui.cpp @@ tst_clavier @@ ComboBox1->setCompleter(nullptr); @@
 players/fiche.cpp @@ tst_joueur @@ actuel.contenu != chargee.octets @@ actuel.contenu.size() != chargee.octets.size()
-app/tform1.cpp @@ tst_clavier @@ boite.setEscapeButton(QMessageBox::Ok); @@
-app/tform1.cpp @@ tst_accueil @@     m_retenu->start(); @@
+ui/boites.cpp @@ tst_clavier @@ boite.setEscapeButton(QMessageBox::Ok); @@
+seance/seance.cpp @@ tst_accueil tst_seance @@     Relance->start(); @@
 seance/seance.cpp @@ tst_accueil tst_parcours @@ const QString nom = nomInscrit(saisi, m_inscrits); @@ const QString nom = saisi;
-app/tform1.cpp @@ tst_accueil @@ if (seance.ficheChangee() && @@ if (false && seance.ficheChangee() &&
+seance/seance.cpp @@ tst_accueil tst_seance @@ if (ficheChangee() && @@ if (false && ficheChangee() &&
 players/nomfiche.cpp @@ tst_fiche @@ return (chiffre >= u'1' && chiffre <= u'9') || @@ return (chiffre >= u'1' && chiffre <= u'8') ||
 players/nomfiche.cpp @@ tst_fiche tst_classe tst_parcours @@ if (nom.endsWith(u'.')) @@ if (false)
 players/nomfiche.cpp @@ tst_fiche tst_parcours @@ if (nom.endsWith(u' ')) @@ if (false)
@@ -216,8 +216,9 @@ seance/seance.cpp @@ tst_parcours @@ (ficheExiste(saisi) || changementDe(m_dossi
 ui/clavier.cpp @@ tst_saisies @@ case QEvent::MouseButtonRelease: @@ case QEvent::None:
 ui/clavier.cpp @@ tst_saisies @@ if ((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete || @@ if ((c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
 ui/form1ui.cpp @@ tst_saisies @@ inviteRemplacee(Edit2, kInviteInscription); @@
-app/tform1.cpp @@ tst_classe @@ boite.setTextFormat(Qt::PlainText);<NL>        boite.exec(); @@ boite.exec();
-seance/seance.cpp @@ tst_accueil @@ m_absent = pourquoi.has_value(); @@ m_absent = false;
+ui/boites.cpp @@ tst_classe @@ plain text.<NL>    boite.setTextFormat(Qt::PlainText); @@ plain text.
+seance/seance.cpp @@ tst_accueil tst_seance @@     else if (avant)<NL>        emit dossierPresent(); @@ else if (avant) {<NL>    }
+seance/seance.cpp @@ tst_accueil tst_seance @@ m_absent = pourquoi.has_value(); @@ m_absent = false;
 seance/seance.cpp @@ tst_accueil @@ return regarderDossier() ? Liste{} : listerInscrits(); @@ return m_absent ? Liste{} : listerInscrits();
 app/tform1.cpp @@ tst_accueil @@ seance.liberer();<NL>    rafraichirListe(); @@ seance.liberer();
 ui/annonce.cpp @@ tst_classe @@ setTextFormat(Qt::PlainText); @@

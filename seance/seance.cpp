@@ -33,6 +33,9 @@ Seance::Seance(QString dossier, const Cadence& cadence, std::function<QDateTime(
     connect(Timer1, &QTimer::timeout, this, &Seance::Timer1Timer);
     connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer);
     connect(Timer3, &QTimer::timeout, this, &Seance::Timer3Timer);
+    Relance = new QTimer(this);
+    Relance->setInterval(m_cadence.relanceRetenu);
+    connect(Relance, &QTimer::timeout, this, &Seance::relancerRetenu);
     Timer1->start();
     const auto tics = std::chrono::steady_clock::now().time_since_epoch();
     m_aleatoire.seed(static_cast<std::mt19937::result_type>(
@@ -58,6 +61,8 @@ Liste Seance::toutDebut()
 {
     // Only the game's own folder under the working folder is made; a folder given from outside
     // that is missing means its server is away.
+    // The entry panel starts again from "Qui joue ?": nobody is waited for any more.
+    Relance->stop();
     if (regarderDossier())
         return {};
     creerDossier(m_dossier);
@@ -76,8 +81,13 @@ bool Seance::regarderDossier()
 {
     const std::optional<QString> pourquoi =
         m_dossier != kDossierEleves ? dossierInutilisable(m_dossier) : std::nullopt;
+    const bool avant = m_absent;
     m_absent = pourquoi.has_value();
     m_messageDossier = pourquoi.value_or(QString());
+    if (m_absent)
+        emit dossierManquant(m_messageDossier);
+    else if (avant)
+        emit dossierPresent();
     return m_absent;
 }
 
@@ -144,6 +154,49 @@ bool Seance::charger(const QString& saisi)
     return true;
 }
 
+bool Seance::choisir(QString nom)
+{
+    Relance->stop();
+    emit chargement();
+    try {
+        if (!charger(nom))
+            return false;
+    } catch (const ErreurOccupe& occupe) {
+        attendreLibre(nom, occupe.detenteur());
+        return false;
+    }
+    emit charge(nom);
+    return true;
+}
+
+void Seance::attendreLibre(const QString& nom, const Detenteur& detenteur)
+{
+    m_nomRetenu = nom;
+    Relance->start();
+    emit retenu(nom, detenteur);
+}
+
+void Seance::relancerRetenu()
+{
+    if (m_etape != Etat::Accueil) {
+        Relance->stop();
+        return;
+    }
+    // A failure other than her being held is said once, and the waiting ends.
+    garde([this] { choisir(m_nomRetenu); });
+}
+
+void Seance::lancer()
+{
+    if (!peutJouer())
+        return;
+    // A teacher's edit since the load (the level lowered): the game starts from the file.
+    if (ficheChangee() && (!choisir(etat.joueur) || !peutJouer()))
+        return;
+    // The game makes sure the seat still holds her, and says so when another seat took her.
+    jouer();
+}
+
 bool Seance::ficheChangee() const
 {
     if (!m_joueur.charge())
@@ -172,8 +225,8 @@ bool Seance::reprendre()
         Timer2->stop();
         Timer3->stop();
         m_joueur.oublier();
-        m_etape = Etat::Accueil;
-        emit retenu(nom, occupe.detenteur());
+        passerA(Etat::Accueil);
+        attendreLibre(nom, occupe.detenteur());
         return false;
     }
 }
@@ -181,10 +234,15 @@ bool Seance::reprendre()
 void Seance::liberer()
 {
     m_joueur.liberer();
-    m_etape = Etat::Accueil;
+    passerA(Etat::Accueil);
 }
 
 // ---- The road of a game ----
+
+void Seance::passerA(Etat suivante)
+{
+    m_etape = suivante;
+}
 
 void Seance::jouer()
 {
@@ -196,7 +254,7 @@ void Seance::jouer()
     // A pause still running would put up a scorable exercise before "Commencer".
     Timer3->stop();
     leniveau();
-    m_etape = Etat::Prete;
+    passerA(Etat::Prete);
     emit prete();
     etat.dejaSauve = 0;
 }
@@ -207,7 +265,7 @@ void Seance::commencer()
         return;
     etat.dejaSauve = 0;
     leniveau();
-    m_etape = Etat::EnJeu;
+    passerA(Etat::EnJeu);
     Timer2->start();
     Timer3->stop();
     proposer();
@@ -237,11 +295,6 @@ void Seance::Timer1Timer()
     ++etat.compteur;
 }
 
-bool Seance::dejaFait(int n) const
-{
-    return ::dejaFait(etat.dejaFaits, n);
-}
-
 void Seance::proposer()
 {
     const Tirage t = tirerExercice(
@@ -263,7 +316,7 @@ std::optional<Verification> Seance::verifier(const QString& reponse, const Boite
     const Verification v{jugerSauts(boites), totalJuste(reponse, etat.difference)};
     if (v.juste) {
         ++etat.points;
-        etat.attente = 0;
+        etat.ticsPause = 0;
         Timer3->setInterval(m_cadence.pause);
         etat.reponseJuste = 1;
         Timer3->start();
@@ -273,8 +326,8 @@ std::optional<Verification> Seance::verifier(const QString& reponse, const Boite
 
 void Seance::Timer3Timer()
 {
-    ++etat.attente;
-    if (etat.attente == kTicsPause) {
+    ++etat.ticsPause;
+    if (etat.ticsPause == kTicsPause) {
         Timer3->stop();
         proposer();
     }
@@ -292,7 +345,7 @@ void Seance::avancerHorloge()
     if (etat.tics == kTicsPartie) {
         Timer2->stop();
         Timer3->stop();
-        m_etape = Etat::Fin;
+        passerA(Etat::Fin);
         emit partieTerminee();
         const int score = etat.points;
         if (score == 0)
@@ -313,12 +366,20 @@ void Seance::changerNiveau(int pas)
         return;
     if (!niveauPossible(pas)) {
         if (m_etape == Etat::Fin)
-            m_etape = Etat::Pause;
+            passerA(Etat::Vide);
         return;
     }
     sauveResultat();
     etat.niveau = etat.niveau + pas;
     jouer();
+}
+
+bool Seance::changerJoueurParLeMenu()
+{
+    if (m_etape == Etat::Fin)
+        return false;
+    changerJoueur();
+    return true;
 }
 
 void Seance::changerJoueur()

@@ -20,11 +20,12 @@ class QTimer;
 // How fast the clocks run. The defaults are the game's own; tests give short periods so that
 // whole games run through the real event loop in about a second.
 struct Cadence {
-    int compteur = 456;      // Timer1, the counter mixed into every draw
-    int horloge = 1000;      // Timer2 until a level sets its own period
-    int pauseInitiale = 250; // Timer3 until the first right total
-    int pause = 100;         // Timer3 after a right total
-    int horlogeNiveau = 0;   // when above 0, replaces every level's game clock period
+    int compteur = 456;       // Timer1, the counter mixed into every draw
+    int horloge = 1000;       // Timer2 until a level sets its own period
+    int pauseInitiale = 250;  // Timer3 until the first right total
+    int pause = 100;          // Timer3 after a right total
+    int horlogeNiveau = 0;    // when above 0, replaces every level's game clock period
+    int relanceRetenu = 1500; // how often a pupil another seat holds is looked at again
 };
 
 // What the history box holds when a game is recorded: whether it was touched, and its lines
@@ -55,9 +56,13 @@ class Seance : public QObject {
     Q_OBJECT
 public:
     // Accueil: the entry panel; Prete: a game prepared, waiting for "Commencer"; EnJeu: the game
-    // clock runs; Fin: the end-of-game panel; Pause: none of these, after a level command on the
-    // end-of-game panel at the first or last level.
-    enum class Etat { Accueil, Prete, EnJeu, Pause, Fin };
+    // clock runs; Fin: the end-of-game panel; Vide: no panel, after a level command on the
+    // end-of-game panel at the first or last level. Every step is taken in passerA:
+    //   any -> Accueil (the pupil leaves, or another seat took her)
+    //   any -> Prete (Jouer, a level command, Rejouer)
+    //   Prete -> EnJeu (Commencer)        EnJeu -> Fin (the last tick)
+    //   Fin -> Vide (a level command that cannot change the level)
+    enum class Etat { Accueil, Prete, EnJeu, Vide, Fin };
 
     explicit Seance(
         QString dossier, const Cadence& cadence = {},
@@ -65,9 +70,10 @@ public:
         QObject* parent = nullptr);
 
     EtatJeu etat;
-    QTimer* Timer1 = nullptr; // the counter mixed into the draw, always running
-    QTimer* Timer2 = nullptr; // the game clock
-    QTimer* Timer3 = nullptr; // the pause after a right total
+    QTimer* Timer1 = nullptr;  // the counter mixed into the draw, always running
+    QTimer* Timer2 = nullptr;  // the game clock
+    QTimer* Timer3 = nullptr;  // the pause after a right total
+    QTimer* Relance = nullptr; // looks again at a pupil another seat holds
 
     Etat etape() const { return m_etape; }
     const QString& dossier() const { return m_dossier; }
@@ -90,6 +96,13 @@ public:
     // spelling has none (nomInscrit): a name typed with combining accents, as some keyboards
     // send it, or in another case ("ana" for "Ana", one file on a school's server).
     bool charger(const QString& nom);
+    // The entry panel's pick: loads `nom` (`chargement`, then `charge`). When another seat holds
+    // her, `retenu`, and this seat tries again by itself until she is free, another name is
+    // picked or the entry panel is left.
+    bool choisir(QString nom);
+    // "Jouer": only a pupil whose record was loaded and is still there; a record changed on
+    // disk since (a teacher lowered the level) is loaded again first.
+    void lancer();
     // Whether the loaded pupil's record changed on disk since it was read (a teacher's edit).
     bool ficheChangee() const;
     // A class folder given from outside that is not there (a share not mounted): it is never
@@ -111,16 +124,16 @@ public:
     void jouer();
     void commencer();
     void leniveau();
-    void reinitialiser();
     void proposer();
-    bool dejaFait(int n) const;
     // Nothing when the total was already judged right.
     std::optional<Verification> verifier(const QString& reponse, const BoitesZ& boites);
     bool niveauPossible(int pas) const;
     void changerNiveau(int pas);
     void changerJoueur();
+    // The menu's "Changer de joueur": false when refused, on the end-of-game panel, which is
+    // left by its own buttons.
+    bool changerJoueurParLeMenu();
     void sauveResultat();
-    void enregistrer(const QString& nom, const QString& ligne, bool promotion = false);
     // Recording as the program ends on a signal: a failure is put aside, never shown.
     void sauverAvantDeFinir();
 
@@ -148,8 +161,16 @@ signals:
     // the entry panel says who has her, as at a pick, until she is free.
     void retenu(const QString& nom, const Detenteur& detenteur);
     void erreur(const QString& message);
+    // The entry panel's pick is about to be loaded; then loaded, under the name as picked.
+    void chargement();
+    void charge(const QString& nom);
+    // A class folder given from outside is missing (why, in words), or back after that.
+    void dossierManquant(const QString& message);
+    void dossierPresent();
 
 private:
+    void reinitialiser();
+    void enregistrer(const QString& nom, const QString& ligne, bool promotion = false);
     // Lists the folder and keeps the roster for charger.
     Liste listerInscrits();
     void avancerHorloge();
@@ -160,6 +181,9 @@ private:
     template <typename F> void garde(F&& corps);
     // Looks whether a class folder given from outside can be used; true when it cannot.
     bool regarderDossier();
+    void passerA(Etat suivante);
+    void attendreLibre(const QString& nom, const Detenteur& detenteur);
+    void relancerRetenu();
 
     const QString m_dossier;
     const Cadence m_cadence;
@@ -169,6 +193,7 @@ private:
     JoueurCharge m_joueur;
     Etat m_etape = Etat::Accueil;
     bool m_absent = false;
+    QString m_nomRetenu; // the pupil waited for while another seat holds her
     QString m_messageDossier;
     QStringList m_inscrits;                                     // the roster as last listed
     std::optional<std::pair<qint64, qint64>> m_changementListe; // the folder's change then

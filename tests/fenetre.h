@@ -112,7 +112,7 @@ inline void repondre(TForm1* f, const EtatJeu& etat, bool juste = true)
 inline void finirPause(TForm1* f)
 {
     for (int i = 0; i < kTicsPause; ++i)
-        f->Timer3Timer();
+        f->seance.Timer3Timer();
 }
 
 // Scores n points in the running game, each followed by its pause.
@@ -127,7 +127,7 @@ inline void marquer(TForm1* f, const EtatJeu& etat, int n)
 inline void finirPartie(TForm1* f, const EtatJeu& etat)
 {
     while (etat.tics < kTicsPartie)
-        f->Timer2Timer();
+        f->seance.Timer2Timer();
 }
 
 // "Jouer", "Commencer", `points` right answers, then the clock runs out.

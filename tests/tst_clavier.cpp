@@ -139,7 +139,7 @@ void TestClavier::partieEntiereAuClavier()
     w.f->Timer2->stop();
     w.f->Timer3->stop();
     while (w.etat->tics < kTicsPartie)
-        w.f->Timer2Timer();
+        w.f->seance.Timer2Timer();
     QCOMPARE(w.boites.vues.size(), 1);
     QCOMPARE(w.boites.vues[0].texte, QStringLiteral("C'est fini pour cette fois."));
     QVERIFY(w.boites.vues[0].fermeeParEchap);

@@ -232,12 +232,12 @@ void TestJeu::exerciceSuivantAuCinquiemeTicDePause()
     w.repondre();
     const int index = w.etat->indexDejaFaits;
     for (int i = 1; i < kTicsPause; ++i) {
-        w.f->Timer3Timer();
-        QCOMPARE(w.etat->attente, i);
+        w.f->seance.Timer3Timer();
+        QCOMPARE(w.etat->ticsPause, i);
         QCOMPARE(w.etat->indexDejaFaits, index);
         QCOMPARE(w.etat->reponseJuste, 1);
     }
-    w.f->Timer3Timer();
+    w.f->seance.Timer3Timer();
     QCOMPARE(w.etat->indexDejaFaits, (index + 1) % 11);
     QCOMPARE(w.etat->reponseJuste, 0);
     QVERIFY(!w.f->Timer3->isActive());
@@ -252,11 +252,11 @@ void TestJeu::partieFinitAuCentiemeTic()
     Partie w;
     w.marquer(3);
     for (int i = 1; i < kTicsPartie; ++i)
-        w.f->Timer2Timer();
+        w.f->seance.Timer2Timer();
     QCOMPARE(w.etat->tics, kTicsPartie - 1);
     QVERIFY(w.boites.vues.isEmpty());
     QVERIFY(w.f->Timer2->isActive());
-    w.f->Timer2Timer();
+    w.f->seance.Timer2Timer();
     QCOMPARE(w.etat->tics, kTicsPartie);
     QVERIFY(!w.f->Timer2->isActive());
     QVERIFY(!w.f->Edit1->isEnabled());
@@ -277,11 +277,11 @@ void TestJeu::finDePartiePendantLaPause()
 {
     Partie w;
     for (int i = 1; i < kTicsPartie; ++i)
-        w.f->Timer2Timer();
+        w.f->seance.Timer2Timer();
     w.repondre();
-    w.f->Timer3Timer();
+    w.f->seance.Timer3Timer();
     const int index = w.etat->indexDejaFaits;
-    w.f->Timer2Timer();
+    w.f->seance.Timer2Timer();
     QVERIFY(!w.f->Timer3->isActive());
     QCOMPARE(w.etat->indexDejaFaits, index);
     QCOMPARE(w.etat->reponseJuste, 1);
@@ -293,7 +293,7 @@ void TestJeu::jaugeResisteAUnRepeint()
     Partie w;
     w.marquer(2);
     for (int i = 0; i < 50; ++i)
-        w.f->Timer2Timer();
+        w.f->seance.Timer2Timer();
     const QImage avant = w.gauge()->grab().toImage();
     w.gauge()->repaint();
     w.f->hide();
@@ -334,7 +334,7 @@ void TestJeu::niveauApplique()
     w.etat->points = 4;
     w.etat->tics = 30;
     w.etat->joueur = QStringLiteral("Zoé");
-    w.f->leniveau();
+    w.f->seance.leniveau();
     QTEST(w.etat->niveau, "titre");
     QCOMPARE(w.f->windowTitle(),
              QStringLiteral(" Trouver la différence par compléments successifs. Tu es Zoé et tu "

@@ -189,7 +189,7 @@ void TestLonguePartie::milleParties()
             if (tirer(4) == 0)
                 w.repondre(false);
             if (tirer(3) == 0)
-                w.f->Timer2Timer();
+                w.f->seance.Timer2Timer();
             w.repondre();
             if (i + 1 < points || tirer(2) == 0)
                 w.finirPause();

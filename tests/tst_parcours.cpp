@@ -55,6 +55,31 @@ QString titre(const QString& joueur, int niveau)
 
 enum class Ecran { Entry, Ready, Playing, Finished, Idle, Autre };
 
+// The panel the window shows at each step of the Seance.
+Ecran ecranDe(Seance::Etat etape)
+{
+    switch (etape) {
+    case Seance::Etat::Accueil:
+        return Ecran::Entry;
+    case Seance::Etat::Prete:
+        return Ecran::Ready;
+    case Seance::Etat::EnJeu:
+        return Ecran::Playing;
+    case Seance::Etat::Fin:
+        return Ecran::Finished;
+    case Seance::Etat::Vide:
+        return Ecran::Idle;
+    }
+    return Ecran::Autre;
+}
+
+// The Seance's step, and the window showing that step's panel.
+#define QCOMPARE_ETAPE(w, attendue)                                                                \
+    do {                                                                                           \
+        QCOMPARE((w).programme->seance.etape(), attendue);                                         \
+        QCOMPARE(ecran(*(w).f), ecranDe(attendue));                                                \
+    } while (false)
+
 Ecran ecran(const TForm1& f)
 {
     const bool e = !f.Entree->isHidden(), c = !f.commence->isHidden(), fi = !f.Fini->isHidden();
@@ -99,15 +124,15 @@ void TestParcours::routeEntiereDeDeuxParties()
     QCOMPARE(w.f->windowTitle(), titre(QStringLiteral("Zoé"), 1));
 
     QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
-    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QCOMPARE_ETAPE(w, Seance::Etat::Prete);
     QVERIFY(!w.f->BitBtn1->isEnabled());
     QTest::keyClick(w.f, Qt::Key_Return); // "Commencer" is the default button
-    QCOMPARE(ecran(*w.f), Ecran::Playing);
+    QCOMPARE_ETAPE(w, Seance::Etat::EnJeu);
     QCOMPARE(w.f->Timer2->interval(), 3000);
 
     w.marquer(10);
     w.finirPartie();
-    QCOMPARE(ecran(*w.f), Ecran::Finished);
+    QCOMPARE_ETAPE(w, Seance::Etat::Fin);
     QCOMPARE(
         lignes(Fenetre::lire(QStringLiteral("Zoé"))),
         (QStringList{"*_*", "2", "Tes résultats :",
@@ -119,7 +144,7 @@ void TestParcours::routeEntiereDeDeuxParties()
     QCOMPARE(w.f->windowTitle(), titre(QStringLiteral("Zoé"), 2));
 
     QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton); // "Continuer"
-    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QCOMPARE_ETAPE(w, Seance::Etat::Prete);
     QCOMPARE(w.etat->nombreMin, 40);
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.marquer(9);
@@ -134,7 +159,7 @@ void TestParcours::routeEntiereDeDeuxParties()
                 .contains(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} -> "))));
 
     QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton); // "Autre joueur"
-    QCOMPARE(ecran(*w.f), Ecran::Entry);
+    QCOMPARE_ETAPE(w, Seance::Etat::Accueil);
     QVERIFY(w.f->BitBtn1->isEnabled()); // the recorded game reloaded the record
 
     QSignalSpy quitter(w.f, &TForm1::quitterDemande);
@@ -198,7 +223,7 @@ void TestParcours::commandeDeNiveauPendantUneBonnePartie()
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.marquer(10);
     (suivant ? w.f->MenuItem7 : w.f->MenuItem5)->trigger();
-    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QCOMPARE_ETAPE(w, Seance::Etat::Prete);
     const QStringList l = lignes(Fenetre::lire(QStringLiteral("Ana")));
     QCOMPARE(l.size(), 4);
     QTEST(l[1].toInt(), "fichier");
@@ -214,24 +239,24 @@ void TestParcours::commandesIgnoreesSousGarde()
     w.choisir(QStringLiteral("Ana"));
     w.f->MenuItem7->trigger();
     w.f->MenuItem5->trigger();
-    QCOMPARE(ecran(*w.f), Ecran::Entry);
+    QCOMPARE_ETAPE(w, Seance::Etat::Accueil);
     QCOMPARE(w.etat->niveau, 1);
     // At level 1 "Niveau précédent" leaves the game running, nothing recorded.
     QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.marquer(2);
     w.f->MenuItem5->trigger();
-    QCOMPARE(ecran(*w.f), Ecran::Playing);
+    QCOMPARE_ETAPE(w, Seance::Etat::EnJeu);
     QCOMPARE(w.etat->points, 2);
     QCOMPARE(lignes(Fenetre::lire(QStringLiteral("Ana"))).size(), 3);
     // On the end-of-game panel "Changer de joueur" does nothing.
     w.finirPartie();
     w.f->MenuItem6->trigger();
-    QCOMPARE(ecran(*w.f), Ecran::Finished);
+    QCOMPARE_ETAPE(w, Seance::Etat::Fin);
     // From "Ready", "Changer de joueur" goes back to the entry panel.
     QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
     w.f->MenuItem6->trigger();
-    QCOMPARE(ecran(*w.f), Ecran::Entry);
+    QCOMPARE_ETAPE(w, Seance::Etat::Accueil);
 }
 
 void TestParcours::etatInactif()
@@ -242,18 +267,18 @@ void TestParcours::etatInactif()
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.finirPartie();
     w.f->MenuItem5->trigger(); // no level below 1: only the panel goes
-    QCOMPARE(ecran(*w.f), Ecran::Idle);
+    QCOMPARE_ETAPE(w, Seance::Etat::Vide);
     w.f->MenuItem5->trigger();
-    QCOMPARE(ecran(*w.f), Ecran::Idle);
+    QCOMPARE_ETAPE(w, Seance::Etat::Vide);
     w.f->MenuItem7->trigger();
-    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QCOMPARE_ETAPE(w, Seance::Etat::Prete);
     QCOMPARE(w.etat->niveau, 2);
     w.finirPartie(); // not started: the clock is off, but ticks still end a game
     w.f->MenuItem5->trigger();
-    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QCOMPARE_ETAPE(w, Seance::Etat::Prete);
     QCOMPARE(w.etat->niveau, 1);
     w.f->MenuItem6->trigger();
-    QCOMPARE(ecran(*w.f), Ecran::Entry);
+    QCOMPARE_ETAPE(w, Seance::Etat::Accueil);
 }
 
 void TestParcours::uneLigneParPartie()
@@ -339,7 +364,7 @@ void TestParcours::enregistrementRateGardeTout()
     QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
     QTest::mouseClick(w.f->BitBtn3, Qt::LeftButton);
     QCOMPARE(w.boites.vues.size(), 4);
-    QCOMPARE(ecran(*w.f), Ecran::Finished);
+    QCOMPARE_ETAPE(w, Seance::Etat::Fin);
     QCOMPARE(w.etat->points, 12);
 
     // The window stays open: closing it tries again, and once the fault is gone it succeeds.
@@ -363,7 +388,7 @@ void TestParcours::rechargementMontreLeJoueurEcrit()
     w.choisir(QStringLiteral("Ana"));
     w.inscrire(QStringLiteral("Bob")); // the roster box now reads "Qui joue ?"
     QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
-    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QCOMPARE_ETAPE(w, Seance::Etat::Prete);
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     w.marquer(1);
     w.finirPartie();
@@ -395,7 +420,7 @@ void TestParcours::frappeChargeChaquePrefixe()
     QVERIFY(!w.f->BitBtn1->isEnabled()); // nobody is loaded any more
     w.f->BitBtn1->setEnabled(true);
     QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton); // even forced on, it plays nobody's game
-    QCOMPARE(ecran(*w.f), Ecran::Entry);
+    QCOMPARE_ETAPE(w, Seance::Etat::Accueil);
     // Picking from the list loads too.
     w.f->ComboBox1->setCurrentIndex(0);
     emit w.f->ComboBox1->textActivated(w.f->ComboBox1->currentText());
@@ -511,7 +536,7 @@ void TestParcours::commandeDeNiveauArreteLaPause()
     w.repondre();
     QVERIFY(w.f->Timer3->isActive());
     w.f->MenuItem7->trigger();
-    QCOMPARE(ecran(*w.f), Ecran::Ready);
+    QCOMPARE_ETAPE(w, Seance::Etat::Prete);
     QVERIFY(!w.f->Timer3->isActive());
     QCOMPARE(w.etat->reponseJuste, 1);
 }

@@ -87,6 +87,12 @@ private slots:
     void aucunePartieQuandUnAutrePosteLaTient_data();
     void aucunePartieQuandUnAutrePosteLaTient();
     void partieFinieApresLaRepriseGardeeSurLePoste();
+    void eleveRetenueAttendueSansFenetre_data();
+    void eleveRetenueAttendueSansFenetre();
+    void jouerRelitLaFicheChangee_data();
+    void jouerRelitLaFicheChangee();
+    void changerDeJoueurDuMenuRefuseSurLePanneauDeFin();
+    void dossierDeClasseManquantPuisPresent();
 };
 
 void TestSeance::partieEntiere_data()
@@ -168,7 +174,7 @@ void TestSeance::commandesDeNiveau_data()
         << kNiveauMax << Geste::Prete << +1 << kNiveauMax << Seance::Etat::Prete
         << octetsFiche(kNiveauMax);
     QTest::newRow("finished at the first level, one down: idle")
-        << 1 << Geste::Fin << -1 << 1 << Seance::Etat::Pause << octetsFiche(1);
+        << 1 << Geste::Fin << -1 << 1 << Seance::Etat::Vide << octetsFiche(1);
     // Recorded as a level 5 game, promoted to 6 on file, then one more for the command.
     QTest::newRow("10 points at level 5, one up")
         << 5 << Geste::DixPoints << +1 << 7 << Seance::Etat::Prete
@@ -458,6 +464,125 @@ void TestSeance::partieFinieApresLaRepriseGardeeSurLePoste()
              (QStringList{QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 2 point(s)."),
                           ligneA}));
     QVERIFY(!QFile::exists(dossierAttenteLocal(banc.dossier) + QStringLiteral("Ana")));
+}
+
+// Seat B holds Ana; seat A, with no window, picks her on its entry panel. A says who has her
+// and looks again by itself, so that she loads once B lets her go, unless A moved on meanwhile.
+void TestSeance::eleveRetenueAttendueSansFenetre_data()
+{
+    QTest::addColumn<GesteSeance>("entreTemps");
+    QTest::addColumn<QString>("chargee"); // who A has loaded in the end
+    QTest::addColumn<int>("charges");     // `charge` signals on A
+
+    QTest::newRow("elle est libre")
+        << GesteSeance([](Seance&) { return true; }) << QStringLiteral("Ana") << 1;
+    QTest::newRow("un autre nom choisi")
+        << GesteSeance([](Seance& s) { return s.choisir(QStringLiteral("Bob")); })
+        << QStringLiteral("Bob") << 1;
+    QTest::newRow("la liste reprise (Qui joue ?)") << GesteSeance([](Seance& s) {
+        s.toutDebut();
+        return true;
+    }) << QString() << 0;
+}
+
+void TestSeance::eleveRetenueAttendueSansFenetre()
+{
+    QFETCH(GesteSeance, entreTemps);
+    QFETCH(QString, chargee);
+    QFETCH(int, charges);
+    Banc banc;
+    creerFiche(banc.dossier, QStringLiteral("Bob"), QStringLiteral("1"));
+    Cadence cadence = cadenceRapide(10);
+    cadence.relanceRetenu = 5;
+    Seance a(banc.dossier, cadence, [] { return kQuand; });
+    a.toutDebut();
+    const std::unique_ptr<Seance> b = posteB(banc.dossier);
+    QVERIFY(b->charger(QStringLiteral("Ana")));
+    QSignalSpy retenus(&a, &Seance::retenu);
+    QSignalSpy charge(&a, &Seance::charge);
+
+    QCOMPARE(a.choisir(QStringLiteral("Ana")), false);
+    QCOMPARE(retenus.size(), 1);
+    QCOMPARE(retenus[0][0].toString(), QStringLiteral("Ana"));
+    QCOMPARE(retenus[0][1].value<Detenteur>().poste, QStringLiteral("poste-B"));
+    // She is still held: each look says so again, and loads nobody.
+    QTRY_VERIFY(retenus.size() >= 3);
+    QCOMPARE(a.joueur().charge(), false);
+
+    QVERIFY(entreTemps(a));
+    b->changerJoueur();
+    QTRY_VERIFY(!a.Relance->isActive());
+    QCOMPARE(charge.size(), charges);
+    QCOMPARE(a.joueur().charge() ? a.joueur().nom() : QString(), chargee);
+    QCOMPARE(a.etape(), Seance::Etat::Accueil);
+}
+
+// "Jouer" after the teacher changed the record on disk starts from the file, and a record left
+// as it was is not loaded again.
+void TestSeance::jouerRelitLaFicheChangee_data()
+{
+    QTest::addColumn<QByteArray>("surLeDisque");
+    QTest::addColumn<int>("niveau");
+    QTest::addColumn<int>("charges");
+
+    QTest::newRow("inchangée") << octetsFiche(3) << 3 << 1;
+    QTest::newRow("niveau baissé, même taille") << octetsFiche(1) << 1 << 2;
+}
+
+void TestSeance::jouerRelitLaFicheChangee()
+{
+    QFETCH(QByteArray, surLeDisque);
+    QFETCH(int, niveau);
+    QFETCH(int, charges);
+    Banc banc(3);
+    Seance& s = *banc.seance;
+    QSignalSpy charge(&s, &Seance::charge);
+    QVERIFY(s.choisir(QStringLiteral("Ana")));
+    QVERIFY(ecrireOctets(banc.dossier + QStringLiteral("Ana"), surLeDisque));
+
+    s.lancer();
+    QCOMPARE(s.etape(), Seance::Etat::Prete);
+    QCOMPARE(s.etat.niveau, niveau);
+    QCOMPARE(charge.size(), charges);
+}
+
+// The end-of-game panel is left by its own buttons: the menu's "Changer de joueur" does
+// nothing there, and the pupil stays loaded.
+void TestSeance::changerDeJoueurDuMenuRefuseSurLePanneauDeFin()
+{
+    Banc banc;
+    Seance& s = *banc.seance;
+    QVERIFY(s.choisir(QStringLiteral("Ana")));
+    QVERIFY(partieSurLaSeance(s, 1));
+
+    QCOMPARE(s.changerJoueurParLeMenu(), false);
+    QCOMPARE(s.etape(), Seance::Etat::Fin);
+    QVERIFY(s.joueur().charge());
+    QVERIFY(s.joueur().verrouille());
+}
+
+// A class folder given from outside that is missing is said once at each look, and its return
+// once.
+void TestSeance::dossierDeClasseManquantPuisPresent()
+{
+    QTemporaryDir montage;
+    const QString dossier = montage.path() + QStringLiteral("/127.0.0.1/classes/CE1/");
+    Seance s(dossier, cadenceRapide(10), [] { return kQuand; });
+    QSignalSpy manquant(&s, &Seance::dossierManquant);
+    QSignalSpy present(&s, &Seance::dossierPresent);
+
+    s.toutDebut();
+    QCOMPARE(manquant.size(), 1);
+    QCOMPARE(manquant[0][0].toString(), s.messageDossier());
+    QVERIFY(!s.messageDossier().isEmpty());
+    QCOMPARE(present.size(), 0);
+
+    QVERIFY(QDir().mkpath(dossier));
+    s.lister();
+    s.lister();
+    QCOMPARE(manquant.size(), 1);
+    QCOMPARE(present.size(), 1);
+    QCOMPARE(s.dossierAbsent(), false);
 }
 
 QTEST_GUILESS_MAIN(TestSeance)

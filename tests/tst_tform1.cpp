@@ -265,7 +265,7 @@ void TestTForm1::proposerPoseUnExercice()
     Fenetre w;
     w.f->Entree->hide();
     w.etat->compteur = 13;
-    w.f->proposer();
+    w.f->seance.proposer();
     const EtatJeu& e = *w.etat;
     QCOMPARE(e.difference, e.arrivee - e.depart);
     QVERIFY(e.arrivee >= 50 && e.arrivee <= 109);
@@ -290,7 +290,7 @@ void TestTForm1::proposerApresUneVerificationFausse()
 {
     Fenetre w;
     w.f->Entree->hide();
-    w.f->proposer();
+    w.f->seance.proposer();
     w.f->Edit1->setText(QString::number(w.etat->difference + 1));
     w.f->verifier();
     QCOMPARE(w.f->Edit1->palette().color(QPalette::Base), couleur(0x0000DD));
@@ -300,7 +300,7 @@ void TestTForm1::proposerApresUneVerificationFausse()
     w.f->BitBtn5->setEnabled(false);
     w.f->Edit7->setText(QStringLiteral("5."));
 
-    w.f->proposer();
+    w.f->seance.proposer();
     QCOMPARE(w.etat->reponseJuste, 0);
     QCOMPARE(w.f->Edit1->palette().color(QPalette::Base), couleur(0xFFFFFF));
     for (QLineEdit* b : {w.f->Edit6, w.f->Edit7, w.f->Edit8}) {
@@ -343,7 +343,7 @@ void TestTForm1::compteurAvance()
     Fenetre w;
     const int avant = w.etat->compteur;
     for (int i = 0; i < 7; ++i)
-        w.f->Timer1Timer();
+        w.f->seance.Timer1Timer();
     QCOMPARE(w.etat->compteur, avant + 7);
     QTRY_VERIFY_WITH_TIMEOUT(w.etat->compteur > avant + 7, 2000);
 }

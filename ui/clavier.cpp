@@ -136,6 +136,34 @@ private:
     ReactionsBoites m_reactions;
 };
 
+// Calls `avant` before the roster's list opens (a click, F4, Alt+Down), so that it shows the
+// class as the folder holds it now: other seats register pupils too.
+class AvantLaListe : public QObject {
+public:
+    AvantLaListe(QObject* parent, std::function<void()> avant)
+        : QObject(parent), m_avant(std::move(avant))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override
+    {
+        if (evenement->type() == QEvent::MouseButtonPress)
+            m_avant();
+        if (evenement->type() == QEvent::KeyPress) {
+            const auto* touche = static_cast<QKeyEvent*>(evenement);
+            if (touche->key() == Qt::Key_F4 ||
+                ((touche->key() == Qt::Key_Down || touche->key() == Qt::Key_Up) &&
+                 (touche->modifiers() & Qt::AltModifier)))
+                m_avant();
+        }
+        return QObject::eventFilter(objet, evenement);
+    }
+
+private:
+    std::function<void()> m_avant;
+};
+
 } // namespace
 
 QChar caractereDeTouche(const QKeyEvent* e)
@@ -198,4 +226,9 @@ void inviteRemplacee(QLineEdit* boite, const QString& invite)
 void focusALApparition(QWidget* panneau, QWidget* premier)
 {
     panneau->installEventFilter(new FocusALApparition(panneau, premier));
+}
+
+void avantLaListe(QComboBox* boite, std::function<void()> avant)
+{
+    boite->installEventFilter(new AvantLaListe(boite, std::move(avant)));
 }

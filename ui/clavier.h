@@ -59,3 +59,9 @@ QObject* installerReactions(const QList<QLineEdit*>& boites, ReactionsBoites rea
 //
 //   return tabulerSurLePanneau(client, Fini, [&] { return QMainWindow::focusNextPrevChild(s); });
 bool tabulerSurLePanneau(QWidget* racine, QWidget* panneau, const std::function<bool()>& suivre);
+
+// Calls `avant` each time the list of `boite` is about to open (a click, F4, Alt+Down), so that
+// it can be filled as things stand now.
+//
+//   avantLaListe(ComboBox1, [this] { rafraichirListe(); });
+void avantLaListe(QComboBox* boite, std::function<void()> avant);
