@@ -28,7 +28,7 @@ int main(int argc, char* argv[])
     form1.commenceClick();
     form1.Timer2->stop();
     for (int i = 0; i < 37; ++i)
-        form1.Timer2Timer();
+        form1.seance.Timer2Timer();
     const int dizaine = (etat.depart / 10 + 1) * 10;
     form1.Edit3->setText(QString::number(dizaine));
     form1.Edit6->setText(QString::number(dizaine - etat.depart));
