@@ -49,8 +49,20 @@ public:
 protected:
     bool eventFilter(QObject* /*objet*/, QEvent* evenement) override
     {
-        if (m_ligne->text() != m_invite)
+        // Only for the events acted on: the line also sends events while it is being destroyed,
+        // when its text can no longer be read.
+        switch (evenement->type()) {
+        case QEvent::FocusIn:
+        case QEvent::ContextMenu:
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+            if (m_ligne->text() != m_invite)
+                return false;
+            break;
+        default:
             return false;
+        }
         switch (evenement->type()) {
         case QEvent::FocusIn:
         case QEvent::ContextMenu: // its "Coller" then replaces the prompt
