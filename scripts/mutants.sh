@@ -214,7 +214,7 @@ players/attente.cpp @@ tst_joueur @@ (!fichierUtf8 || cleEleve(utf8(*nom)) != cl
 players/attente.cpp @@ tst_joueur @@ const bool telQuel = ligne.startsWith(tel); @@ const bool telQuel = false;
 seance/seance.cpp @@ tst_parcours @@ (ficheExiste(saisi) || changementDe(m_dossier) != m_changementListe)) @@ ficheExiste(saisi))
 ui/clavier.cpp @@ tst_saisies @@ case QEvent::MouseButtonRelease: @@ case QEvent::None:
-ui/clavier.cpp @@ tst_saisies @@ if ((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete || @@ if ((c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
+ui/clavier.cpp @@ tst_saisies @@ if (((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete || @@ if (((c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
 ui/form1ui.cpp @@ tst_saisies @@ inviteRemplacee(Edit2, kInviteInscription); @@
 ui/boites.cpp @@ tst_classe @@ plain text.<NL>    boite.setTextFormat(Qt::PlainText); @@ plain text.
 seance/seance.cpp @@ tst_accueil tst_seance @@     else if (avant)<NL>        emit dossierPresent(); @@ else if (avant) {<NL>    }

@@ -49,40 +49,31 @@ public:
 protected:
     bool eventFilter(QObject* /*objet*/, QEvent* evenement) override
     {
-        // Only for the events acted on: the line also sends events while it is being destroyed,
-        // when its text can no longer be read.
-        switch (evenement->type()) {
-        case QEvent::FocusIn:
-        case QEvent::ContextMenu:
-        case QEvent::MouseButtonRelease:
-        case QEvent::KeyPress:
-        case QEvent::InputMethod:
-            if (m_ligne->text() != m_invite)
-                return false;
-            break;
-        default:
-            return false;
-        }
+        // The line's text is read only for the events acted on: the line also sends events
+        // while it is being destroyed, when its text is already freed.
+        const auto invite = [this] { return m_ligne->text() == m_invite; };
         switch (evenement->type()) {
         case QEvent::FocusIn:
         case QEvent::ContextMenu: // its "Coller" then replaces the prompt
-            m_ligne->selectAll();
+            if (invite())
+                m_ligne->selectAll();
             break;
         case QEvent::MouseButtonRelease:
             // After the press placed the caret; the middle button pastes on its release.
-            if (static_cast<QMouseEvent*>(evenement)->button() != Qt::RightButton)
+            if (static_cast<QMouseEvent*>(evenement)->button() != Qt::RightButton && invite())
                 m_ligne->selectAll();
             break;
         case QEvent::KeyPress: {
             const auto* touche = static_cast<QKeyEvent*>(evenement);
             const QChar c = caractereDeTouche(touche);
-            if ((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
-                touche->matches(QKeySequence::Paste))
+            if (((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
+                 touche->matches(QKeySequence::Paste)) &&
+                invite())
                 m_ligne->selectAll();
             break;
         }
         case QEvent::InputMethod:
-            if (!static_cast<QInputMethodEvent*>(evenement)->commitString().isEmpty())
+            if (!static_cast<QInputMethodEvent*>(evenement)->commitString().isEmpty() && invite())
                 m_ligne->selectAll();
             break;
         default:
