@@ -99,7 +99,7 @@ void ecrireFichier(const QByteArray& chemin, const QByteArray& contenu, mode_t m
 }
 
 // Ana's record holds `contenu`: its file reads as the same bytes do in memory, cannot be
-// registered over, and rewriting it keeps its history, its level and its permission bits.
+// registered over, and rewriting it keeps its history, its level and its read and write bits.
 void routeFiche(const QByteArray& contenu, mode_t mode)
 {
     const QByteArray chemin = cheminNatifFiche(g_dossier, kNom);
@@ -135,9 +135,14 @@ void routeFiche(const QByteArray& contenu, mode_t mode)
         exiger(relue.historique().size() == n + 1, "une ligne de plus dans l'historique");
         exiger(relue.historique().first(n) == lue->historique(), "l'historique réécrit se relit");
         exiger(relue.historique().last() == kLigne, "la nouvelle ligne se relit");
+        // Its read and write bits, others' write only where the folder gives it to a new file.
         struct stat etat {};
-        exiger(::stat(chemin.constData(), &etat) == 0 && (etat.st_mode & 07777) == mode,
-               "la réécriture garde les droits du fichier");
+        struct stat dossier {};
+        exiger(::stat(QFile::encodeName(g_dossier).constData(), &dossier) == 0,
+               "le dossier se lit");
+        const mode_t attendu = mode & 0666 & ~(S_IWOTH & ~modeHerite(dossier.st_mode, false));
+        exiger(::stat(chemin.constData(), &etat) == 0 && (etat.st_mode & 07777) == attendu,
+               "la réécriture garde les droits de lecture et d'écriture du fichier");
         const QStringList sauves = sauvegardes(g_dossier, kNom);
         exiger(sauves.size() == 1 &&
                    lireOctets(QFile::encodeName(dossierSauvegardes(g_dossier, kNom) +
@@ -206,7 +211,9 @@ void routePartie(const QByteArray& charge, const QByteArray& actuel, uint8_t cho
             !relue ? niveau : (promotion ? std::max(disque->niveau, niveau) : disque->niveau);
         exiger(relu.niveau == niveauAttendu && fait->fiche.niveau == niveauAttendu,
                "le niveau enregistré");
-        const QStringList avant = relue ? disque->historique() : tape ? saisi : chargee->historique();
+        const QStringList avant = relue  ? disque->historique()
+                                  : tape ? saisi
+                                         : chargee->historique();
         exiger(relu.historique() == avant + QStringList{kLigne}, "l'historique enregistré");
         if (!relue && !tape)
             exiger(ecrit.endsWith(chargee->historiqueBrut + kLigne.toUtf8() + "\r\n"),
