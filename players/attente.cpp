@@ -1,8 +1,10 @@
 #include "players/attente.h"
 
 #include "game/erreurs.h"
+#include "game/partie.h"
 #include "players/ecrituredurable.h"
 #include "players/fiche.h"
+#include "players/ligneresultat.h"
 #include "players/nomfiche.h"
 #include "players/raisons.h"
 #include "players/sousdossier.h"
@@ -196,60 +198,34 @@ QStringList lignesDe(const JournalEleve& journal, qsizetype depuis)
     return lignes;
 }
 
+namespace {
+
+// What the teacher is told of a file below the journal's folder that was not read (lireDessous).
+QString raisonLecture(int code, qsizetype tailleMax)
+{
+    switch (code) {
+    case ELOOP:
+        return raisonType(S_IFLNK);
+    case EISDIR:
+        return raisonType(S_IFDIR);
+    case kPasOrdinaire:
+        return kPasUnFichier;
+    case kTropGrand:
+        return QStringLiteral("plus de %1 octets, laissé de côté").arg(QString::number(tailleMax));
+    default:
+        return raisonSysteme(code);
+    }
+}
+
+} // namespace
+
 std::optional<QByteArray> lireFichierOrdinaire(int dossier, const char* nom, qsizetype tailleMax,
                                                QString& raison)
 {
-    // Looked at before opening: opening a device may already act on it.
-    struct stat etat {};
-    if (::fstatat(dossier, nom, &etat, AT_SYMLINK_NOFOLLOW) != 0) {
-        raison = raisonSysteme(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(etat.st_mode)) {
-        raison = raisonType(etat.st_mode);
-        return std::nullopt;
-    }
-    // The entry may be swapped between the two looks: O_NOFOLLOW and O_NONBLOCK make the open
-    // safe whatever it has become, and fstat then says what was opened.
-    const int fd =
-        ::openat(dossier, nom, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        raison = errno == ELOOP ? raisonType(S_IFLNK) : raisonSysteme(errno);
-        return std::nullopt;
-    }
-    Descripteur fichier(fd);
-    if (::fstat(fd, &etat) != 0) {
-        raison = raisonSysteme(errno);
-        return std::nullopt;
-    }
-    if (!S_ISREG(etat.st_mode)) {
-        raison = raisonType(etat.st_mode);
-        return std::nullopt;
-    }
-    const QString tropGros =
-        QStringLiteral("plus de %1 octets, laissé de côté").arg(QString::number(tailleMax));
-    if (etat.st_size > tailleMax) {
-        raison = tropGros;
-        return std::nullopt;
-    }
     QByteArray contenu;
-    contenu.reserve(static_cast<qsizetype>(etat.st_size));
-    char tampon[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, tampon, sizeof tampon);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            raison = raisonSysteme(errno);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        contenu.append(tampon, n);
-        if (contenu.size() > tailleMax) { // grown since fstat
-            raison = tropGros;
-            return std::nullopt;
-        }
+    if (const int code = lireDessous(dossier, nom, tailleMax, contenu)) {
+        raison = raisonLecture(code, tailleMax);
+        return std::nullopt;
     }
     return contenu;
 }
@@ -333,17 +309,16 @@ std::optional<JournalEleve> lireJournal(const QString& journaux, const QString& 
         raison = raisonSysteme(code);
         return std::nullopt;
     }
-    const int fd = dossier.fd();
-    struct stat etat {};
-    if (::fstatat(fd, fichier.constData(), &etat, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-        return JournalEleve{fichier, {}, 0, std::nullopt};
-    const std::optional<QByteArray> contenu =
-        lireFichierOrdinaire(fd, fichier.constData(), kTailleJournalMax, raison);
-    if (!contenu)
+    QByteArray contenu;
+    if (const int code = lireDessous(dossier.fd(), fichier, kTailleJournalMax, contenu)) {
+        if (code == ENOENT)
+            return JournalEleve{fichier, {}, 0, std::nullopt};
+        raison = raisonLecture(code, kTailleJournalMax);
         return std::nullopt;
+    }
     if (octets)
-        *octets = *contenu;
-    return analyserJournal(fichier, *contenu);
+        *octets = contenu;
+    return analyserJournal(fichier, contenu);
 }
 
 // Writes the journal of `nom` in `journaux` with `lignes` after the mark `ajout`, or removes it
@@ -467,8 +442,17 @@ int remonterAttente(const QString& dossier, const QString& tenue)
 {
     const QString local = dossierAttenteLocal(dossier);
     int remontees = 0;
-    const QStringList fichiers = QDir(local).entryList(QDir::Files);
-    for (const QString& nom : fichiers) {
+    Descripteur journaux;
+    if (ouvrirDossierJournal(local, journaux) != 0)
+        return 0;
+    // Hidden names are the writer's; lireJournal refuses what is not a regular file.
+    QStringList fichiers;
+    parcourirDossier(journaux.fd(), [&](const dirent& entree) {
+        if (entree.d_name[0] != '.')
+            fichiers.append(QFile::decodeName(entree.d_name));
+    });
+    fichiers.sort();
+    for (const QString& nom : std::as_const(fichiers)) {
         QString raison;
         const std::optional<JournalEleve> journal = lireJournal(local, nom, raison);
         if (!journal || journal->resultats.isEmpty())
@@ -566,6 +550,62 @@ qsizetype dejaAjoutees(const JournalEleve& journal, const QByteArray& historique
             journal.ajout->empreinte)
         return 0;
     return journal.ajout->parties;
+}
+
+int rattraperAttente(const QString& dossier, const QString& nom, Fiche& fiche,
+                     const QDateTime& quand)
+{
+    remonterAttente(dossier, nom);
+    const JournalEleve journal = journalDe(dossier, nom);
+    const qsizetype deja = dejaAjoutees(journal, fiche.historiqueBrut);
+    const QStringList lignes = lignesDe(journal, deja);
+    if (lignes.isEmpty()) {
+        if (journal.ajout)
+            ecrireAttente(dossier, nom, {});
+        return static_cast<int>(deja);
+    }
+    int niveau = fiche.niveau;
+    bool promotion = false;
+    for (const QString& ligne : std::as_const(lignes)) {
+        const std::optional<LigneResultat> partie = analyserLigneResultat(ligne);
+        if (partie && deciderNiveau(partie->niveau, partie->points).promu) {
+            promotion = true;
+            niveau = std::max(niveau, partie->niveau + 1);
+        }
+    }
+    // The mark first, then the record in one write, then the journal: a seat stopped anywhere
+    // between leaves each game either waiting or recorded, never both.
+    const AjoutEnCours ajout = ajoutEnCours(fiche.historiqueBrut, lignes);
+    ecrireAttente(dossier, nom, lignes, ajout);
+    // The journal as it is then, rid of the mark and of the first `retirees` games; a game put
+    // there meanwhile by a seat that had lost the pupil's lock stays.
+    const auto retirer = [&](qsizetype retirees) {
+        try {
+            const JournalEleve maintenant = journalDe(dossier, nom);
+            if (maintenant.ajout != ajout)
+                return;
+            ecrireAttente(dossier, nom, lignesDe(maintenant, retirees));
+        } catch (const Erreur&) {
+            // The mark stays: the next load tells whether they are in the record.
+        }
+    };
+    try {
+        fiche = enregistrerParties(dossier, nom, fiche, niveau, promotion, nullptr, lignes, quand)
+                    .fiche;
+    } catch (const Erreur&) {
+        // A frozen or vanished record: they keep waiting, in order. The mark goes only when
+        // the record is seen without them; else the next load tells.
+        bool sans = false;
+        try {
+            sans = lireFiche(dossier, nom).historiqueBrut == fiche.historiqueBrut;
+        } catch (const Erreur&) {
+        }
+        if (sans)
+            retirer(0);
+        return static_cast<int>(deja);
+    }
+    retirer(lignes.size());
+    return static_cast<int>(deja + lignes.size());
 }
 
 QString messageFicheNonEcrite()

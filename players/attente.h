@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -25,6 +26,8 @@
 //
 //   const Attente attente = lireAttente(kDossierEleves);
 //   for (const JournalEleve& journal : attente.journaux) ...
+
+struct Fiche;
 
 inline constexpr const char* kDossierAttente = ".en-attente";
 
@@ -82,7 +85,8 @@ QStringList lignesDe(const JournalEleve& journal, qsizetype depuis = 0);
 Attente lireAttente(const QString& dossier);
 
 // The whole of `nom` in the folder open as `dossier`, when it is a regular file (not a link,
-// not a pipe) of at most `tailleMax` bytes; otherwise nothing, and `raison` says why.
+// not a pipe) of at most `tailleMax` bytes (lireDessous); otherwise nothing, and `raison` says
+// why in the words of the journal's and the class report's lists.
 std::optional<QByteArray> lireFichierOrdinaire(int dossier, const char* nom, qsizetype tailleMax,
                                                QString& raison);
 
@@ -120,6 +124,15 @@ JournalEleve journalDe(const QString& dossier, const QString& nom);
 // neither, the journal goes. Throws ErreurFichier.
 void ecrireAttente(const QString& dossier, const QString& nom, const QStringList& lignes,
                    const std::optional<AjoutEnCours>& ajout = std::nullopt);
+
+// Adds to the record of `nom`, loaded as `fiche`, the games of hers waiting in the journal
+// (those this seat still keeps go to the class folder first), oldest first, each as a game
+// recorded now would be: the file wins, a promotion earned is kept; `fiche` becomes the record
+// as written. The mark first, then the record in one write, then the journal: a seat stopped
+// anywhere between leaves each game either waiting or recorded, never both. A frozen record
+// keeps them waiting. Only the seat that holds her calls it. Returns how many were added.
+int rattraperAttente(const QString& dossier, const QString& nom, Fiche& fiche,
+                     const QDateTime& quand);
 
 // The mark for adding `lignes` at the end of the history `historiqueBrut`.
 AjoutEnCours ajoutEnCours(const QByteArray& historiqueBrut, const QStringList& lignes);

@@ -357,20 +357,15 @@ QByteArray ecritureDeSecoursRetenue(int racine)
 
 int ouvrirEcriture(int racine, Descripteur& ecriture, QByteArray& nom)
 {
-    const int cree = creerDossierDans(racine, kDossierEcriture, true);
-    if (cree == 0) {
-        Descripteur partage;
-        const int code = ouvrirDessous(racine, kDossierEcriture, O_RDONLY | O_DIRECTORY, partage);
-        if (code == 0 && partageDeConfiance(racine, partage.fd())) {
-            ecriture = std::move(partage);
-            nom = kDossierEcriture;
-            return 0;
-        }
-        if (code != 0 && !refusDuDossier(code))
-            return code;
-    } else if (!refusDuDossier(cree)) {
-        return cree;
+    Descripteur partage;
+    const int cree = creerDossierDans(racine, kDossierEcriture, true, &partage);
+    if (cree == 0 && partageDeConfiance(racine, partage.fd())) {
+        ecriture = std::move(partage);
+        nom = kDossierEcriture;
+        return 0;
     }
+    if (cree != 0 && !refusDuDossier(cree))
+        return cree;
     const int personnel = ouvrirPersonnel(racine, ecriture, nom);
     // The data folder refuses everything: say so, rather than that a folder is missing.
     return personnel == ENOENT && cree != 0 ? cree : personnel;

@@ -145,44 +145,23 @@ Octets lireOctets(const QString& dossier, const QString& nom, Action action)
     if (place.dossier < 0)
         echouerErrno(action, nom, errno);
     Descripteur dossierOuvert(place.dossier);
-    const int fd = ::openat(place.dossier, place.nom.constData(),
-                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 && errno == ELOOP)
+    Octets lu;
+    struct stat etat {};
+    switch (const int code = lireDessous(place.dossier, place.nom, kTailleMax, lu.contenu, &etat)) {
+    case 0:
+        break;
+    case ELOOP:
         echouer(action, nom,
                 QStringLiteral("c'est un lien symbolique, que le jeu ne suit pas ; la fiche "
                                "doit être un fichier ordinaire"));
-    if (fd < 0)
-        echouerErrno(action, nom, errno);
-    Descripteur fichier(fd);
-    struct stat etat {};
-    if (::fstat(fd, &etat) != 0)
-        echouerErrno(action, nom, errno);
-    if (S_ISDIR(etat.st_mode))
-        echouerErrno(action, nom, EISDIR);
-    if (!S_ISREG(etat.st_mode))
+    case kPasOrdinaire:
         echouer(action, nom, QStringLiteral("ce n'est pas un fichier ordinaire"));
-
-    if (etat.st_size > kTailleMax)
+    case kTropGrand:
         echouer(action, nom, kTropGros);
-
-    Octets lu;
-    lu.mode = etat.st_mode;
-    QByteArray& contenu = lu.contenu;
-    contenu.reserve(static_cast<qsizetype>(etat.st_size));
-    char tampon[16384];
-    for (;;) {
-        if (contenu.size() > kTailleMax) // grown since fstat
-            echouer(action, nom, kTropGros);
-        const ssize_t n = ::read(fd, tampon, sizeof tampon);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            echouerErrno(action, nom, errno);
-        }
-        if (n == 0)
-            break;
-        contenu.append(tampon, n);
+    default:
+        echouerErrno(action, nom, code);
     }
+    lu.mode = etat.st_mode;
     return lu;
 }
 

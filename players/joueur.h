@@ -36,10 +36,8 @@ public:
     // Whether the lock file says, on disk, that this seat holds the loaded pupil.
     bool verrouille() const { return charge() && m_verrou.tient(m_nom); }
 
-    // Adds to the loaded pupil's record the games of hers waiting in the journal (those this
-    // seat still keeps go to the class folder first), oldest first, each as a game recorded now
-    // would be: the file wins, a promotion earned is kept. A frozen record keeps them waiting.
-    // Returns how many were added.
+    // Adds to the loaded pupil's record the games of hers waiting in the journal
+    // (rattraperAttente of players/attente.h). Returns how many were added.
     int rattraperAttente(const QDateTime& quand);
 
     // Records a game of the loaded pupil (enregistrerPartie) once the seat is seen to hold her

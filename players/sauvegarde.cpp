@@ -55,36 +55,19 @@ QList<Version> versions(int ici)
 
 bool memesOctets(int ici, const Version& version, const QByteArray& octets)
 {
-    if (version.taille != octets.size())
-        return false;
-    Descripteur fichier;
-    if (ouvrirDessous(ici, version.nom, O_RDONLY, fichier) != 0)
-        return false;
-    QByteArray lu(octets.size(), Qt::Uninitialized);
-    qsizetype fait = 0;
-    while (fait < lu.size()) {
-        const ssize_t n =
-            ::read(fichier.fd(), lu.data() + fait, static_cast<size_t>(lu.size() - fait));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        fait += n;
-    }
-    return lu == octets;
+    QByteArray lu;
+    return version.taille == octets.size() &&
+           lireDessous(ici, version.nom, octets.size(), lu) == 0 && lu == octets;
 }
 
 // The pupil's backup folder, made when missing: reached from the data folder without following
 // a link, and a real folder, or nothing.
 bool ouvrirIci(int racine, const QByteArray& nom, Descripteur& ici)
 {
-    if (nom.contains('/') || creerDossierDans(racine, kDossierSauvegardes, true) != 0)
-        return false;
     Descripteur sauvegardes;
-    if (ouvrirDessous(racine, kDossierSauvegardes, O_RDONLY | O_DIRECTORY, sauvegardes) != 0 ||
-        creerDossierDans(sauvegardes.fd(), nom, true) != 0)
-        return false;
-    return ouvrirDessous(sauvegardes.fd(), nom, O_RDONLY | O_DIRECTORY, ici) == 0;
+    return !nom.contains('/') &&
+           creerDossierDans(racine, kDossierSauvegardes, true, &sauvegardes) == 0 &&
+           creerDossierDans(sauvegardes.fd(), nom, true, &ici) == 0;
 }
 
 // The newest first, then older ones while both limits hold; `garder`, the version just

@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <atomic>
 #include <dirent.h>
 #include <fcntl.h>
@@ -180,6 +181,64 @@ int ouvrirDessous(int racine, const QByteArray& relatif, int drapeaux, Descripte
     return 0;
 }
 
+int lireOuvert(int fichier, qsizetype tailleMax, QByteArray& octets, struct stat* etat)
+{
+    struct stat vu {};
+    if (::fstat(fichier, &vu) != 0)
+        return errno;
+    if (etat != nullptr)
+        *etat = vu;
+    if (S_ISDIR(vu.st_mode))
+        return EISDIR;
+    if (!S_ISREG(vu.st_mode))
+        return kPasOrdinaire;
+    if (vu.st_size > tailleMax)
+        return kTropGrand;
+    // One read of the size fstat gave and a byte more, which shows the end: on a file server
+    // each read is a round trip. A file that grew meanwhile, or that gives no size (/proc), is
+    // read on, up to the bound.
+    const auto taille = static_cast<qsizetype>(vu.st_size);
+    QByteArray lu(taille + 1, Qt::Uninitialized);
+    qsizetype fait = 0;
+    for (;;) {
+        if (fait == lu.size()) {
+            if (fait > tailleMax)
+                return kTropGrand;
+            lu.resize(std::min(std::max<qsizetype>(2 * fait, 4096), tailleMax + 1));
+        }
+        const qsizetype demande = lu.size() - fait;
+        const ssize_t n = ::read(fichier, lu.data() + fait, static_cast<size_t>(demande));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            break;
+        fait += n;
+        if (fait == taille && n < demande)
+            break;
+    }
+    lu.truncate(fait);
+    octets = std::move(lu);
+    return 0;
+}
+
+int lireDessous(int dossier, const QByteArray& relatif, qsizetype tailleMax, QByteArray& octets,
+                struct stat* etat)
+{
+    if (etat != nullptr)
+        *etat = {};
+    for (const QByteArray& etape : relatif.split('/')) {
+        if (!etapeValide(etape))
+            return EINVAL;
+    }
+    Descripteur fichier;
+    if (const int code = ouvrirResolu(dossier, relatif, O_RDONLY | O_NOCTTY, 0, fichier))
+        return code;
+    return lireOuvert(fichier.fd(), tailleMax, octets, etat);
+}
+
 int ouvrirParent(int racine, const QByteArray& relatif, Descripteur& parent, QByteArray& nom)
 {
     const qsizetype barre = relatif.lastIndexOf('/');
@@ -208,13 +267,10 @@ mode_t modeHerite(mode_t parent, bool dossier)
     return mode;
 }
 
-int creerDossierDans(int parent, const QByteArray& nom, bool collant)
+int creerDossierDans(int parent, const QByteArray& nom, bool collant, Descripteur* ouvert)
 {
     if (!etapeValide(nom) || nom.contains('/'))
         return EINVAL;
-    struct stat etatParent {};
-    if (::fstat(parent, &etatParent) != 0)
-        return errno;
     // Created closed, so that no other account slips anything in before the mode is set.
     const bool cree = ::mkdirat(parent, nom.constData(), 0700) == 0;
     if (!cree && errno != EEXIST)
@@ -222,20 +278,25 @@ int creerDossierDans(int parent, const QByteArray& nom, bool collant)
     Descripteur dossier;
     if (const int code = ouvrirDessous(parent, nom, O_RDONLY | O_DIRECTORY, dossier))
         return code;
-    if (!cree)
-        return 0;
-    struct stat etat {};
-    if (::fstat(dossier.fd(), &etat) != 0)
-        return errno;
-    if (etat.st_uid != ::geteuid()) // replaced by another account meanwhile
-        return 0;
-    mode_t mode = modeHerite(etatParent.st_mode, true);
-    if (collant && (mode & (S_IWGRP | S_IWOTH)) != 0)
-        mode |= S_ISVTX;
-    // Best effort, both: some file systems (FAT, network shares) fix modes and owners at mount
-    // time and refuse a change. The group first: a change of group clears the set-group-ID bit.
-    [[maybe_unused]] const int groupe =
-        ::fchown(dossier.fd(), static_cast<uid_t>(-1), etatParent.st_gid);
-    [[maybe_unused]] const int droits = ::fchmod(dossier.fd(), mode);
+    if (cree) {
+        struct stat etatParent {};
+        struct stat etat {};
+        if (::fstat(parent, &etatParent) != 0 || ::fstat(dossier.fd(), &etat) != 0)
+            return errno;
+        // Replaced by another account meanwhile: not this account's to change.
+        if (etat.st_uid == ::geteuid()) {
+            mode_t mode = modeHerite(etatParent.st_mode, true);
+            if (collant && (mode & (S_IWGRP | S_IWOTH)) != 0)
+                mode |= S_ISVTX;
+            // Best effort, both: some file systems (FAT, network shares) fix modes and owners
+            // at mount time and refuse a change. The group first: a change of group clears the
+            // set-group-ID bit.
+            [[maybe_unused]] const int groupe =
+                ::fchown(dossier.fd(), static_cast<uid_t>(-1), etatParent.st_gid);
+            [[maybe_unused]] const int droits = ::fchmod(dossier.fd(), mode);
+        }
+    }
+    if (ouvert != nullptr)
+        *ouvert = std::move(dossier);
     return 0;
 }

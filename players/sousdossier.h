@@ -26,6 +26,8 @@
 
 // Not an errno: a named pipe, a device or a socket where a file or a folder belongs.
 inline constexpr int kPasOrdinaire = 0x10000;
+// Not an errno: a file longer than its reader takes.
+inline constexpr int kTropGrand = 0x10001;
 
 // Closes a descriptor exactly once, on every path out.
 class Descripteur {
@@ -98,6 +100,17 @@ int parcourirDossier(int dossier, const std::function<void(const dirent&)>& chaq
 int ouvrirDessous(int racine, const QByteArray& relatif, int drapeaux, Descripteur& fd,
                   mode_t mode = 0);
 
+// The whole of the regular file `relatif` below the folder open as `dossier`, opened as
+// ouvrirDessous does (never through a link, never blocking), in `octets`: 0, or ELOOP for a link,
+// EISDIR for a folder, kPasOrdinaire for a pipe or a device, kTropGrand past `tailleMax` bytes, or
+// the errno; `octets` is left alone on failure. `etat`, when given, receives what fstat said of
+// what was opened (st_mode stays 0 when nothing was).
+int lireDessous(int dossier, const QByteArray& relatif, qsizetype tailleMax, QByteArray& octets,
+                struct stat* etat = nullptr);
+
+// The same for a file already open as `fichier` (a file of /proc, which gives no size, too).
+int lireOuvert(int fichier, qsizetype tailleMax, QByteArray& octets, struct stat* etat = nullptr);
+
 // Opens the folder that holds `relatif` and gives the last step's name.
 int ouvrirParent(int racine, const QByteArray& relatif, Descripteur& parent, QByteArray& nom);
 
@@ -110,7 +123,9 @@ mode_t modeHerite(mode_t parent, bool dossier);
 // Creates the folder `nom` in the folder open as `parent` with modeHerite of the parent's mode,
 // sticky too when `collant` and group or others may write, and owned by the parent's group.
 // An existing real folder is fine (and left as it is); a link or a file in its place is not.
-int creerDossierDans(int parent, const QByteArray& nom, bool collant);
+// `ouvert`, when given, receives the folder, opened as ouvrirDessous does.
+int creerDossierDans(int parent, const QByteArray& nom, bool collant,
+                     Descripteur* ouvert = nullptr);
 
 // Whether link() answered `code` because the file system has no hard links (some shares, FUSE
 // file systems) rather than because of the names: the caller then takes the name another way.

@@ -48,27 +48,13 @@ constexpr char kEntete[] = "Verrou du jeu Compl\xc3\xa9ments : effacer ce fichie
 constexpr qsizetype kTailleMax = 4096;
 constexpr char kSuffixe[] = ".verrou";
 
-// Reads at most kTailleMax + 1 bytes: enough to tell a file too long to be a lock.
-QByteArray lireBorne(int fd)
-{
-    QByteArray octets(kTailleMax + 1, Qt::Uninitialized);
-    qsizetype lu = 0;
-    while (lu < octets.size()) {
-        const ssize_t n = ::read(fd, octets.data() + lu, static_cast<size_t>(octets.size() - lu));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        lu += n;
-    }
-    octets.truncate(lu);
-    return octets;
-}
-
 QByteArray lireSysteme(const char* chemin)
 {
     const Descripteur fd(::open(chemin, O_RDONLY | O_CLOEXEC));
-    return fd.valide() ? lireBorne(fd.fd()) : QByteArray();
+    QByteArray octets;
+    if (fd.valide())
+        lireOuvert(fd.fd(), kTailleMax, octets);
+    return octets;
 }
 
 QByteArray demarrageDeLaMachine()
@@ -138,32 +124,18 @@ struct Lu {
 Lu lire(int verrous, const QByteArray& fichier)
 {
     Lu lu;
-    const Descripteur fd(::openat(verrous, fichier.constData(),
-                                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd.valide()) {
-        lu.etat = errno == ENOENT ? Lu::Absent : Lu::Invalide;
-        // A link or a device: its time tells one such entry from the next.
-        struct stat etat {};
-        if (lu.etat == Lu::Invalide &&
-            ::fstatat(verrous, fichier.constData(), &etat, AT_SYMLINK_NOFOLLOW) == 0)
-            lu.modifie = etat.st_mtim;
-        return lu;
-    }
     struct stat etat {};
-    if (::fstat(fd.fd(), &etat) != 0) {
-        lu.etat = Lu::Invalide;
+    const int code = lireDessous(verrous, fichier, kTailleMax, lu.octets, &etat);
+    if (code == ENOENT)
         return lu;
-    }
-    if (S_ISDIR(etat.st_mode)) {
-        lu.etat = Lu::Dossier;
-        lu.modifie = etat.st_mtim;
+    lu.etat = code == EISDIR ? Lu::Dossier : Lu::Invalide;
+    // A link or a device: its time tells one such entry from the next.
+    if (etat.st_mode == 0 &&
+        ::fstatat(verrous, fichier.constData(), &etat, AT_SYMLINK_NOFOLLOW) != 0)
         return lu;
-    }
-    lu.etat = Lu::Invalide;
-    if (!S_ISREG(etat.st_mode) || etat.st_size > kTailleMax)
-        return lu;
-    lu.octets = lireBorne(fd.fd());
     lu.modifie = etat.st_mtim;
+    if (code != 0)
+        return lu;
     if (lu.octets.isEmpty()) {
         lu.etat = Lu::EnPose;
         return lu;
@@ -249,36 +221,22 @@ std::optional<Detenteur> juger(const QByteArray& fichier, const Lu& lu, const Po
     return detenteur;
 }
 
-// The folder of locks, created when asked, shared as the data folder says: its group, group
-// bits and set-group-ID bit; write for others only where the data folder gives it without the
-// sticky bit; never sticky itself, so that a rename can replace a dead seat's lock whoever
-// wrote it. Only a real folder will do, reached without a link; none when there is none to use.
+// The folder of locks, created when asked and shared as the data folder says (creerDossierDans),
+// never sticky, so that a rename can replace a dead seat's lock whoever wrote it. Only a real
+// folder will do, reached without a link; none when there is none to use.
 Descripteur ouvrirVerrous(const QString& dossier, bool creer)
 {
     Descripteur donnees;
     Descripteur verrous;
     if (ouvrirRacine(QFile::encodeName(dossier), donnees) != 0)
         return verrous;
-    const bool cree = creer && ::mkdirat(donnees.fd(), kDossierVerrous, 0700) == 0;
-    if (ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous) != 0)
-        return verrous;
-    struct stat parent {};
+    const int code =
+        creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)
+              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);
+    // A folder made sticky by hand, or by an older version, is healed by its owner.
     struct stat etat {};
-    if (::fstat(verrous.fd(), &etat) != 0 || !S_ISDIR(etat.st_mode) ||
-        ::fstat(donnees.fd(), &parent) != 0) {
-        verrous.reprendre(-1);
-        return verrous;
-    }
-    // Best effort, both: shares fix modes and owners at mount time. The group first: a change
-    // of group clears the set-group-ID bit.
-    if (cree) {
-        mode_t mode = parent.st_mode & (S_ISGID | 0775);
-        if (!(parent.st_mode & S_ISVTX))
-            mode |= parent.st_mode & S_IWOTH;
-        [[maybe_unused]] const int groupe =
-            ::fchown(verrous.fd(), static_cast<uid_t>(-1), parent.st_gid);
-        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), mode);
-    } else if ((etat.st_mode & S_ISVTX) && etat.st_uid == ::geteuid()) {
+    if (code == 0 && ::fstat(verrous.fd(), &etat) == 0 && (etat.st_mode & S_ISVTX) &&
+        etat.st_uid == ::geteuid()) {
         [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), etat.st_mode & ~S_ISVTX & 07777);
     }
     return verrous;

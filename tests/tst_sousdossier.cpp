@@ -3,10 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 
 class TestSousDossier : public QObject {
@@ -16,6 +19,12 @@ private slots:
     void ouverture();
     void modeHerite_data();
     void modeHerite();
+    void lecture_data();
+    void lecture();
+    void lectureSansTaille_data();
+    void lectureSansTaille();
+    void creationDonneLeDossier_data();
+    void creationDonneLeDossier();
 };
 
 void TestSousDossier::ouverture_data()
@@ -97,6 +106,131 @@ void TestSousDossier::modeHerite()
     QFETCH(bool, dossier);
     QFETCH(int, attendu);
     QCOMPARE(int(::modeHerite(mode_t(parent), dossier)), attendu);
+}
+
+void TestSousDossier::lecture_data()
+{
+    QTest::addColumn<bool>("pasAPas");
+    QTest::addColumn<QByteArray>("relatif");
+    QTest::addColumn<int>("attendu");
+    QTest::addColumn<QByteArray>("octets"); // what is read, or left as it was on failure
+    QTest::addColumn<int>("genre");         // of what was opened, 0 when nothing was
+
+    const struct {
+        const char* nom;
+        const char* relatif;
+        int attendu;
+        const char* octets;
+        int genre;
+    } cas[] = {
+        {"a file", "d/f", 0, "12345678", S_IFREG},
+        {"an empty file", "d/vide", 0, "", S_IFREG},
+        {"one byte too many", "d/long", kTropGrand, "avant", S_IFREG},
+        {"a link to a file", "d/lien", ELOOP, "avant", 0},
+        {"a link on the way", "lien-d/f", ELOOP, "avant", 0},
+        {"a pipe nobody writes", "d/tube", kPasOrdinaire, "avant", S_IFIFO},
+        {"a folder", "d", EISDIR, "avant", S_IFDIR},
+        {"nothing there", "d/absent", ENOENT, "avant", 0},
+        {"up and out", "d/../../dehors", EINVAL, "avant", 0},
+    };
+    for (const bool pasAPas : {false, true}) {
+        for (const auto& c : cas)
+            QTest::addRow("%s%s", c.nom, pasAPas ? ", step by step" : "")
+                << pasAPas << QByteArray(c.relatif) << c.attendu << QByteArray(c.octets) << c.genre;
+    }
+}
+
+void TestSousDossier::lecture()
+{
+    QFETCH(bool, pasAPas);
+    QFETCH(QByteArray, relatif);
+    QFETCH(int, attendu);
+    QFETCH(QByteArray, octets);
+    QFETCH(int, genre);
+
+    QTemporaryDir temporaire;
+    const QString racine = temporaire.filePath(QStringLiteral("racine"));
+    QVERIFY(QDir().mkpath(racine + QStringLiteral("/d")));
+    // The bound is 8 bytes.
+    QVERIFY(ecrireOctets(racine + QStringLiteral("/d/f"), "12345678"));
+    QVERIFY(ecrireOctets(racine + QStringLiteral("/d/vide"), ""));
+    QVERIFY(ecrireOctets(racine + QStringLiteral("/d/long"), "123456789"));
+    QVERIFY(ecrireOctets(temporaire.filePath(QStringLiteral("dehors")), "secret"));
+    QVERIFY(QFile::link(racine + QStringLiteral("/d/f"), racine + QStringLiteral("/d/lien")));
+    QVERIFY(QFile::link(racine + QStringLiteral("/d"), racine + QStringLiteral("/lien-d")));
+    QCOMPARE(::mkfifo(QFile::encodeName(racine + QStringLiteral("/d/tube")).constData(), 0666), 0);
+
+    resoudrePasAPas(pasAPas);
+    const auto retour = qScopeGuard([] { resoudrePasAPas(false); });
+    Descripteur dossier;
+    QCOMPARE(ouvrirRacine(QFile::encodeName(racine), dossier), 0);
+    QByteArray lu = "avant";
+    struct stat etat {};
+    QCOMPARE(lireDessous(dossier.fd(), relatif, 8, lu, &etat), attendu);
+    QCOMPARE(lu, octets);
+    QCOMPARE(int(etat.st_mode & S_IFMT), genre);
+}
+
+void TestSousDossier::lectureSansTaille_data()
+{
+    QTest::addColumn<qsizetype>("tailleMax");
+    QTest::addColumn<int>("attendu");
+    QTest::newRow("within the bound") << qsizetype(1 << 20) << 0;
+    QTest::newRow("past the bound") << qsizetype(16) << kTropGrand;
+}
+
+// A file of /proc says it is empty: it is read to its end all the same, and no further than
+// the bound.
+void TestSousDossier::lectureSansTaille()
+{
+    QFETCH(qsizetype, tailleMax);
+    QFETCH(int, attendu);
+
+    const Descripteur fichier(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    QVERIFY(fichier.valide());
+    QByteArray lu;
+    QCOMPARE(lireOuvert(fichier.fd(), tailleMax, lu), attendu);
+    QCOMPARE(lu.startsWith("Name:") && lu.endsWith('\n'), attendu == 0);
+}
+
+void TestSousDossier::creationDonneLeDossier_data()
+{
+    QTest::addColumn<QString>("present"); // what stands at the name before: "", "dossier", ...
+    QTest::addColumn<int>("attendu");
+    QTest::newRow("nothing there") << QString() << 0;
+    QTest::newRow("a folder already") << QStringLiteral("dossier") << 0;
+    QTest::newRow("a link to a folder") << QStringLiteral("lien") << ELOOP;
+    QTest::newRow("a file") << QStringLiteral("fichier") << ENOTDIR;
+}
+
+void TestSousDossier::creationDonneLeDossier()
+{
+    QFETCH(QString, present);
+    QFETCH(int, attendu);
+
+    QTemporaryDir temporaire;
+    const QString nom = temporaire.filePath(QStringLiteral("nouveau"));
+    QVERIFY(QDir().mkpath(temporaire.filePath(QStringLiteral("ailleurs"))));
+    const QMap<QString, std::function<bool()>> planter{
+        {QString(), [] { return true; }},
+        {QStringLiteral("dossier"), [&] { return QDir().mkpath(nom); }},
+        {QStringLiteral("lien"),
+         [&] { return QFile::link(temporaire.filePath(QStringLiteral("ailleurs")), nom); }},
+        {QStringLiteral("fichier"), [&] { return ecrireOctets(nom, "x"); }},
+    };
+    QVERIFY(planter.value(present)());
+
+    Descripteur parent;
+    QCOMPARE(ouvrirRacine(QFile::encodeName(temporaire.path()), parent), 0);
+    Descripteur ouvert;
+    QCOMPARE(creerDossierDans(parent.fd(), "nouveau", false, &ouvert), attendu);
+    QCOMPARE(ouvert.valide(), attendu == 0);
+    // The folder given is the one at the name.
+    struct stat donne {};
+    struct stat aLaPlace {};
+    QCOMPARE(::lstat(QFile::encodeName(nom).constData(), &aLaPlace), 0);
+    QCOMPARE(attendu == 0 && ::fstat(ouvert.fd(), &donne) == 0 && donne.st_ino == aLaPlace.st_ino,
+             attendu == 0);
 }
 
 QTEST_GUILESS_MAIN(TestSousDossier)
