@@ -4,6 +4,7 @@
 #include "seance/seance.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <functional>
 
@@ -13,4 +14,6 @@ struct Parametres {
     Cadence cadence;
     // The clock: the result line's date and the backups' time stamps.
     std::function<QDateTime()> maintenant = [] { return QDateTime::currentDateTime(); };
+    // The seat's language and region: the result line's date.
+    QLocale langue = QLocale::system();
 };

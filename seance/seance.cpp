@@ -20,9 +20,9 @@
 #include <sys/stat.h>
 
 Seance::Seance(QString dossier, const Cadence& cadence, std::function<QDateTime()> maintenant,
-               QObject* parent)
+               QLocale langue, QObject* parent)
     : QObject(parent), m_dossier(std::move(dossier)), m_cadence(cadence),
-      m_maintenant(std::move(maintenant)), m_joueur(m_dossier)
+      m_maintenant(std::move(maintenant)), m_langue(std::move(langue)), m_joueur(m_dossier)
 {
     Timer1 = new QTimer(this);
     Timer1->setInterval(m_cadence.compteur);
@@ -403,8 +403,8 @@ void Seance::changerJoueur()
 
 QString Seance::ligneDeLaPartie(int niveauJoue) const
 {
-    return ligneResultat(QLocale::system().toString(m_maintenant().date(), QLocale::ShortFormat),
-                         niveauJoue, etat.nombreMin, etat.nombreMax, etat.points);
+    return ligneResultat(m_langue.toString(m_maintenant().date(), QLocale::ShortFormat), niveauJoue,
+                         etat.nombreMin, etat.nombreMax, etat.points);
 }
 
 void Seance::sauveResultat()

@@ -7,6 +7,7 @@
 #include "players/nomfiche.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QObject>
 #include <QStringList>
 #include <array>
@@ -64,10 +65,11 @@ public:
     //   Fin -> Vide (a level command that cannot change the level)
     enum class Etat { Accueil, Prete, EnJeu, Vide, Fin };
 
+    // `langue` writes the result line's date: the program gives the seat's own.
     explicit Seance(
         QString dossier, const Cadence& cadence = {},
         std::function<QDateTime()> maintenant = [] { return QDateTime::currentDateTime(); },
-        QObject* parent = nullptr);
+        QLocale langue = QLocale(QLocale::French, QLocale::France), QObject* parent = nullptr);
 
     EtatJeu etat;
     QTimer* Timer1 = nullptr;  // the counter mixed into the draw, always running
@@ -188,6 +190,7 @@ private:
     const QString m_dossier;
     const Cadence m_cadence;
     const std::function<QDateTime()> m_maintenant;
+    const QLocale m_langue;
     std::function<HistoriqueSaisi()> m_historique;
     std::mt19937 m_aleatoire;
     JoueurCharge m_joueur;

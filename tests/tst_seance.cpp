@@ -81,6 +81,8 @@ private slots:
     void finSurSignalMetLaPartieDeCote();
     void arretPendantLeMessageDAttente();
     void dateEtSauvegardesALHeureDonnee();
+    void dateDansLaLangueDonnee_data();
+    void dateDansLaLangueDonnee();
     void restesNettoyesALHeureDonnee_data();
     void restesNettoyesALHeureDonnee();
     void postesSansFenetre();
@@ -316,6 +318,37 @@ void TestSeance::dateEtSauvegardesALHeureDonnee()
              octetsFiche(1, "14/07/2031 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 2 point(s).\r\n"));
     QCOMPARE(sauvegardes(b.dossier, QStringLiteral("Ana")),
              QStringList{QStringLiteral("000001_2031-07-14T13-16-17-018Z")});
+}
+
+void TestSeance::dateDansLaLangueDonnee_data()
+{
+    QTest::addColumn<QLocale>("langue");
+    QTest::addColumn<QByteArray>("ligne");
+    QTest::newRow("French") << QLocale(QLocale::French, QLocale::France)
+                            << QByteArray("14/07/2031 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 2 "
+                                          "point(s).\r\n");
+    QTest::newRow("American English")
+        << QLocale(QLocale::English, QLocale::UnitedStates)
+        << QByteArray("7/14/31 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 2 point(s).\r\n");
+}
+
+// The result line's date is written as the language the session is given says, whatever the
+// process's own.
+void TestSeance::dateDansLaLangueDonnee()
+{
+    QFETCH(QLocale, langue);
+    QFETCH(QByteArray, ligne);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    QVERIFY(QDir().mkpath(dossier));
+    creerFiche(dossier, QStringLiteral("Ana"), QStringLiteral("1"));
+    Seance s(
+        dossier, cadenceRapide(10), [] { return QDateTime(QDate(2031, 7, 14), QTime(15, 0)); },
+        langue);
+    s.toutDebut();
+    QVERIFY(s.charger(QStringLiteral("Ana")));
+    QVERIFY(partieSurLaSeance(s, 2));
+    QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), octetsFiche(1, ligne));
 }
 
 void TestSeance::restesNettoyesALHeureDonnee_data()
