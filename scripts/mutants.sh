@@ -19,8 +19,6 @@
 # - the icon handed over after the first frame: only its timing changes;
 # - a draw equal to the level's smallest number refused: every smallest number ends in 0 or 9,
 #   which the draw refuses anyway;
-# - the journal reader's look at an entry before opening it: the open that follows refuses the
-#   same links, pipes and folders (the look keeps a device from being opened at all);
 # - the exclusive flag of a lock written in place on a share without hard links: two seats
 #   would have to open the new file between one's creation and its reading back, which no test
 #   could bring about on the Samba share (the in-place writing as a whole has its row);
@@ -90,7 +88,7 @@ players/nomfiche.cpp @@ tst_parcours @@ candidat == kInviteInscription || @@
 players/nomfiche.cpp @@ tst_classe @@ nom == QLatin1String(kDossierSauvegardes) || @@
 players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n') @@ if (false)
 players/fiche.cpp @@ tst_fiche @@ octets += texteNiveau;<NL>    octets += "\r\n"; @@ octets += texteNiveau;<NL>    octets += "\n";
-players/fiche.cpp @@ tst_fiche tst_saisies @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC @@ O_RDONLY | O_NONBLOCK | O_CLOEXEC
+players/sousdossier.cpp @@ tst_fiche tst_saisies tst_sousdossier @@ if (const int code = ouvrirResolu(dossier, relatif, O_RDONLY | O_NOCTTY, 0, fichier))<NL>        return code; @@ fichier.reprendre(::openat(dossier, relatif.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));<NL>    if (!fichier.valide())<NL>        return errno;
 players/fiche.cpp @@ tst_fiche tst_bilan @@ return utf8 ? QString(m_utf8(octets)) : depuisWindows1252(octets); @@ return (utf8 || true) ? QString(m_utf8(octets)) : depuisWindows1252(octets);
 players/fiche.cpp @@ tst_fiche @@ ? 0<NL>                               : kFicheChangee; @@ ? 0<NL>                               : 0;
 players/fiche.cpp @@ tst_classe @@ return ligne.toUtf8() + "\r\n"; @@ return ligne.toUtf8() + "\n";
@@ -137,8 +135,8 @@ ui/images.cpp @@ tst_imagez @@ < 0 ? piece.toReversed() : piece @@ < 0 ? piece :
 ui/zoom.cpp @@ tst_economies @@ base->policePropre = true; @@ base->policePropre = false;
 app/tform1.cpp @@ tst_economies @@ connect(&seance, &Seance::preparation, this, &TForm1::donnerPolicesDifferees); @@
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
-players/verrou.cpp @@ tst_joueur @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY @@ O_RDONLY | O_NOFOLLOW | O_NOCTTY
-players/verrou.cpp @@ tst_joueur @@ ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous) != 0 @@ (verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), !verrous.valide())
+players/sousdossier.cpp @@ tst_joueur tst_sousdossier @@ comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); @@ comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_CLOEXEC);
+players/verrou.cpp @@ tst_joueur @@ const int code =<NL>        creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous); @@ if (creer)<NL>        ::mkdirat(donnees.fd(), kDossierVerrous, 0700);<NL>    verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC));<NL>    const int code = verrous.valide() ? 0 : errno;
 players/verrou.cpp @@ tst_joueur @@ if (infos.demarrage != demarrageDeLaMachine()) @@ if (false)
 players/verrou.cpp @@ tst_reseau @@ if (::kill(pid, 0) != 0 && errno == ESRCH) @@ if (false)
 players/verrou.cpp @@ tst_joueur @@ return debut && *debut != infos.debutProcessus; @@ return false && debut && *debut != infos.debutProcessus;
@@ -147,7 +145,7 @@ players/verrou.cpp @@ tst_joueur @@ if (avant.etat == Lu::Dossier) { @@ if (fals
 players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (contenu.isNull() ||
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
 players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
-players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH;<NL>        [[maybe_unused]] const int groupe =<NL>            ::fchown(verrous.fd(), static_cast<uid_t>(-1), parent.st_gid);<NL>        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), mode);<NL>    } else if ((etat.st_mode & S_ISVTX) && etat.st_uid == ::geteuid()) { @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;<NL>        [[maybe_unused]] const int groupe =<NL>            ::fchown(verrous.fd(), static_cast<uid_t>(-1), parent.st_gid);<NL>        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), mode);<NL>    } else if (false) {
+players/verrou.cpp @@ tst_comptes @@ creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);<NL>    // A folder made sticky by hand, or by an older version, is healed by its owner.<NL>    struct stat etat {};<NL>    if (code == 0 && @@ creer ? creerDossierDans(donnees.fd(), kDossierVerrous, true, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);<NL>    struct stat etat {};<NL>    if (false &&
 players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @@
 players/verrou.cpp @@ tst_joueur @@ quoted short.<NL>    const QString poste = citation(detenteur.poste, 64); @@ quoted short.<NL>    const QString poste = detenteur.poste;
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets.isEmpty()) { @@ if (false) {
@@ -167,8 +165,8 @@ seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>       
 seance/seance.cpp @@ tst_classe tst_parcours tst_seance @@ etat.dejaSauve = 1;<NL>    signalerPartieEnAttente( @@ signalerPartieEnAttente(
 seance/seance.cpp @@ tst_classe tst_parcours @@ emit enAttente(tenue ? messageFicheNonEcrite() @@ emit enAttente(false ? messageFicheNonEcrite()
 seance/seance.cpp @@ tst_classe @@ signalerPartieEnAttente(etat.joueur, ligne, pourquoi); @@
-players/joueur.cpp @@ tst_reseau @@ ecrireAttente(m_dossier, m_nom, lignes, ajout); @@
-players/joueur.cpp @@ tst_joueur @@ sans = lireFiche(m_dossier, m_nom).historiqueBrut == m_fiche->historiqueBrut; @@ sans = false;
+players/attente.cpp @@ tst_reseau @@ ecrireAttente(dossier, nom, lignes, ajout); @@
+players/attente.cpp @@ tst_joueur @@ sans = lireFiche(dossier, nom).historiqueBrut == fiche.historiqueBrut; @@ sans = false;
 players/attente.cpp @@ tst_joueur tst_reseau @@ return journal.ajout->parties; @@ return 0;
 players/attente.cpp @@ tst_bilan @@ const QByteArrayView debut = QByteArrayView(historiqueBrut).first(journal.ajout->taille); @@ const QByteArrayView debut = QByteArrayView(historiqueBrut);
 players/attente.cpp @@ tst_bilan @@ if (premiere && ajout) @@ if ((premiere || ajout) && ajout)
@@ -261,6 +259,12 @@ seance/seance.cpp @@ tst_seance tst_classe @@ if (m_joueur.charge() && !reprendr
 seance/seance.cpp @@ tst_seance tst_classe @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    etat.dejaSauve = 0; @@ etat.dejaSauve = 0;
 seance/seance.cpp @@ tst_seance @@ tenue ? LieuAttente::Classe : LieuAttente::Poste @@ LieuAttente::Classe
 app/tform1.cpp @@ tst_classe @@ connect(&seance, &Seance::retenu, this, &TForm1::retenuAilleurs); @@
+players/sousdossier.cpp @@ tst_sousdossier @@ if (vu.st_size > tailleMax)<NL>        return kTropGrand; @@
+players/sousdossier.cpp @@ tst_sousdossier @@ if (fait > tailleMax)<NL>                return kTropGrand; @@
+players/sousdossier.cpp @@ tst_sousdossier tst_joueur @@ if (!S_ISREG(vu.st_mode))<NL>        return kPasOrdinaire; @@
+players/sousdossier.cpp @@ tst_sousdossier tst_joueur @@ *ouvert = std::move(dossier); @@
+players/attente.cpp @@ tst_joueur @@ if (code == ENOENT)<NL>            return JournalEleve{fichier, {}, 0, std::nullopt};<NL>        raison = raisonLecture(code, kTailleJournalMax); @@ raison = raisonLecture(code, kTailleJournalMax);
+seance/seance.cpp @@ tst_seance @@ ligneResultat(m_langue.toString( @@ ligneResultat(QLocale::system().toString(
 """
 
 def lancer(commande):
