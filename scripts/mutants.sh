@@ -135,7 +135,7 @@ ui/images.cpp @@ tst_imagez @@ < 0 ? piece.toReversed() : piece @@ < 0 ? piece :
 ui/zoom.cpp @@ tst_economies @@ base->policePropre = true; @@ base->policePropre = false;
 app/tform1.cpp @@ tst_economies @@ connect(&seance, &Seance::preparation, this, &TForm1::donnerPolicesDifferees); @@
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
-players/sousdossier.cpp @@ tst_joueur tst_sousdossier @@ comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); @@ comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_CLOEXEC);
+players/sousdossier.cpp @@ tst_joueur @@ comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); @@ comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_CLOEXEC);
 players/verrou.cpp @@ tst_joueur @@ const int code =<NL>        creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous); @@ if (creer)<NL>        ::mkdirat(donnees.fd(), kDossierVerrous, 0700);<NL>    verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC));<NL>    const int code = verrous.valide() ? 0 : errno;
 players/verrou.cpp @@ tst_joueur @@ if (infos.demarrage != demarrageDeLaMachine()) @@ if (false)
 players/verrou.cpp @@ tst_reseau @@ if (::kill(pid, 0) != 0 && errno == ESRCH) @@ if (false)
