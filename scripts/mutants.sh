@@ -145,7 +145,7 @@ players/verrou.cpp @@ tst_joueur @@ if (avant.etat == Lu::Dossier) { @@ if (fals
 players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (contenu.isNull() ||
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
 players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
-players/verrou.cpp @@ tst_comptes @@ creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);<NL>    // A folder made sticky by hand, or by an older version, is healed by its owner.<NL>    struct stat etat {};<NL>    if (code == 0 && @@ creer ? creerDossierDans(donnees.fd(), kDossierVerrous, true, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);<NL>    struct stat etat {};<NL>    if (false &&
+players/verrou.cpp @@ tst_comptes @@ creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);<NL>    // A folder made sticky by hand, or by an older version, is healed by its owner.<NL>    struct stat etat {};<NL>    if (code == 0 && @@ creer ? creerDossierDans(donnees.fd(), kDossierVerrous, true, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);<NL>    struct stat etat {};<NL>    if (false && code == 0 &&
 players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @@
 players/verrou.cpp @@ tst_joueur @@ quoted short.<NL>    const QString poste = citation(detenteur.poste, 64); @@ quoted short.<NL>    const QString poste = detenteur.poste;
 players/verrou.cpp @@ tst_joueur @@ if (lu.octets.isEmpty()) { @@ if (false) {
@@ -262,7 +262,7 @@ app/tform1.cpp @@ tst_classe @@ connect(&seance, &Seance::retenu, this, &TForm1:
 players/sousdossier.cpp @@ tst_sousdossier @@ if (vu.st_size > tailleMax)<NL>        return kTropGrand; @@
 players/sousdossier.cpp @@ tst_sousdossier @@ if (fait > tailleMax)<NL>                return kTropGrand; @@
 players/sousdossier.cpp @@ tst_sousdossier tst_joueur @@ if (!S_ISREG(vu.st_mode))<NL>        return kPasOrdinaire; @@
-players/sousdossier.cpp @@ tst_sousdossier tst_joueur @@ *ouvert = std::move(dossier); @@
+players/sousdossier.cpp @@ tst_sousdossier tst_joueur @@ *ouvert = std::move(dossier); @@ ouvert->reprendre(-1);
 players/attente.cpp @@ tst_joueur @@ if (code == ENOENT)<NL>            return JournalEleve{fichier, {}, 0, std::nullopt};<NL>        raison = raisonLecture(code, kTailleJournalMax); @@ raison = raisonLecture(code, kTailleJournalMax);
 seance/seance.cpp @@ tst_seance @@ ligneResultat(m_langue.toString( @@ ligneResultat(QLocale::system().toString(
 """
