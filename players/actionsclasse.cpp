@@ -449,9 +449,8 @@ void ActionsClasse::degeler(const QString& nom)
         if (::fstat(fiche.fd(), &etat) != 0 || ::fstat(racine.fd(), &dossier) != 0)
             refuser(QStringLiteral("Impossible de dégeler la fiche de %1 : %2.")
                         .arg(citation(nom), raisonSysteme(errno)));
-        // The write bits a record made in this folder has.
-        const mode_t ecriture = (modeHerite(dossier.st_mode, false) & 0222) | S_IWUSR;
-        if (::fchmod(fiche.fd(), (etat.st_mode & 07777) | ecriture) != 0)
+        // The bits a record made in this folder has.
+        if (::fchmod(fiche.fd(), (etat.st_mode & 07777) | modeHerite(dossier.st_mode, false)) != 0)
             refuser(QStringLiteral("Impossible de dégeler la fiche de %1 : %2.")
                         .arg(citation(nom), raisonSysteme(errno)));
     });
