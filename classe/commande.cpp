@@ -103,7 +103,8 @@ const Commande* commandeNommee(const QString& nom)
 
 QString pluriel(qsizetype nombre, const QString& un, const QString& plusieurs)
 {
-    return QString::number(nombre) + u' ' + (nombre == 1 ? un : plusieurs);
+    // French: 0 and 1 take the singular.
+    return QString::number(nombre) + u' ' + (nombre <= 1 ? un : plusieurs);
 }
 
 QString conseilOccupe()
