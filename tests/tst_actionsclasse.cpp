@@ -522,6 +522,8 @@ void TestActionsClasse::archiveHorsDeLaClasseEtRetour()
     QVERIFY_THROWS_EXCEPTION(ErreurFichier, actions.nomDeFiche(QStringLiteral("ana")));
     const QString archives = c.dossier + QLatin1String(kDossierArchives) + u'/';
     QCOMPARE(lireOctets(archives + kAna), octets);
+    QCOMPARE(sauvegardes(c.dossier, kAna), QStringList());
+    QCOMPARE(attenteDe(c.dossier, kAna), QStringList());
 
     // A new Ana meanwhile keeps the archived one out.
     ecrireOctets(c.dossier + "ANA", fiche(1));
