@@ -26,6 +26,10 @@
 #   could bring about on the Samba share (the in-place writing as a whole has its row);
 # - the "already recorded" test of enregistrer: every recording sets the points back to 0, so a
 #   second recording of the same game stops before it.
+# - the teacher's rewrite reading the record again before the rename, and a forced freeing
+#   putting back a lock another seat placed between its judging and its rename: both need an
+#   edit within the same fraction of a second, which no test can time; the game's own look
+#   before the rename has its row.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 installer_paquets "${PAQUETS[@]}" python3
