@@ -266,13 +266,13 @@ seance/seance.cpp @@ tst_seance tst_classe @@ if (m_joueur.charge() && !reprendr
 seance/seance.cpp @@ tst_seance @@ tenue ? LieuAttente::Classe : LieuAttente::Poste @@ LieuAttente::Classe
 app/tform1.cpp @@ tst_classe @@ connect(&seance, &Seance::retenu, this, &TForm1::retenuAilleurs); @@
 players/actionsclasse.cpp @@ tst_actionsclasse @@ verrou.prendre(m_dossier, nom);<NL>            break; @@ break;
-players/actionsclasse.cpp @@ tst_actionsclasse tst_commandeclasse @@ if (std::chrono::steady_clock::now() >= fin) @@ if (true)
+players/actionsclasse.cpp @@ tst_actionsclasse tst_commandeclasse @@ if (std::chrono::steady_clock::now() >= fin) @@ if (std::chrono::steady_clock::now() >= fin - m_attente)
 players/actionsclasse.cpp @@ tst_actionsclasse @@ sauvegarder(m_dossier, nom, actuel, m_horloge()); @@
-players/actionsclasse.cpp @@ tst_actionsclasse @@ if (gelee(etatFiche(racine.fd(), nom).st_mode)) @@ if (false)
+players/actionsclasse.cpp @@ tst_actionsclasse @@ if (gelee(etatFiche(racine.fd(), nom).st_mode)) @@ if (gelee(etatFiche(racine.fd(), nom).st_mode) && false)
 players/actionsclasse.cpp @@ tst_actionsclasse @@ return analyserLigneResultat(ligne) ? QString() : ligne; @@ return ligne;
 players/actionsclasse.cpp @@ tst_actionsclasse @@ if (c.category() == QChar::Other_Control || @@ if (
-players/actionsclasse.cpp @@ tst_actionsclasse @@ if (local.date() == maintenant.toLocalTime().date()) @@ if (true)
-players/actionsclasse.cpp @@ tst_actionsclasse @@ if (!forcer) @@ if (false)
+players/actionsclasse.cpp @@ tst_actionsclasse @@ if (local.date() == maintenant.toLocalTime().date()) @@ if (local.date() <= maintenant.toLocalTime().date())
+players/actionsclasse.cpp @@ tst_actionsclasse @@ if (!forcer) @@ if (!forcer && false)
 players/actionsclasse.cpp @@ tst_actionsclasse @@ deplacerDans(racine.fd(), archives.fd(), kDossierSauvegardes, fichier, true); @@
 players/actionsclasse.cpp @@ tst_actionsclasse @@ if (cleEleve(inscrit) == cle) @@ if (inscrit == cle)
 players/actionsclasse.cpp @@ tst_actionsclasse @@ (etat.st_mode & 07777) | modeHerite(dossier.st_mode, false) @@ (etat.st_mode & 07777) | S_IWUSR
