@@ -16,6 +16,7 @@
 #include "players/verrou.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
@@ -650,6 +651,11 @@ void TestActionsClasse::liberationForceePendantQuUnPosteJoue()
     Salle c;
     QFile::remove(c.dossier + kAna);
     QProcess poste;
+    // A game recorded while the teacher holds her waits on the seat: in its own local data.
+    const QString local = c.temporaire.path() + QStringLiteral("/poste-local");
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    environnement.insert(QStringLiteral("XDG_DATA_HOME"), local);
+    poste.setProcessEnvironment(environnement);
     poste.start(QStringLiteral(COMPLEMENTS_POSTE),
                 {c.dossier, kAna, QStringLiteral("6"), QStringLiteral("2")});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(c.verrou()), 30000);
@@ -661,8 +667,12 @@ void TestActionsClasse::liberationForceePendantQuUnPosteJoue()
     actions.ajouterNote(kAna, QStringLiteral("libérée"));
     QVERIFY(poste.waitForFinished(60000));
     const Fiche f = lireFiche(c.dossier, kAna);
+    qsizetype surLePoste = 0;
+    QDirIterator fichiers(local, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (fichiers.hasNext())
+        surLePoste += lireOctets(fichiers.next()).count(": 2 point(s).");
     const qsizetype parties = f.historique().filter(QStringLiteral(": 2 point(s).")).size() +
-                              attenteDe(c.dossier, kAna).size();
+                              attenteDe(c.dossier, kAna).size() + surLePoste;
     QCOMPARE(parties, 6);
     QVERIFY(f.historique().contains(QStringLiteral("Note : libérée")));
 }
