@@ -175,6 +175,20 @@ void deplacerDans(int de, int vers, const char* sous, const QByteArray& nom, boo
                     .arg(QString::fromLatin1(sous), QFile::decodeName(nom), raisonSysteme(code)));
 }
 
+// Refuses before anything moves when the backups or the journal of `nom` in `de` would meet
+// those already in `vers`: a move must not stop halfway.
+void exigerPlace(int de, int vers, const QByteArray& nom)
+{
+    for (const char* sous : {kDossierSauvegardes, kDossierAttente}) {
+        const Descripteur depart = sousDossier(de, sous, false, false);
+        const Descripteur arrivee = sousDossier(vers, sous, false, false);
+        if (depart.valide() && arrivee.valide() && existe(depart.fd(), nom) &&
+            existe(arrivee.fd(), nom))
+            refuser(QStringLiteral("%1/%2 est déjà là où il devrait aller : rien n'est fait.")
+                        .arg(QString::fromLatin1(sous), QFile::decodeName(nom)));
+    }
+}
+
 QString quandDepuis(const QDateTime& depuis, const QDateTime& maintenant)
 {
     const QDateTime local = depuis.toLocalTime();
@@ -494,6 +508,7 @@ void ActionsClasse::archiver(const QString& nom)
             refuser(QStringLiteral("Impossible de créer le dossier des archives : %1.")
                         .arg(raisonSysteme(errno)));
         const QByteArray fichier = natif(nom);
+        exigerPlace(racine.fd(), archives.fd(), fichier);
         // The record goes first: once it is gone the pupil is out of the roster, and what follows
         // it is found in either place.
         if (const int code = deplacer(racine.fd(), fichier, archives.fd(), fichier))
@@ -542,6 +557,7 @@ void ActionsClasse::desarchiver(const QString& saisi)
         const Descripteur racine = racineDe(m_dossier);
         const Descripteur archives = sousDossier(racine.fd(), kDossierArchives, false, false);
         const QByteArray fichier = natif(nom);
+        exigerPlace(archives.fd(), racine.fd(), fichier);
         // The backups and the journal first: the record back in the roster is the last step, so
         // that a pupil played at once finds her backups in place.
         deplacerDans(archives.fd(), racine.fd(), kDossierSauvegardes, fichier, true);

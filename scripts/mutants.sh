@@ -275,6 +275,7 @@ players/actionsclasse.cpp @@ tst_actionsclasse @@ if (local.date() == maintenant
 players/actionsclasse.cpp @@ tst_actionsclasse @@ if (!forcer) @@ if (!forcer && false)
 players/actionsclasse.cpp @@ tst_actionsclasse @@ deplacerDans(racine.fd(), archives.fd(), kDossierSauvegardes, fichier, true); @@
 players/actionsclasse.cpp @@ tst_actionsclasse @@ if (cleEleve(inscrit) == cle) @@ if (inscrit == cle)
+players/actionsclasse.cpp @@ tst_actionsclasse @@ exigerPlace(archives.fd(), racine.fd(), fichier); @@
 players/actionsclasse.cpp @@ tst_actionsclasse @@ (etat.st_mode & 07777) | modeHerite(dossier.st_mode, false) @@ (etat.st_mode & 07777) | S_IWUSR
 players/actionsclasse.cpp @@ tst_actionsclasse @@ if (modifiableParAutrui(etat)) @@ if (false)
 players/actionsclasse.cpp @@ tst_actionsclasse @@ const mode_t mode = fiches ? 02775 : 0755; @@ const mode_t mode = fiches ? 0775 : 0755;

@@ -530,6 +530,12 @@ void TestActionsClasse::archiveHorsDeLaClasseEtRetour()
     ecrireOctets(c.dossier + "ANA", fiche(1));
     QVERIFY_THROWS_EXCEPTION(ErreurFichier, actions.desarchiver(QStringLiteral("ana")));
     QFile::remove(c.dossier + "ANA");
+    // So does the journal of a pupil of that name since deleted by hand: nothing moves halfway.
+    ecrireOctets(c.dossier + QLatin1String(kDossierAttente) + "/Ana", "Ana\t" + kPartie1 + "\r\n");
+    const QStringList avant = arborescence(c.temporaire.path());
+    QVERIFY_THROWS_EXCEPTION(ErreurFichier, actions.desarchiver(QStringLiteral("Ana")));
+    QCOMPARE(arborescence(c.temporaire.path()), avant);
+    QFile::remove(c.dossier + QLatin1String(kDossierAttente) + "/Ana");
 
     actions.desarchiver(QStringLiteral("ana"));
     QCOMPARE(c.octets(), octets);
