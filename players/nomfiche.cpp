@@ -1,6 +1,7 @@
 #include "players/nomfiche.h"
 
 #include "game/textes.h"
+#include "players/actionsclasse.h"
 #include "players/attente.h"
 #include "players/citation.h"
 #include "players/ecrituredurable.h"
@@ -180,7 +181,7 @@ bool nomReserve(const QString& nom)
     const QString ecriture = QString::fromLatin1(kDossierEcriture);
     return nom == ecriture || nom.startsWith(ecriture + QLatin1Char('-')) ||
            nom == QLatin1String(kDossierSauvegardes) || nom == QLatin1String(kDossierVerrous) ||
-           nom == QLatin1String(kDossierAttente);
+           nom == QLatin1String(kDossierAttente) || nom == QLatin1String(kDossierArchives);
 }
 
 bool inscriptionPossible(const QString& dossier, const QString& candidat)

@@ -24,6 +24,10 @@
 #   could bring about on the Samba share (the in-place writing as a whole has its row);
 # - the "already recorded" test of enregistrer: every recording sets the points back to 0, so a
 #   second recording of the same game stops before it.
+# - the teacher's rewrite reading the record again before the rename, and a forced freeing
+#   putting back a lock another seat placed between its judging and its rename: both need an
+#   edit within the same fraction of a second, which no test can time; the game's own look
+#   before the rename has its row.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 installer_paquets "${PAQUETS[@]}" python3
@@ -265,6 +269,22 @@ players/sousdossier.cpp @@ tst_sousdossier tst_joueur @@ if (!S_ISREG(vu.st_mode
 players/sousdossier.cpp @@ tst_sousdossier tst_joueur @@ *ouvert = std::move(dossier); @@ ouvert->reprendre(-1);
 players/attente.cpp @@ tst_joueur @@ if (code == ENOENT)<NL>            return JournalEleve{fichier, {}, 0, std::nullopt};<NL>        raison = raisonLecture(code, kTailleJournalMax); @@ raison = raisonLecture(code, kTailleJournalMax);
 seance/seance.cpp @@ tst_seance @@ ligneResultat(m_langue.toString( @@ ligneResultat(QLocale::system().toString(
+players/actionsclasse.cpp @@ tst_actionsclasse @@ verrou.prendre(m_dossier, nom);<NL>            break; @@ break;
+players/actionsclasse.cpp @@ tst_actionsclasse tst_commandeclasse @@ if (std::chrono::steady_clock::now() >= fin) @@ if (std::chrono::steady_clock::now() >= fin - m_attente)
+players/actionsclasse.cpp @@ tst_actionsclasse @@ sauvegarder(m_dossier, nom, actuel, m_horloge()); @@
+players/actionsclasse.cpp @@ tst_actionsclasse @@ if (gelee(etatFiche(racine.fd(), nom).st_mode)) @@ if (gelee(etatFiche(racine.fd(), nom).st_mode) && false)
+players/actionsclasse.cpp @@ tst_actionsclasse @@ return analyserLigneResultat(ligne) ? QString() : ligne; @@ return ligne;
+players/actionsclasse.cpp @@ tst_actionsclasse @@ if (c.category() == QChar::Other_Control || @@ if (
+players/actionsclasse.cpp @@ tst_actionsclasse @@ if (local.date() == maintenant.toLocalTime().date()) @@ if (local.date() <= maintenant.toLocalTime().date())
+players/actionsclasse.cpp @@ tst_actionsclasse @@ if (!forcer) @@ if (!forcer && false)
+players/actionsclasse.cpp @@ tst_actionsclasse @@ deplacerDans(racine.fd(), archives.fd(), kDossierSauvegardes, fichier, true); @@
+players/actionsclasse.cpp @@ tst_actionsclasse @@ if (cleEleve(inscrit) == cle) @@ if (inscrit == cle)
+players/actionsclasse.cpp @@ tst_actionsclasse @@ exigerPlace(archives.fd(), racine.fd(), fichier); @@
+players/actionsclasse.cpp @@ tst_actionsclasse @@ (etat.st_mode & 07777) | modeHerite(dossier.st_mode, false) @@ (etat.st_mode & 07777) | S_IWUSR
+players/actionsclasse.cpp @@ tst_actionsclasse @@ if (modifiableParAutrui(etat)) @@ if (false)
+players/actionsclasse.cpp @@ tst_actionsclasse @@ const mode_t mode = fiches ? 02775 : 0755; @@ const mode_t mode = fiches ? 0775 : 0755;
+players/nomfiche.cpp @@ tst_actionsclasse @@ || nom == QLatin1String(kDossierArchives) @@
+classe/commande.cpp @@ tst_commandeclasse @@ return faites.refuses.isEmpty() ? kClasseReussie : kClasseRefusee; @@ return kClasseReussie;
 """
 
 def lancer(commande):

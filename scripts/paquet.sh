@@ -83,7 +83,7 @@ programme="$racine/usr/bin/complements"
 [ -x "$programme" ] || echec "usr/bin/complements manque dans le paquet"
 ! readelf -d "$programme" | grep -Eq 'RPATH|RUNPATH' || echec "le programme installé garde un chemin de construction"
 # Debian's hardening, checked on the programs themselves rather than trusted to the build flags.
-for nom in complements complements-bilan; do
+for nom in complements complements-bilan complements-classe; do
     binaire="$racine/usr/bin/$nom"
     readelf -h "$binaire" | grep -q 'Type: *DYN' || echec "$nom n'est pas un exécutable indépendant de la position (PIE)"
     readelf -lW "$binaire" | grep -q GNU_RELRO || echec "$nom n'a pas de relocations en lecture seule (RELRO)"
@@ -93,6 +93,7 @@ done
 for fichier in usr/share/doc/complements/copyright usr/share/doc/complements/changelog.Debian.gz \
     usr/share/man/man6/complements.6.gz usr/share/man/fr/man6/complements.6.gz \
     usr/share/man/man1/complements-bilan.1.gz usr/share/man/fr/man1/complements-bilan.1.gz \
+    usr/share/man/man1/complements-classe.1.gz usr/share/man/fr/man1/complements-classe.1.gz \
     usr/share/doc/complements/enseignant.md usr/share/doc/complements/informatique.md \
     usr/share/doc/complements/en/teacher.md usr/share/doc/complements/en/it.md; do
     [ -s "$racine/$fichier" ] || echec "$fichier manque dans le paquet"

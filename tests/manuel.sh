@@ -2,12 +2,14 @@
 # Installs the manual pages into a throw-away prefix with `cmake --install`, then renders each
 # manual page with man -l: the French and English pages of both programs must be where man
 # looks for them, render without a single groff warning, carry a name line that whatis can
-# index, and document every option that complements-bilan --help lists.
-# Usage: manuel.sh BUILD_FOLDER COMPLEMENTS_BILAN
+# index, and document every option that complements-bilan --help and complements-classe --help
+# list, and every command of complements-classe.
+# Usage: manuel.sh BUILD_FOLDER COMPLEMENTS_BILAN COMPLEMENTS_CLASSE
 set -euo pipefail
 
 CONSTRUCTION="$1"
 BILAN="$2"
+CLASSE="$3"
 TRAVAIL="$(mktemp -d)"
 trap 'rm -rf "$TRAVAIL"' EXIT
 
@@ -40,7 +42,7 @@ page() {
         grep -q "^$titre\$" "$texte" || erreur "$fichier : pas de section « $titre »"
     done
     # What whatis and apropos index: "name - summary".
-    lexgrog "$fichier" | grep -Eq ': "complements(-bilan)? - .+"$' ||
+    lexgrog "$fichier" | grep -Eq ': "complements(-bilan|-classe)? - .+"$' ||
         erreur "$fichier : ligne de nom illisible pour whatis ($(lexgrog "$fichier" 2>&1))"
     RENDU="$texte"
 }
@@ -71,5 +73,17 @@ page fr fr/man1/complements-bilan.1.gz NOM SYNOPSIS DESCRIPTION OPTIONS "CODE DE
 page en man1/complements-bilan.1.gz NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES "SEE ALSO"
 [ -z "$RENDU" ] || contient "$RENDU" "${commun_bilan[@]}"
 
+options_classe=$("$CLASSE" --help | grep -oE -- '--[a-z]+' | sort -u)
+[ -n "$options_classe" ] || erreur "complements-classe --help ne liste aucune option"
+commun_classe=($options_classe niveau note versions restaurer liberer geler degeler inscrire
+    archiver desarchiver preparer .archives /etc/xdg/complements/complements.conf ./Eleve/KAVRO/
+    "complements(6)" GPL-3.0-or-later)
+page fr fr/man1/complements-classe.1.gz NOM SYNOPSIS DESCRIPTION COMMANDES OPTIONS \
+    "CODE DE RETOUR" FICHIERS "VOIR AUSSI"
+[ -z "$RENDU" ] || contient "$RENDU" "${commun_classe[@]}"
+page en man1/complements-classe.1.gz NAME SYNOPSIS DESCRIPTION COMMANDS OPTIONS "EXIT STATUS" \
+    FILES "SEE ALSO"
+[ -z "$RENDU" ] || contient "$RENDU" "${commun_classe[@]}"
+
 [ "$echec" -eq 0 ] || exit 1
-echo "Pages de manuel installées et lisibles : complements(6) et complements-bilan(1), en français et en anglais."
+echo "Pages de manuel installées et lisibles : complements(6), complements-bilan(1) et complements-classe(1), en français et en anglais."

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "players/verrou.h"
+
+#include <QStringList>
+
+class QTextStream;
+
+inline constexpr int kClasseReussie = 0;
+inline constexpr int kClasseRefusee = 1; // the reason in French on standard error
+inline constexpr int kClasseUsage = 2;
+
+// The command `complements-classe [--dossier DOSSIER] [--attendre SECONDES] COMMANDE ...`, given
+// its arguments as QCoreApplication::arguments() holds them; returns the exit code. `entree` is
+// what `inscrire` reads without a file; `poste` names this machine in the locks it takes.
+//
+//   QTextStream entree(stdin), sortie(stdout), erreurs(stderr);
+//   return lancerClasse(app.arguments(), entree, sortie, erreurs);
+int lancerClasse(const QStringList& arguments, QTextStream& entree, QTextStream& sortie,
+                 QTextStream& erreurs, const PosteVerrou& poste = {});
