@@ -20,6 +20,8 @@ namespace {
 constexpr QSize kTailleDeDepart{1000, 540};
 // The steps a projector needs, as the game's zoom has them.
 constexpr qreal kFacteurs[] = {1.0, 1.25, 1.5, 2.0};
+// Above and below a row's text.
+constexpr int kMargeLigne = 8;
 
 } // namespace
 
@@ -75,6 +77,7 @@ FenetreClasse::FenetreClasse(QWidget* parent) : QMainWindow(parent)
 
     construireMenus();
     m_pointsDeBase = font().pointSizeF();
+    zoomer(1.0);
 
     connect(m_filtre, &QLineEdit::textChanged, m_tri,
             [this](const QString& texte) { m_tri->setFilterFixedString(texte); });
@@ -105,9 +108,9 @@ void FenetreClasse::construireMenus()
     };
     m_menuEleve = menuBar()->addMenu(QStringLiteral("É&lève"));
     QMenu* menuClasse = menuBar()->addMenu(QStringLiteral("&Classe"));
-    m_barre = addToolBar(QStringLiteral("Actions"));
+    m_barre = addToolBar(QStringLiteral("Actions sur les élèves"));
     m_barre->setObjectName(QStringLiteral("actions"));
-    m_barre->setAccessibleName(QStringLiteral("Actions sur l'élève choisi"));
+    m_barre->setAccessibleName(m_barre->windowTitle());
     m_barre->setMovable(false);
     for (const Decrite& decrite : kActions) {
         auto* action = new QAction(QString::fromUtf8(decrite.texte), this);
@@ -169,6 +172,8 @@ void FenetreClasse::zoomer(qreal facteur)
     QFont police = font();
     police.setPointSizeF(m_pointsDeBase * facteur);
     centralWidget()->setFont(police);
+    m_table->verticalHeader()->setDefaultSectionSize(QFontMetrics(police).lineSpacing() +
+                                                     kMargeLigne);
     m_table->resizeColumnsToContents();
 }
 
