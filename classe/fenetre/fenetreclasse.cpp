@@ -21,7 +21,7 @@ constexpr QSize kTailleDeDepart{1000, 540};
 // The steps a projector needs, as the game's zoom has them.
 constexpr qreal kFacteurs[] = {1.0, 1.25, 1.5, 2.0};
 // Above and below a row's text.
-constexpr int kMargeLigne = 8;
+constexpr int kMargeLigne = 6;
 
 } // namespace
 

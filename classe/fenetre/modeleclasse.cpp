@@ -12,6 +12,54 @@ QString texteDate(const LigneClasse& ligne)
                                 : ligne.derniere->date;
 }
 
+// The cells stay narrow enough for a netbook's screen; the tooltip and the screen reader get
+// the whole text.
+QString lieuCourt(const LigneClasse& ligne)
+{
+    switch (ligne.lieu.etat) {
+    case EtatVerrou::Perime:
+        return QStringLiteral("%1, abandonné").arg(ligne.lieu.infos.poste);
+    case EtatVerrou::Mort:
+        return QStringLiteral("%1, arrêté").arg(ligne.lieu.infos.poste);
+    default:
+        return texteLieu(ligne);
+    }
+}
+
+QString attenteCourte(const LigneClasse& ligne)
+{
+    QStringList ou;
+    if (ligne.attenteClasse > 0)
+        ou.append(QString::number(ligne.attenteClasse));
+    if (ligne.attentePoste > 0)
+        ou.append(QStringLiteral("%1 ici").arg(ligne.attentePoste));
+    return ou.join(QStringLiteral(" + "));
+}
+
+QString etatCourt(const LigneClasse& ligne)
+{
+    QStringList mots;
+    switch (ligne.etat) {
+    case EtatFiche::Ordinaire:
+        break;
+    case EtatFiche::Gelee:
+        mots.append(QStringLiteral("gelée"));
+        break;
+    case EtatFiche::Illisible:
+        mots.append(QStringLiteral("illisible"));
+        break;
+    case EtatFiche::Lien:
+        mots.append(QStringLiteral("lien refusé"));
+        break;
+    case EtatFiche::Absente:
+        mots.append(QStringLiteral("pas de fiche"));
+        break;
+    }
+    if (!ligne.nomInterdit.isEmpty())
+        mots.append(QStringLiteral("nom refusé"));
+    return mots.join(QStringLiteral(", "));
+}
+
 // What a screen reader says of a cell, where the shown text alone would be a bare number.
 QString texteAccessible(const LigneClasse& ligne, int colonne, const QString& affiche)
 {
@@ -61,6 +109,11 @@ QVariant ModeleClasse::data(const QModelIndex& index, int role) const
     const LigneClasse& l = rangee.ligne;
     if (role == kRoleFichier)
         return l.fichier;
+    if (role == Qt::TextAlignmentRole) {
+        const bool nombre = index.column() == Niveau || index.column() == Parties ||
+                            index.column() == Semaine || index.column() == Points;
+        return QVariant::fromValue(Qt::AlignVCenter | (nombre ? Qt::AlignRight : Qt::AlignLeft));
+    }
     if (role == kRoleTri) {
         switch (index.column()) {
         case Nom:
@@ -108,13 +161,13 @@ QVariant ModeleClasse::data(const QModelIndex& index, int role) const
         texte = l.derniere ? QString::number(l.derniere->points) : QString();
         break;
     case Lieu:
-        texte = texteLieu(l);
+        texte = role == Qt::DisplayRole ? lieuCourt(l) : texteLieu(l);
         break;
     case Attente:
-        texte = texteAttente(l);
+        texte = role == Qt::DisplayRole ? attenteCourte(l) : texteAttente(l);
         break;
     case Etat:
-        texte = texteEtatFiche(l);
+        texte = role == Qt::DisplayRole ? etatCourt(l) : texteEtatFiche(l);
         break;
     default:
         break;
@@ -130,12 +183,22 @@ QVariant ModeleClasse::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::ToolTipRole))
         return QAbstractTableModel::headerData(section, orientation, role);
+    // Short titles, so that the columns fit a netbook's screen; the tooltip says the whole.
     static const char* const kTitres[NombreDeColonnes] = {
-        "Élève",  "Niveau",       "Parties",    "Cette semaine",   "Dernière partie",
-        "Points", "Où elle joue", "En attente", "État de la fiche"};
+        "Élève", "Niveau", "Parties", "Semaine", "Dernière", "Points", "Poste", "Attente", "Fiche"};
+    static const char* const kBulles[NombreDeColonnes] = {
+        "Le nom de l'élève",
+        "Le niveau de sa prochaine partie",
+        "Ses parties enregistrées, en tout",
+        "Ses parties de cette semaine, depuis lundi",
+        "La date de sa dernière partie enregistrée",
+        "Les points de sa dernière partie",
+        "Le poste où elle joue maintenant, et depuis quand",
+        "Ses parties en attente d'être ajoutées à sa fiche",
+        "L'état de sa fiche : gelée, illisible, un lien refusé, un nom que le serveur refuse"};
     if (section < 0 || section >= NombreDeColonnes)
         return {};
-    return QString::fromUtf8(kTitres[section]);
+    return QString::fromUtf8(role == Qt::ToolTipRole ? kBulles[section] : kTitres[section]);
 }
 
 void ModeleClasse::afficher(const QList<LigneClasse>& lignes)
