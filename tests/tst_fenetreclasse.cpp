@@ -43,13 +43,15 @@ void ecrire(const QString& chemin, const QByteArray& octets)
     QCOMPARE(f.write(octets), octets.size());
 }
 
-// A record at `niveau` with `parties` games of 5 March 2009, the last one scoring `points`.
+// A record at `niveau` with `parties` games, the last one scoring `points`: the first on the
+// Sunday before the teacher's week, the second on its Monday, the others on its Thursday.
 QByteArray fiche(int niveau, int parties, int points = 7)
 {
+    static const char* const kJours[] = {"01/03/2009", "02/03/2009", "05/03/2009"};
     QByteArray octets = "*_*\r\n" + QByteArray::number(niveau) + "\r\nTes r\xc3\xa9sultats :\r\n";
     for (int i = 0; i < parties; ++i)
-        octets += ligneFichier(
-            ligneResultat("05/03/2009", niveau, 20, 59, i + 1 == parties ? points : 3));
+        octets += ligneFichier(ligneResultat(QString::fromLatin1(kJours[std::min(i, 2)]), niveau,
+                                             20, 59, i + 1 == parties ? points : 3));
     return octets;
 }
 
@@ -119,7 +121,8 @@ void TestFenetreClasse::afficheLaClasse()
     QCOMPARE(c.noms(), (QStringList{"Ana", "Léo", "Zoé"}));
     QCOMPARE(c.texte(0, ModeleClasse::Niveau), QStringLiteral("3"));
     QCOMPARE(c.texte(0, ModeleClasse::Parties), QStringLiteral("4"));
-    QCOMPARE(c.texte(0, ModeleClasse::Semaine), QStringLiteral("4"));
+    QCOMPARE(c.texte(0, ModeleClasse::Semaine), QStringLiteral("3"));
+    QCOMPARE(c.texte(1, ModeleClasse::Semaine), QStringLiteral("1"));
     QCOMPARE(c.texte(0, ModeleClasse::Derniere), QStringLiteral("05/03/2009"));
     QCOMPARE(c.texte(0, ModeleClasse::Points), QStringLiteral("9"));
     QCOMPARE(c.texte(0, ModeleClasse::Etat), QString());
@@ -270,11 +273,11 @@ void TestFenetreClasse::commandeEtatPourLesScripts()
     QCOMPARE(
         sortie.split(u'\n'),
         (QStringList{
-            "Ana\t3\t4\t4\t05/03/2009\t9\tlibre\t\t\t0\t0\tordinaire\t",
-            "Léo\t1\t2\t2\t05/03/2009\t7\tjoue\tposte07\t2009-03-05T09:02:00Z\t0\t0\tordinaire\t",
-            "Tab\\tNom\t2\t1\t1\t05/03/2009\t7\tlibre\t\t\t0\t0\tordinaire\t"
+            "Ana\t3\t4\t3\t05/03/2009\t9\tlibre\t\t\t0\t0\tordinaire\t",
+            "Léo\t1\t2\t1\t02/03/2009\t7\tjoue\tposte07\t2009-03-05T09:02:00Z\t0\t0\tordinaire\t",
+            "Tab\\tNom\t2\t1\t0\t01/03/2009\t7\tlibre\t\t\t0\t0\tordinaire\t"
             "une tabulation ne peut pas être dans un nom",
-            "Zoé\t5\t7\t7\t05/03/2009\t7\tlibre\t\t\t0\t0\tgelee\t",
+            "Zoé\t5\t7\t6\t05/03/2009\t7\tlibre\t\t\t0\t0\tgelee\t",
             "",
         }));
 
