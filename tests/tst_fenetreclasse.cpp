@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -108,6 +109,7 @@ private slots:
     void gardeLeTriEtLeChoixAuRafraichissement();
     void auClavierEtAuLecteurDEcran();
     void tientSurUnPetitEcranEtGrossit();
+    void dossierPerduPuisRetrouve();
     void uneEleveQuiJoueSurUnAutrePoste();
     void commandeEtatPourLesScripts();
 };
@@ -230,6 +232,28 @@ void TestFenetreClasse::tientSurUnPetitEcranEtGrossit()
     QVERIFY(c.fenetre.table()->rowHeight(0) > hauteur);
     QTest::keyClick(&c.fenetre, Qt::Key_0, Qt::ControlModifier);
     QCOMPARE(c.fenetre.table()->font().pointSizeF(), points);
+}
+
+void TestFenetreClasse::dossierPerduPuisRetrouve()
+{
+    Classe c;
+    c.demarrer();
+    QTRY_COMPARE(c.vue()->rowCount(), 3);
+    auto* etat = c.fenetre.findChild<QLabel*>("etat");
+    QVERIFY(etat);
+    QCOMPARE(etat->text(), QStringLiteral("3 élèves, 0 en jeu."));
+
+    // The server goes away: the rows stay as last read, and the line says why.
+    const QString ailleurs = c.racine.path() + "/ailleurs";
+    QVERIFY(QDir().rename(c.dossier, ailleurs));
+    QTRY_VERIFY(etat->text().startsWith(QStringLiteral("Impossible de lire le dossier ")));
+    QCOMPARE(c.noms(), (QStringList{"Ana", "Léo", "Zoé"}));
+
+    // Back, with a pupil more.
+    QVERIFY(QDir().rename(ailleurs, c.dossier));
+    ecrire(c.dossier + "Bea", fiche(1, 1));
+    QTRY_COMPARE(etat->text(), QStringLiteral("4 élèves, 0 en jeu."));
+    QCOMPARE(c.noms(), (QStringList{"Ana", "Bea", "Léo", "Zoé"}));
 }
 
 void TestFenetreClasse::uneEleveQuiJoueSurUnAutrePoste()
