@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolBar>
@@ -171,10 +172,19 @@ void FenetreClasse::zoomer(qreal facteur)
     m_facteur = facteur;
     QFont police = font();
     police.setPointSizeF(m_pointsDeBase * facteur);
-    centralWidget()->setFont(police);
+    // The menus too, which are windows of their own: a projector's back row reads them as well.
+    setAttribute(Qt::WA_WindowPropagation);
+    setFont(police);
     m_table->verticalHeader()->setDefaultSectionSize(QFontMetrics(police).lineSpacing() +
                                                      kMargeLigne);
     m_table->resizeColumnsToContents();
+    // Larger text wants a larger window, as far as the screen goes.
+    if (!isMaximized() && !isFullScreen() && screen()) {
+        const QSize cadre = frameGeometry().size() - geometry().size();
+        const QSize voulue =
+            (kTailleDeDepart * facteur).boundedTo(screen()->availableSize() - cadre);
+        resize(size().expandedTo(voulue));
+    }
 }
 
 QByteArray FenetreClasse::eleveChoisi() const
