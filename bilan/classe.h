@@ -1,9 +1,9 @@
 #pragma once
 
+#include "players/lectureclasse.h"
 #include "players/ligneresultat.h"
 
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -42,32 +42,11 @@ struct Classe {
     QList<FicheIllisible> illisibles; // likewise
 };
 
-// The game writes the short date of the locale it runs under. The report most often runs on
-// the same machine, so that form is tried first; the French form (dd/mm/yyyy) then reads
-// records brought from a French machine. Two-digit years fall in 2000-2099.
-class LecteurDates {
-public:
-    explicit LecteurDates(const QLocale& locale);
-    std::optional<QDate> lire(const QString& texte);
-
-private:
-    QLocale m_locale;
-    QString m_format;
-    bool m_anneeSurDeuxChiffres = false;
-    bool m_formatFrancais = false;
-    // A class holds a few hundred distinct dates for many thousand games.
-    QHash<QString, std::optional<QDate>> m_dejaLues;
-};
-
 // Dated games by date, then the undated ones; games of the same date keep their file order.
 void trierParties(QList<Partie>& parties);
 
 // The game recorded last in the file, whatever its date says; null when there is none.
 const Partie* derniereEnregistree(const Eleve& eleve);
-
-// A file name for the teacher: UTF-8 as it is, and each byte that is not part of a UTF-8
-// character as \xNN, so that a name from a machine of another encoding is still told apart.
-QString nomLisible(QByteArrayView octets);
 
 // Reads every record file of the folder with the game's own reader. A file that is not a valid
 // record goes to `illisibles`; folders are not players and are passed over. Throws

@@ -674,3 +674,31 @@ bool Verrou::rendre(const QByteArray& fichier, const QByteArray& contenu, int es
     }
     return false;
 }
+
+EtatVerrou jugerVerrou(const QByteArray& fichier, const QByteArray& octets, qint64 modifie,
+                       const PosteVerrou& poste)
+{
+    Lu lu;
+    lu.octets = octets.left(kTailleMax + 1);
+    lu.modifie.tv_sec = static_cast<time_t>(modifie);
+    EtatVerrou etat;
+    if (octets.isEmpty()) {
+        lu.etat = Lu::EnPose;
+    } else if (const std::optional<InfosVerrou> infos =
+                   octets.size() <= kTailleMax ? analyserVerrou(octets) : std::nullopt) {
+        lu.etat = Lu::Valide;
+        lu.infos = *infos;
+        etat.infos = *infos;
+    } else {
+        return etat;
+    }
+    etat.age = std::chrono::seconds(ageDe(fichier, identite(lu), lu.modifie, poste.secondes()));
+    const std::optional<Detenteur> detenteur = juger(fichier, lu, poste);
+    if (lu.etat == Lu::EnPose)
+        etat.etat = detenteur ? EtatVerrou::EnPose : EtatVerrou::Aucun;
+    else if (detenteur)
+        etat.etat = EtatVerrou::Vivant;
+    else
+        etat.etat = etat.age > Verrou::kVerrouPerime ? EtatVerrou::Perime : EtatVerrou::Mort;
+    return etat;
+}

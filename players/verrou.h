@@ -181,3 +181,18 @@ private:
     QList<std::pair<QByteArray, QByteArray>> m_aRendre;
     QTimer m_relance;
 };
+
+// A lock entry as one who only looks at it sees it (the teacher's window), judged by the rules a
+// seat judges it by.
+struct EtatVerrou {
+    // EnPose: an empty file, a seat writing its lock. Perime: untouched past kVerrouPerime.
+    // Mort: a lock of this machine whose process is gone.
+    enum Etat { Aucun, EnPose, Vivant, Perime, Mort } etat = Aucun;
+    InfosVerrou infos;          // for Vivant, Perime and Mort
+    std::chrono::seconds age{}; // since it was last touched, by the seat's clock
+};
+
+// The lock entry `fichier` of .verrous holding `octets`, last changed at `modifie` (seconds since
+// the epoch), judged by the machine and clock of `poste`. Bytes that are no lock give Aucun.
+EtatVerrou jugerVerrou(const QByteArray& fichier, const QByteArray& octets, qint64 modifie,
+                       const PosteVerrou& poste = {});

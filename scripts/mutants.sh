@@ -285,6 +285,17 @@ players/actionsclasse.cpp @@ tst_actionsclasse @@ if (modifiableParAutrui(etat))
 players/actionsclasse.cpp @@ tst_actionsclasse @@ const mode_t mode = fiches ? 02775 : 0755; @@ const mode_t mode = fiches ? 0775 : 0755;
 players/nomfiche.cpp @@ tst_actionsclasse @@ || nom == QLatin1String(kDossierArchives) @@
 classe/commande.cpp @@ tst_commandeclasse @@ return faites.refuses.isEmpty() ? kClasseReussie : kClasseRefusee; @@ return kClasseReussie;
+players/etatclasse.cpp @@ tst_etatclasse @@ connue != m_fiches.cend() && connue->empreinte == empreinte) { @@ connue != m_fiches.cend()) {
+players/etatclasse.cpp @@ tst_etatclasse @@ static_cast<quint64>(etat.st_ino), @@ quint64{0},
+players/etatclasse.cpp @@ tst_etatclasse tst_fenetreclasse @@ (entree.etat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) @@ false)
+players/etatclasse.cpp @@ tst_etatclasse @@ jour.key() < lundi.addDays(7) @@ jour.key() <= lundi.addDays(7)
+players/etatclasse.cpp @@ tst_etatclasse @@ fiche == m_fiches.cend() ? 0 : dejaAjoutees(lu, fiche->valeur.historiqueBrut); @@ fiche == m_fiches.cend() ? 0 : 0;
+players/etatclasse.cpp @@ tst_etatclasse @@ if (S_ISLNK(entree.etat.st_mode)) { @@ if (false) {
+players/verrou.cpp @@ tst_etatclasse @@ etat.age > Verrou::kVerrouPerime ? EtatVerrou::Perime : EtatVerrou::Mort; @@ EtatVerrou::Perime;
+players/verrou.cpp @@ tst_etatclasse @@ lu.modifie.tv_sec = static_cast<time_t>(modifie); @@ lu.modifie.tv_sec = static_cast<time_t>(modifie) - 600;
+seance/suiviclasse.cpp @@ tst_fenetreclasse @@ return jour.addDays(1 - jour.dayOfWeek()); @@ return jour;
+classe/fenetre/modeleclasse.cpp @@ tst_fenetreclasse @@ if (nouvelles.contains(m_lignes[rang].ligne.fichier)) @@ if (false)
+classe/fenetre/etat.cpp @@ tst_fenetreclasse @@ texte.replace(QLatin1Char('\t'), QLatin1String("\\t")); @@ ;
 """
 
 def lancer(commande):
