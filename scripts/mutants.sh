@@ -117,9 +117,9 @@ players/ecrituredurable.cpp @@ tst_partage @@ if (!refusDuDossier(code))<NL>    
 players/ecrituredurable.cpp @@ tst_partage @@ return proprietaire && protege; @@ return true || (proprietaire && protege);
 players/fiche.cpp @@ tst_partage @@ if (code == EACCES || code == EPERM || code == EROFS) @@ if (false)
 players/liste.cpp @@ tst_liste @@ if (entree.d_type == DT_DIR) @@ if (entree.d_type == DT_DIR || entree.d_type == DT_LNK)
-players/sauvegarde.cpp @@ tst_joueur @@ return numero < autre.numero; @@ return nom < autre.nom;
-players/sauvegarde.cpp @@ tst_joueur @@ if (v.nom == garder || !plein) @@ if (v.nom == garder.left(3) || !plein)
-players/sauvegarde.cpp @@ tst_joueur @@ total + v.taille > kOctetsGardes @@ false
+players/sauvegarde.cpp @@ tst_sauvegarde @@ return numero < autre.numero; @@ return nom < autre.nom;
+players/sauvegarde.cpp @@ tst_sauvegarde @@ if (v.nom == garder || !plein) @@ if (v.nom == garder.left(3) || !plein)
+players/sauvegarde.cpp @@ tst_sauvegarde @@ total + v.taille > kOctetsGardes @@ false
 ui/widgetjauge.cpp @@ tst_cablage @@ kPointsScore = 48 @@ kPointsScore = 20
 ui/widgetjauge.cpp @@ tst_cablage @@ police.setBold(true); @@ police.setBold(false);
 ui/widgetjauge.cpp @@ tst_cablage @@ positionScore(width(), height(), @@ positionScore(width(), height() / 2,
@@ -137,26 +137,26 @@ ui/images.cpp @@ tst_imagez @@ < 0 ? piece.toReversed() : piece @@ < 0 ? piece :
 ui/zoom.cpp @@ tst_economies @@ base->policePropre = true; @@ base->policePropre = false;
 app/tform1.cpp @@ tst_economies @@ connect(&seance, &Seance::preparation, this, &TForm1::donnerPolicesDifferees); @@
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
-players/verrou.cpp @@ tst_joueur @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY @@ O_RDONLY | O_NOFOLLOW | O_NOCTTY
-players/verrou.cpp @@ tst_joueur @@ ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous) != 0 @@ (verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), !verrous.valide())
-players/verrou.cpp @@ tst_joueur @@ if (infos.demarrage != demarrageDeLaMachine()) @@ if (false)
+players/verrou.cpp @@ tst_verrou @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY @@ O_RDONLY | O_NOFOLLOW | O_NOCTTY
+players/verrou.cpp @@ tst_verrou @@ ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous) != 0 @@ (verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), !verrous.valide())
+players/verrou.cpp @@ tst_verrou @@ if (infos.demarrage != demarrageDeLaMachine()) @@ if (false)
 players/verrou.cpp @@ tst_reseau @@ if (::kill(pid, 0) != 0 && errno == ESRCH) @@ if (false)
-players/verrou.cpp @@ tst_joueur @@ return debut && *debut != infos.debutProcessus; @@ return false && debut && *debut != infos.debutProcessus;
-players/verrou.cpp @@ tst_joueur @@ vue.value_or(date) @@ std::max(date, vue.value_or(date))
-players/verrou.cpp @@ tst_joueur @@ if (avant.etat == Lu::Dossier) { @@ if (false) {
-players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (contenu.isNull() ||
-players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
-players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
+players/verrou.cpp @@ tst_verrou @@ return debut && *debut != infos.debutProcessus; @@ return false && debut && *debut != infos.debutProcessus;
+players/verrou.cpp @@ tst_verrou @@ vue.value_or(date) @@ std::max(date, vue.value_or(date))
+players/verrou.cpp @@ tst_verrou @@ if (avant.etat == Lu::Dossier) { @@ if (false) {
+players/verrou.cpp @@ tst_verrou @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (contenu.isNull() ||
+players/verrou.cpp @@ tst_verrou @@ if (lu.octets == m_contenu) { @@ if (true) {
+players/verrou.cpp @@ tst_verrou @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
 players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH;<NL>        [[maybe_unused]] const int groupe =<NL>            ::fchown(verrous.fd(), static_cast<uid_t>(-1), parent.st_gid);<NL>        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), mode);<NL>    } else if ((etat.st_mode & S_ISVTX) && etat.st_uid == ::geteuid()) { @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;<NL>        [[maybe_unused]] const int groupe =<NL>            ::fchown(verrous.fd(), static_cast<uid_t>(-1), parent.st_gid);<NL>        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), mode);<NL>    } else if (false) {
 players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @@
-players/verrou.cpp @@ tst_joueur @@ quoted short.<NL>    const QString poste = citation(detenteur.poste, 64); @@ quoted short.<NL>    const QString poste = detenteur.poste;
-players/verrou.cpp @@ tst_joueur @@ if (lu.octets.isEmpty()) { @@ if (false) {
-players/verrou.cpp @@ tst_joueur @@ ? std::chrono::seconds(kPoseMax).count() @@ ? std::chrono::seconds(Verrou::kVerrouPerime).count()
+players/verrou.cpp @@ tst_verrou @@ quoted short.<NL>    const QString poste = citation(detenteur.poste, 64); @@ quoted short.<NL>    const QString poste = detenteur.poste;
+players/verrou.cpp @@ tst_verrou @@ if (lu.octets.isEmpty()) { @@ if (false) {
+players/verrou.cpp @@ tst_verrou @@ ? std::chrono::seconds(kPoseMax).count() @@ ? std::chrono::seconds(Verrou::kVerrouPerime).count()
 players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu); @@ return contenu.isNull() ? creerEnPlace(verrous, fichier, contenu) : Pose::Impossible;
 players/verrou.cpp @@ tst_reseau @@ enCours = true; @@ enCours = false;
 players/verrou.cpp @@ tst_reseau @@ if (identite(lire(verrous, fichier)) != identite(avant)) @@ if (identite(lire(verrous, fichier)) != identite(avant) && false)
 players/verrou.cpp @@ reseau_smb @@ if (errno != EBUSY || essai == kEssaisRefus) @@ if (errno != EBUSY || essai == kEssaisRefus - 24)
-players/verrou.cpp @@ tst_joueur reseau_smb @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
+players/verrou.cpp @@ tst_verrou reseau_smb @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
 ui/boites.cpp @@ tst_classe @@ markup.<NL>    boite.setTextFormat(Qt::PlainText); @@ markup.
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer3, &QTimer::timeout, this, &Seance::Timer3Timer); @@
@@ -168,12 +168,12 @@ seance/seance.cpp @@ tst_classe tst_parcours tst_seance @@ etat.dejaSauve = 1;<N
 seance/seance.cpp @@ tst_classe tst_parcours @@ emit enAttente(tenue ? messageFicheNonEcrite() @@ emit enAttente(false ? messageFicheNonEcrite()
 seance/seance.cpp @@ tst_classe @@ signalerPartieEnAttente(etat.joueur, ligne, pourquoi); @@
 players/joueur.cpp @@ tst_reseau @@ ecrireAttente(m_dossier, m_nom, lignes, ajout); @@
-players/joueur.cpp @@ tst_joueur @@ sans = lireFiche(m_dossier, m_nom).historiqueBrut == m_fiche->historiqueBrut; @@ sans = false;
-players/attente.cpp @@ tst_joueur tst_reseau @@ return journal.ajout->parties; @@ return 0;
+players/joueur.cpp @@ tst_attente @@ sans = lireFiche(m_dossier, m_nom).historiqueBrut == m_fiche->historiqueBrut; @@ sans = false;
+players/attente.cpp @@ tst_attente tst_reseau @@ return journal.ajout->parties; @@ return 0;
 players/attente.cpp @@ tst_bilan @@ const QByteArrayView debut = QByteArrayView(historiqueBrut).first(journal.ajout->taille); @@ const QByteArrayView debut = QByteArrayView(historiqueBrut);
 players/attente.cpp @@ tst_bilan @@ if (premiere && ajout) @@ if ((premiere || ajout) && ajout)
-players/attente.cpp @@ tst_joueur @@ if (nom != tenue) { @@ if (nom != tenue && false) {
-players/attente.cpp @@ tst_joueur @@ ecrireJournal(journaux, nom, lignes, journal->ajout, [&]() -> int { @@ ecrireJournal(journaux, nom, lignes, std::nullopt, [&]() -> int {
+players/attente.cpp @@ tst_attente @@ if (nom != tenue) { @@ if (nom != tenue && false) {
+players/attente.cpp @@ tst_attente @@ ecrireJournal(journaux, nom, lignes, journal->ajout, [&]() -> int { @@ ecrireJournal(journaux, nom, lignes, std::nullopt, [&]() -> int {
 bilan/classe.cpp @@ tst_bilan @@ const qsizetype deja = dejaAjoutees(journal, historiques.value(journal.fichier)); @@ const qsizetype deja = 0;
 ui/clavier.cpp @@ tst_cablage @@ raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason @@ raison != Qt::PopupFocusReason
 ui/clavier.cpp @@ tst_cablage @@ raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason @@ raison != Qt::ActiveWindowFocusReason
@@ -207,11 +207,11 @@ players/nomfiche.cpp @@ tst_fiche @@ pourquoiNomInterdit(candidat).isEmpty() && 
 players/nomfiche.cpp @@ tst_fiche @@ return saisi; // "Ana" and "ANA" both there: the pupil says which @@ continue;
 players/nomfiche.cpp @@ tst_fiche tst_parcours @@ if (cleEleve(inscrit) != cle) @@ if (inscrit != cle)
 players/nomfiche.cpp @@ tst_classe tst_saisies @@ c = QChar::ReplacementCharacter; @@ continue;
-players/attente.cpp @@ tst_joueur @@ if (!debut.endsWith(ajoutees) || @@ if (
-players/attente.cpp @@ tst_joueur @@ if (!journal.ajout || journal.ajout->parties > journal.resultats.size() || @@ if (!journal.ajout ||
-players/attente.cpp @@ tst_joueur @@ const QByteArray tete = nomEchappe(nom) + '\t'; @@ const QByteArray tete = nomEchappe(nom).replace("\\t", "\t") + '\t';
-players/attente.cpp @@ tst_joueur @@ (!fichierUtf8 || cleEleve(utf8(*nom)) != cleFichier) @@ true
-players/attente.cpp @@ tst_joueur @@ const bool telQuel = ligne.startsWith(tel); @@ const bool telQuel = false;
+players/attente.cpp @@ tst_attente @@ if (!debut.endsWith(ajoutees) || @@ if (
+players/attente.cpp @@ tst_attente @@ if (!journal.ajout || journal.ajout->parties > journal.resultats.size() || @@ if (!journal.ajout ||
+players/attente.cpp @@ tst_attente @@ const QByteArray tete = nomEchappe(nom) + '\t'; @@ const QByteArray tete = nomEchappe(nom).replace("\\t", "\t") + '\t';
+players/attente.cpp @@ tst_attente @@ (!fichierUtf8 || cleEleve(utf8(*nom)) != cleFichier) @@ true
+players/attente.cpp @@ tst_attente @@ const bool telQuel = ligne.startsWith(tel); @@ const bool telQuel = false;
 seance/seance.cpp @@ tst_parcours @@ (ficheExiste(saisi) || changementDe(m_dossier) != m_changementListe)) @@ ficheExiste(saisi))
 ui/clavier.cpp @@ tst_saisies @@ case QEvent::MouseButtonRelease: @@ case QEvent::None:
 ui/clavier.cpp @@ tst_saisies @@ if (((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete || @@ if (((c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
@@ -222,7 +222,7 @@ seance/seance.cpp @@ tst_accueil tst_seance @@ m_absent = pourquoi.has_value(); 
 seance/seance.cpp @@ tst_accueil @@ return regarderDossier() ? Liste{} : listerInscrits(); @@ return m_absent ? Liste{} : listerInscrits();
 app/tform1.cpp @@ tst_accueil @@ seance.liberer();<NL>    rafraichirListe(); @@ seance.liberer();
 ui/annonce.cpp @@ tst_classe @@ setTextFormat(Qt::PlainText); @@
-players/verrou.cpp @@ tst_joueur @@ m_relance.start(); @@
+players/verrou.cpp @@ tst_verrou @@ m_relance.start(); @@
 app/tform1.cpp @@ tst_tform1 @@ Form2->resize(ecran.width(), ecran.height()); @@ Form2->resize(ecran.width() / 2, ecran.height());
 app/programme.cpp @@ tst_tform1 @@ form1.lierFond(&form2); @@
 app/programme.cpp @@ tst_cablage @@ [] { QCoreApplication::exit(0); } @@ [] {}
@@ -251,12 +251,12 @@ players/ecrituredurable.cpp @@ tst_partage @@ ancien.st_mode & 0666 & ~(S_IWOTH 
 players/ecrituredurable.cpp @@ tst_comptes @@ if (!retenu.isEmpty() && ouvrirSiAMoi(racine, retenu, ecriture) == 0) { @@ if (false) {
 players/menage.cpp @@ tst_menage @@ dossiers.append(secours); @@ dossiers.append(QByteArray("x"));
 players/menage.cpp @@ tst_menage @@ proprietaire.st_uid != ::geteuid() @@ false
-players/verrou.cpp @@ tst_joueur tst_seance @@ lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom))).octets == m_contenu; @@ true;
-players/verrou.cpp @@ tst_joueur @@ ::unlinkat(m_verrous, essai.constData(), 0) != 0 && errno != ENOENT) @@ false)
-players/verrou.cpp @@ tst_joueur @@ QCryptographicHash::hash(cleEleve(nom).toUtf8(), @@ QCryptographicHash::hash(nom.toUtf8(),
-players/sousdossier.h @@ tst_joueur @@ code == ENOSYS || code == EMLINK; @@ code == ENOSYS;
-players/joueur.cpp @@ tst_joueur tst_seance @@ reprendre();<NL>    Enregistrement fait = @@ Enregistrement fait =
-players/attente.cpp @@ tst_joueur @@ lireJournal(journaux, nom, ignoree, &maintenant) && maintenant == lus @@ lireJournal(journaux, nom, ignoree, &maintenant)
+players/verrou.cpp @@ tst_verrou tst_seance @@ lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom))).octets == m_contenu; @@ true;
+players/verrou.cpp @@ tst_verrou @@ ::unlinkat(m_verrous, essai.constData(), 0) != 0 && errno != ENOENT) @@ false)
+players/verrou.cpp @@ tst_verrou @@ QCryptographicHash::hash(cleEleve(nom).toUtf8(), @@ QCryptographicHash::hash(nom.toUtf8(),
+players/sousdossier.h @@ tst_verrou @@ code == ENOSYS || code == EMLINK; @@ code == ENOSYS;
+players/joueur.cpp @@ tst_verrou tst_seance @@ reprendre();<NL>    Enregistrement fait = @@ Enregistrement fait =
+players/attente.cpp @@ tst_attente @@ lireJournal(journaux, nom, ignoree, &maintenant) && maintenant == lus @@ lireJournal(journaux, nom, ignoree, &maintenant)
 seance/seance.cpp @@ tst_seance tst_classe @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    emit preparation(); @@ emit preparation();
 seance/seance.cpp @@ tst_seance tst_classe @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    etat.dejaSauve = 0; @@ etat.dejaSauve = 0;
 seance/seance.cpp @@ tst_seance @@ tenue ? LieuAttente::Classe : LieuAttente::Poste @@ LieuAttente::Classe
