@@ -93,20 +93,12 @@ std::optional<quint64> debutDuProcessus(qint64 pid)
     return ok ? std::optional<quint64>(debut) : std::nullopt;
 }
 
-// Whether the seat that wrote a lock on this machine is gone: another boot, no such process,
-// or a process of that number that started at another time.
-bool processusDisparu(const InfosVerrou& infos)
+// Whether the seat that wrote a lock on this machine is gone: another boot, or no process of
+// that number and start time any more.
+bool processusDisparu(const InfosVerrou& infos, const PosteVerrou& poste)
 {
-    if (infos.demarrage != demarrageDeLaMachine())
-        return true;
-    if (infos.processus <= 0 || infos.processus > std::numeric_limits<pid_t>::max())
-        return true;
-    const pid_t pid = static_cast<pid_t>(infos.processus);
-    if (::kill(pid, 0) != 0 && errno == ESRCH)
-        return true;
-    // Unreadable (/proc mounted with hidepid): the process lives, as kill said.
-    const std::optional<quint64> debut = debutDuProcessus(pid);
-    return debut && *debut != infos.debutProcessus;
+    return infos.demarrage != poste.processus.demarrage ||
+           !poste.vivant(infos.processus, infos.debutProcessus);
 }
 
 QString ligneSure(QString texte)
@@ -241,7 +233,7 @@ std::optional<Detenteur> juger(const QByteArray& fichier, const Lu& lu, const Po
     }
     Detenteur detenteur{lu.infos.poste, lu.infos.depuis};
     if (lu.infos.poste == poste.nom) {
-        if (processusDisparu(lu.infos))
+        if (processusDisparu(lu.infos, poste))
             return std::nullopt;
         detenteur.ici = true;
     }
@@ -527,11 +519,28 @@ InfosVerrou infosDeCeProcessus(const QString& eleve, const PosteVerrou& poste)
     InfosVerrou infos;
     infos.eleve = eleve;
     infos.poste = poste.nom;
-    infos.processus = QCoreApplication::applicationPid();
-    infos.debutProcessus = debutDuProcessus(infos.processus).value_or(0);
-    infos.demarrage = demarrageDeLaMachine();
+    infos.processus = poste.processus.pid;
+    infos.debutProcessus = poste.processus.debut;
+    infos.demarrage = poste.processus.demarrage;
     infos.depuis = QDateTime::fromSecsSinceEpoch(poste.secondes(), Qt::UTC);
     return *analyserVerrou(contenuVerrou(infos));
+}
+
+ProcessusVerrou ceProcessus()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    return {pid, debutDuProcessus(pid).value_or(0), demarrageDeLaMachine()};
+}
+
+bool processusVivant(qint64 pid, quint64 debut)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    // Unreadable (/proc mounted with hidepid): the process lives, as kill said.
+    const std::optional<quint64> depuis = debutDuProcessus(pid);
+    return !depuis || *depuis == debut;
 }
 
 QString messagePartieGardee()

@@ -36,11 +36,28 @@ QByteArray contenuVerrou(const InfosVerrou& infos);
 // pupil out.
 std::optional<InfosVerrou> analyserVerrou(const QByteArray& octets);
 
-// Who this seat is and what time it is, for its locks: this machine's name and the system
-// clock, unless a test plays another machine or a clock some minutes on.
+// A process as a lock names it: its number, when it started (clock ticks after the machine's
+// boot) and that boot's id, so that a number given again after a restart is not the seat.
+struct ProcessusVerrou {
+    qint64 pid = 0;
+    quint64 debut = 0;
+    QByteArray demarrage;
+};
+
+// This process.
+ProcessusVerrou ceProcessus();
+
+// Whether the process `pid` of this machine's boot, started at `debut`, still runs.
+bool processusVivant(qint64 pid, quint64 debut);
+
+// Who this seat is and what time it is, for its locks: this machine's name, the system clock,
+// this process and the machine's process table, unless a test plays another machine, a clock
+// some minutes on, or the seats of a machine whose processes it makes up.
 struct PosteVerrou {
     QString nom = QSysInfo::machineHostName();
     std::function<qint64()> secondes = [] { return QDateTime::currentSecsSinceEpoch(); };
+    ProcessusVerrou processus = ceProcessus();
+    std::function<bool(qint64 pid, quint64 debut)> vivant = processusVivant;
 };
 
 // This process, holding `eleve` from now.

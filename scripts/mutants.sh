@@ -139,9 +139,10 @@ app/tform1.cpp @@ tst_economies @@ connect(&seance, &Seance::preparation, this, 
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
 players/verrou.cpp @@ tst_verrou @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY @@ O_RDONLY | O_NOFOLLOW | O_NOCTTY
 players/verrou.cpp @@ tst_verrou @@ ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous) != 0 @@ (verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), !verrous.valide())
-players/verrou.cpp @@ tst_verrou @@ if (infos.demarrage != demarrageDeLaMachine()) @@ if (false)
-players/verrou.cpp @@ tst_reseau @@ if (::kill(pid, 0) != 0 && errno == ESRCH) @@ if (false)
-players/verrou.cpp @@ tst_verrou @@ return debut && *debut != infos.debutProcessus; @@ return false && debut && *debut != infos.debutProcessus;
+players/verrou.cpp @@ tst_verrou @@ return infos.demarrage != poste.processus.demarrage || @@ return false ||
+players/verrou.cpp @@ tst_reseau @@ if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) @@ if (false)
+players/verrou.cpp @@ tst_verrou @@ return !depuis || *depuis == debut; @@ return true;
+players/verrou.cpp @@ tst_verrou @@ !poste.vivant(infos.processus, infos.debutProcessus); @@ false;
 players/verrou.cpp @@ tst_verrou @@ vue.value_or(date) @@ std::max(date, vue.value_or(date))
 players/verrou.cpp @@ tst_verrou @@ if (avant.etat == Lu::Dossier) { @@ if (false) {
 players/verrou.cpp @@ tst_verrou @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (contenu.isNull() ||

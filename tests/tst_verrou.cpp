@@ -143,6 +143,8 @@ private slots:
     void verrouAbandonne_data();
     void verrouAbandonne();
     void verrouDUnAutrePosteIci();
+    void processusDeCetteMachine_data();
+    void processusDeCetteMachine();
     void verrouEntretenu_data();
     void verrouEntretenu();
     void rienNeBloqueUnEleve_data();
@@ -268,6 +270,65 @@ void TestVerrou::verrouDUnAutrePosteIci()
     premier.oublier();
     second.reprendre();
     QVERIFY(second.verrouille());
+}
+
+void TestVerrou::processusDeCetteMachine_data()
+{
+    QTest::addColumn<QString>("poste");        // the machine of the seat that asks
+    QTest::addColumn<QByteArray>("demarrage"); // that machine's boot
+    QTest::addColumn<qint64>("pidVivant");     // the process of the table that runs
+    QTest::addColumn<qint64>("debutVivant");   // and its start
+    QTest::addColumn<bool>("retenue");
+    const QByteArray boot = "aaaa-1111";
+    QTest::newRow("the seat's process runs")
+        << "poste-A" << boot << qint64(100) << qint64(7) << true;
+    QTest::newRow("no such process") << "poste-A" << boot << qint64(0) << qint64(0) << false;
+    QTest::newRow("its number runs another process, started later")
+        << "poste-A" << boot << qint64(100) << qint64(8) << false;
+    QTest::newRow("the machine started again since")
+        << "poste-A" << QByteArray("bbbb-2222") << qint64(100) << qint64(7) << false;
+    // Another machine's processes cannot be asked: its seat counts as alive until stale.
+    QTest::newRow("another machine, whatever this one runs")
+        << "poste-B" << boot << qint64(0) << qint64(0) << true;
+}
+
+// A lock of this machine is judged by its process, made up here: the process of the seat that
+// wrote it (100, started at tick 7, boot aaaa-1111) runs or not, as the table of processes
+// the asking seat is given says.
+void TestVerrou::processusDeCetteMachine()
+{
+    QFETCH(QString, poste);
+    QFETCH(QByteArray, demarrage);
+    QFETCH(qint64, pidVivant);
+    QFETCH(qint64, debutVivant);
+    QFETCH(bool, retenue);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    const auto table = [=](qint64 pid, quint64 debut) {
+        return pid == pidVivant && debut == quint64(debutVivant);
+    };
+    const qint64 maintenant = QDateTime::currentSecsSinceEpoch();
+    Verrou premier(PosteVerrou{QStringLiteral("poste-A"), [=] { return maintenant; },
+                               ProcessusVerrou{100, 7, "aaaa-1111"}, table});
+    premier.prendre(dossier, QStringLiteral("Ana"));
+    QVERIFY(premier.tient(QStringLiteral("Ana")));
+    Verrou second(
+        PosteVerrou{poste, [=] { return maintenant; }, ProcessusVerrou{200, 9, demarrage}, table});
+    std::optional<Detenteur> occupe;
+    try {
+        second.prendre(dossier, QStringLiteral("Ana"));
+    } catch (const ErreurOccupe& e) {
+        occupe = e.detenteur();
+    }
+    QCOMPARE(occupe.has_value(), retenue);
+    QCOMPARE(second.tient(QStringLiteral("Ana")), !retenue);
+    QCOMPARE(premier.tient(QStringLiteral("Ana")), retenue);
+    const std::optional<InfosVerrou> infos =
+        analyserVerrou(lireOctets(Verrou::chemin(dossier, QStringLiteral("Ana"))));
+    QVERIFY(infos);
+    QCOMPARE(infos->processus, retenue ? 100 : 200);
+    QCOMPARE(infos->debutProcessus, retenue ? quint64(7) : quint64(9));
+    QCOMPARE(infos->demarrage, retenue ? QByteArray("aaaa-1111") : demarrage);
 }
 
 void TestVerrou::verrouEntretenu_data()
