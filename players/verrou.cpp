@@ -346,7 +346,7 @@ public:
     {
         const QByteArray empreinte =
             QCryptographicHash::hash(fichier + '/' + identite(avant), QCryptographicHash::Sha256);
-        return "reprise-" + empreinte.toHex().left(40) + '-';
+        return kRepriseVerrou + empreinte.toHex().left(40) + '-';
     }
 
     Issue gagner()
@@ -424,7 +424,7 @@ Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, co
         (::unlinkat(verrous, fichier.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT);
     // Every seat, and the teacher, may read who holds a pupil, whatever the umask.
     FichierProvisoire provisoire;
-    if (provisoire.ecrire(verrous, "provisoire-", contenu, 0644) != 0)
+    if (provisoire.ecrire(verrous, kProvisoireVerrou, contenu, 0644) != 0)
         return Pose::Impossible;
     if (avant.etat == Lu::Absent || dossierVide)
         return prendreLeNom(verrous, provisoire.nom().constData(), fichier, contenu);
@@ -443,7 +443,7 @@ Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, co
         // A folder with files in it, which a rename cannot replace: moved aside whole, nothing
         // in it read or removed, and the name is then taken as a free one.
         const QByteArray ecarte =
-            "ecarte-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+            kEcarteVerrou + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
         if (::renameat2(verrous, fichier.constData(), verrous, ecarte.constData(),
                         RENAME_NOREPLACE) != 0 &&
             ::renameat(verrous, fichier.constData(), verrous, ecarte.constData()) != 0)

@@ -15,6 +15,12 @@
 // The hidden folder of the data folder that holds every seat's locks.
 inline constexpr const char* kDossierVerrous = ".verrous";
 
+// What a seat stopped halfway may leave beside the locks: a lock it was writing, its claims on
+// a dead lock, a folder it moved off a lock's path. players/menage removes them once old.
+inline constexpr const char* kProvisoireVerrou = "provisoire-";
+inline constexpr const char* kRepriseVerrou = "reprise-";
+inline constexpr const char* kEcarteVerrou = "ecarte-";
+
 // What a seat's lock file says, in plain text that a teacher can read: which pupil, which
 // machine, which process (its number, its start time and the machine's boot, so that a number
 // given again to another process after a restart is not taken for the seat) and since when.

@@ -99,6 +99,10 @@ players/ligneresultat.cpp @@ tst_ligneresultat @@ kApresDate = u" -> Niveau "; @
 players/ligneresultat.cpp @@ tst_ligneresultat @@ m_reste[i] <= u'9' @@ m_reste[i] <= u'8'
 players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.append(nom);
 players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < limite
+players/menage.cpp @@ tst_menage @@ std::max(etat.st_mtime, etat.st_ctime) > limite @@ etat.st_mtime > limite + 0
+players/menage.cpp @@ tst_menage @@ if (!ecarte && !nom.startsWith(kProvisoireVerrou) && !nom.startsWith(kRepriseVerrou)) @@ if (false)
+players/menage.cpp @@ tst_menage @@ S_ISDIR(etat.st_mode) ? ecarte && retirerDossier(verrous.fd(), nom, 0) @@ S_ISDIR(etat.st_mode) ? retirerDossier(verrous.fd(), nom, 0)
+players/menage.cpp @@ tst_menage @@ return retires + nettoyerVerrous(racine.fd(), maintenant, age); @@ return retires;
 players/raisons.cpp @@ tst_pannes @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
 players/ecrituredurable.cpp @@ tst_fiche @@ parent, nom.constData()) == 0 ? 0 @@ parent, (nom + "~").constData()) == 0 ? 0
 players/fiche.cpp @@ tst_classe @@ promotion ? std::max(disque.niveau, niveau) : disque.niveau; @@ promotion ? std::max(disque.niveau, niveau) : std::max(disque.niveau, niveau);
