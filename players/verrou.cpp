@@ -29,10 +29,14 @@ namespace {
 
 // How often a lock the file server would not let go is tried again.
 constexpr std::chrono::seconds kRelanceRendre{5};
-// A file server may refuse a removal or a replacement for a moment (another seat has the file
-// open): tried again every 20 ms, for half a second at most.
+// A file server may refuse a removal for a moment (another seat has the file open): tried again
+// every 20 ms through the event loop, 25 times, then every kRelanceRendre.
 constexpr int kEssaisRefus = 25;
-constexpr unsigned long kPauseRefusMs = 20;
+constexpr std::chrono::milliseconds kPauseRefus{20};
+// A replacement of a dead lock the server refuses for the same reason ends the try, and the
+// seat is told she is being taken: the one who asked looks again a polling period later. When
+// it still refuses kPoseMax after the first refusal in a row (by this seat's clock), the seat
+// plays on without a lock, as where the folder refuses.
 // How long an empty lock file counts as one a seat is still writing: a write and a flush, even
 // on a file server under a class's load.
 constexpr std::chrono::seconds kPoseMax{15};
@@ -276,7 +280,7 @@ Descripteur ouvrirVerrous(const QString& dossier, bool creer)
     return verrous;
 }
 
-enum class Pose { Posee, Prise, EnReprise, Impossible };
+enum class Pose { Posee, Prise, EnReprise, Refusee, Impossible };
 
 // Shares without hard links nor a rename that refuses to replace (smbnetfs): there a free name
 // is taken by creating the lock file itself, which the server does for one seat only; a plain
@@ -414,7 +418,7 @@ private:
 // Puts the lock `contenu` at `fichier`: exclusively where the name is free; over the entry
 // `avant` where that was judged an abandoned lock or no lock, by the one seat whose claim on
 // it won, once it has seen it still there. Prise: another seat was quicker; EnReprise: another
-// seat is taking the dead lock over.
+// seat is taking the dead lock over; Refusee: the server would not replace it just now.
 Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, const Lu& avant,
            const PosteVerrou& poste)
 {
@@ -450,15 +454,11 @@ Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, co
             return Pose::Impossible;
         return prendreLeNom(verrous, provisoire.nom().constData(), fichier, contenu);
     }
-    // A file server refuses to replace a file that another seat has open to read it: that lasts
-    // a few milliseconds, and the claim holds the entry meanwhile.
-    for (int essai = 1;; ++essai) {
-        if (::renameat(verrous, provisoire.nom().constData(), verrous, fichier.constData()) == 0)
-            return Pose::Posee;
-        if (errno != EBUSY || essai == kEssaisRefus)
-            return Pose::Impossible;
-        QThread::msleep(kPauseRefusMs);
-    }
+    // A file server refuses to replace a file that another seat has open to read it, for a few
+    // milliseconds: nothing waits here (see kPauseRefus).
+    if (::renameat(verrous, provisoire.nom().constData(), verrous, fichier.constData()) == 0)
+        return Pose::Posee;
+    return errno == EBUSY ? Pose::Refusee : Pose::Impossible;
 }
 
 } // namespace
@@ -585,17 +585,25 @@ Verrou::Verrou(PosteVerrou poste) : m_poste(std::move(poste))
 {
     m_entretien.setInterval(kEntretienVerrou);
     QObject::connect(&m_entretien, &QTimer::timeout, [this] { entretenir(); });
-    m_relance.setInterval(kRelanceRendre);
     QObject::connect(&m_relance, &QTimer::timeout, [this] {
-        m_aRendre.removeIf([this](const auto& r) { return rendre(r.first, r.second, 1); });
+        m_aRendre.removeIf([this](const auto& r) { return rendre(r.first, r.second); });
         if (m_aRendre.isEmpty())
             m_relance.stop();
+        else if (++m_essaisRendre == kEssaisRefus)
+            m_relance.setInterval(kRelanceRendre);
     });
 }
 
 Verrou::~Verrou()
 {
     liberer();
+    // No event loop runs for this seat any more, and no window waits on it: a refusal of the
+    // file server is waited out here, for half a second at most, so that the pupil is not kept
+    // off the other machines until her lock grows stale.
+    for (int essai = 1; essai < kEssaisRefus && !m_aRendre.isEmpty(); ++essai) {
+        QThread::msleep(static_cast<unsigned long>(kPauseRefus.count()));
+        m_aRendre.removeIf([this](const auto& r) { return rendre(r.first, r.second); });
+    }
 }
 
 QString Verrou::chemin(const QString& dossier, const QString& nom)
@@ -653,10 +661,18 @@ void Verrou::prendre(const QString& dossier, const QString& nom)
         if (const std::optional<Detenteur> detenteur = juger(fichier, avant, m_poste))
             throw ErreurOccupe(messageOccupe(nom, *detenteur), *detenteur);
         const Pose pose = poser(verrous.fd(), fichier, contenu, avant, m_poste);
-        if (pose == Pose::Impossible)
+        // Refusals in a row, for this pupil's lock.
+        if (pose != Pose::Refusee)
+            m_fichierRefuse.clear();
+        else if (std::exchange(m_fichierRefuse, fichier) != fichier)
+            m_refusDepuis = m_poste.secondes();
+        if (pose == Pose::Impossible ||
+            (pose == Pose::Refusee &&
+             m_poste.secondes() - m_refusDepuis > std::chrono::seconds(kPoseMax).count()))
             return;
-        if (pose == Pose::EnReprise) {
-            // Another seat is taking her over: it says who it is in a moment.
+        if (pose == Pose::EnReprise || pose == Pose::Refusee) {
+            // Another seat is taking her over, or reading the dead lock: it says who it is, or
+            // lets go, in a moment.
             Detenteur inconnu;
             inconnu.reste = kPoseMax;
             throw ErreurOccupe(messageOccupe(nom, inconnu), inconnu);
@@ -701,27 +717,22 @@ void Verrou::liberer()
     m_nom.clear();
     if (contenu.isEmpty())
         return;
-    // A file server may refuse a removal for a moment: tried again for half a second at most,
-    // then every few seconds while the seat runs.
+    // A file server may refuse a removal for a moment: tried again through the event loop, at
+    // once, then every few seconds while the seat runs.
     const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
-    if (!rendre(fichier, contenu, kEssaisRefus)) {
+    if (!rendre(fichier, contenu)) {
         m_aRendre.append({fichier, contenu});
-        m_relance.start();
+        m_essaisRendre = 0;
+        m_relance.start(kPauseRefus);
     }
 }
 
-bool Verrou::rendre(const QByteArray& fichier, const QByteArray& contenu, int essais)
+bool Verrou::rendre(const QByteArray& fichier, const QByteArray& contenu)
 {
-    for (int essai = 0; essai < essais; ++essai) {
-        if (essai > 0)
-            QThread::msleep(kPauseRefusMs);
-        const Descripteur verrous = ouvrirVerrous(m_dossier, false);
-        if (!verrous.valide())
-            continue;
-        // Only while it is still this seat's own: another seat may have taken the pupil since.
-        if (lire(verrous.fd(), fichier).octets != contenu ||
-            ::unlinkat(verrous.fd(), fichier.constData(), 0) == 0 || errno == ENOENT)
-            return true;
-    }
-    return false;
+    const Descripteur verrous = ouvrirVerrous(m_dossier, false);
+    if (!verrous.valide())
+        return false;
+    // Only while it is still this seat's own: another seat may have taken the pupil since.
+    return lire(verrous.fd(), fichier).octets != contenu ||
+           ::unlinkat(verrous.fd(), fichier.constData(), 0) == 0 || errno == ENOENT;
 }

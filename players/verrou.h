@@ -166,8 +166,8 @@ public:
     // again: still this seat's, nothing changes; lost, she is taken again or the throw says who
     // has her.
     void prendre(const QString& dossier, const QString& nom);
-    // Removes the lock while it is still this seat's, trying again for a moment if the file
-    // server refuses.
+    // Removes the lock while it is still this seat's; when the file server refuses, tried
+    // again through the event loop, never waiting here.
     void liberer();
     // For the tests: another machine's name or another clock, from the next pupil taken on.
     void identifierPoste(PosteVerrou poste)
@@ -191,8 +191,8 @@ public:
 
 private:
     // Removes the lock file `fichier` while it still holds `contenu`; false when the folder or
-    // the server refused every try.
-    bool rendre(const QByteArray& fichier, const QByteArray& contenu, int essais);
+    // the server refused.
+    bool rendre(const QByteArray& fichier, const QByteArray& contenu);
 
     PosteVerrou m_poste;
     QString m_dossier;
@@ -203,4 +203,9 @@ private:
     // pupil is not kept off the other seats until her lock grows stale.
     QList<std::pair<QByteArray, QByteArray>> m_aRendre;
     QTimer m_relance;
+    int m_essaisRendre = 0;
+    // The lock file whose dead lock the server refuses to replace, and since when (this seat's
+    // clock), in a row.
+    QByteArray m_fichierRefuse;
+    qint64 m_refusDepuis = 0;
 };

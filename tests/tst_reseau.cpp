@@ -53,7 +53,16 @@ pid_t posteQuiTient(const QString& dossier, const QString& nom)
     if (enfant == 0) {
         ::close(tube[0]);
         Verrou verrou;
-        verrou.prendre(dossier, nom);
+        // Told she is being taken (a dead lock the share will not replace while another seat
+        // reads it), it looks again, as the entry panel does.
+        for (int regard = 0; regard < 1000; ++regard) {
+            try {
+                verrou.prendre(dossier, nom);
+                break;
+            } catch (const ErreurOccupe&) {
+                ::usleep(20000);
+            }
+        }
         const char pris = verrou.tient(nom) ? 'o' : 'n';
         [[maybe_unused]] const ssize_t n = ::write(tube[1], &pris, 1);
         for (;;)
@@ -534,7 +543,8 @@ void TestReseau::verrouQuiNeRetientPlus()
 }
 
 // A file server refuses to replace a file another seat has open: a seat taking over a dead lock
-// that another seat is reading at that moment waits for the reading to end, and holds the pupil.
+// that another seat is reading at that moment looks again once the reading ended, and holds the
+// pupil.
 // A local folder lets the rename through at once: this shows on the share (reseau_smb).
 void TestReseau::verrouAbandonneLuAilleurs()
 {

@@ -127,6 +127,29 @@ bool sansLiensDurs(int code, bool sansRenommageExclusif)
            ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &programme) == 0;
 }
 
+// From here on, this process's file system refuses every rename that may replace a file, as a
+// file server does while another seat has that file open.
+bool remplacementsRefuses()
+{
+    const auto occupe = static_cast<__u32>(SECCOMP_RET_ERRNO | EBUSY);
+    sock_filter filtre[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_rename, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, occupe),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, occupe),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+        // Only without flags: a rename that refuses to replace stays.
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[4])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, occupe),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog programme{static_cast<unsigned short>(std::size(filtre)), filtre};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &programme) == 0;
+}
+
 bool lien(const QString& cible, const QString& chemin)
 {
     return ::symlink(QFile::encodeName(cible).constData(), QFile::encodeName(chemin).constData()) ==
@@ -162,6 +185,7 @@ private slots:
     void verrouRenduMalgreUnRefus_data();
     void verrouRenduMalgreUnRefus();
     void verrouRenduQuandLeServeurRevient();
+    void remplacementRefuseSansAttendre();
 };
 
 void TestVerrou::verrouAbandonne_data()
@@ -687,7 +711,8 @@ void TestVerrou::verrouRenduMalgreUnRefus_data()
 }
 
 // A file server may refuse to remove a released lock for a moment (a handle still counted
-// open). The seat tries again while the lock is its own, and never removes another seat's.
+// open). The seat tries again, through the event loop, while the lock is its own, and never
+// removes another seat's.
 void TestVerrou::verrouRenduMalgreUnRefus()
 {
     QFETCH(int, renduMs);
@@ -721,6 +746,9 @@ void TestVerrou::verrouRenduMalgreUnRefus()
         });
         verrou.liberer();
         serveur.join();
+        // Its tries again run through the event loop.
+        [[maybe_unused]] const bool parti =
+            QTest::qWaitFor([&] { return !QFile::exists(chemin); }, 1000);
         ::chmod(verrous.constData(), 0755);
         const std::optional<InfosVerrou> laisse = analyserVerrou(lireOctets(chemin));
         return QByteArray(QFile::exists(chemin) ? "reste " : "parti ") +
@@ -748,6 +776,45 @@ void TestVerrou::verrouRenduQuandLeServeurRevient()
     QVERIFY(QDir().rename(racine.path() + QStringLiteral("/loin"), verrous));
     QVERIFY(QFile::exists(verrou));
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(verrou), 15000);
+}
+
+// The file server will not let a dead lock be replaced while another seat reads it: the seat
+// does not wait for it. Each look ends at once, told that she is being taken and leaving
+// nothing behind, and the one who asked looks again later; refused for longer than a claim
+// counts, it plays on without a lock, as where the folder refuses.
+void TestVerrou::remplacementRefuseSansAttendre()
+{
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    const QString chemin = anaEtSonVerrou(dossier, verrouDe(QStringLiteral("poste-12"), Vivant),
+                                          std::chrono::minutes(10));
+    QVERIFY(!chemin.isEmpty());
+    const RetourEnfant retour = dansUnEnfant([&]() -> QByteArray {
+        if (!remplacementsRefuses())
+            return "filtre";
+        QByteArray vu;
+        qint64 maintenant = QDateTime::currentSecsSinceEpoch();
+        Verrou verrou(PosteVerrou{QSysInfo::machineHostName(), [&] { return maintenant; }});
+        // Looked at again 0, 5, 10, 15, 16 and 17 seconds after the first refusal.
+        for (const int pas : {0, 5, 5, 5, 1, 1}) {
+            maintenant += pas;
+            try {
+                verrou.prendre(dossier, QStringLiteral("Ana"));
+                vu += verrou.tient(QStringLiteral("Ana")) ? 't' : 's';
+            } catch (const ErreurOccupe& e) {
+                vu +=
+                    e.detenteur().poste.isEmpty() && e.detenteur().reste.count() == 15 ? 'r' : '?';
+            }
+            if (QDir(QFileInfo(chemin).path())
+                    .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                    .size() != 1)
+                vu += '+';
+        }
+        return vu;
+    });
+    QVERIFY2(retour.probleme.isEmpty(), qPrintable(retour.probleme));
+    QCOMPARE(retour.donnees, QByteArray("rrrrss"));
+    QCOMPARE(lireOctets(chemin), verrouDe(QStringLiteral("poste-12"), Vivant));
 }
 
 QTEST_GUILESS_MAIN(TestVerrou)
