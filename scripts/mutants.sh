@@ -149,7 +149,7 @@ players/verrou.cpp @@ tst_verrou @@ return !depuis || *depuis == debut; @@ retur
 players/verrou.cpp @@ tst_verrou @@ !poste.vivant(infos.processus, infos.debutProcessus); @@ false;
 players/verrou.cpp @@ tst_verrou @@ vue.value_or(date) @@ std::max(date, vue.value_or(date))
 players/verrou.cpp @@ tst_verrou @@ if (avant.etat == Lu::Dossier) { @@ if (false) {
-players/verrou.cpp @@ tst_verrou @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (contenu.isNull() ||
+players/verrou.cpp @@ tst_verrou @@ return lire(verrous.fd(), fichier).octets != contenu || @@ return contenu.isNull() ||
 players/verrou.cpp @@ tst_verrou @@ if (lu.octets == m_contenu) { @@ if (true) {
 players/verrou.cpp @@ tst_verrou @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
 players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH;<NL>        [[maybe_unused]] const int groupe =<NL>            ::fchown(verrous.fd(), static_cast<uid_t>(-1), parent.st_gid);<NL>        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), mode);<NL>    } else if ((etat.st_mode & S_ISVTX) && etat.st_uid == ::geteuid()) { @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;<NL>        [[maybe_unused]] const int groupe =<NL>            ::fchown(verrous.fd(), static_cast<uid_t>(-1), parent.st_gid);<NL>        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), mode);<NL>    } else if (false) {
@@ -227,7 +227,10 @@ seance/seance.cpp @@ tst_accueil tst_seance @@ m_absent = pourquoi.has_value(); 
 seance/seance.cpp @@ tst_accueil @@ return regarderDossier() ? Liste{} : listerInscrits(); @@ return m_absent ? Liste{} : listerInscrits();
 app/tform1.cpp @@ tst_accueil @@ seance.liberer();<NL>    rafraichirListe(); @@ seance.liberer();
 ui/annonce.cpp @@ tst_classe @@ setTextFormat(Qt::PlainText); @@
-players/verrou.cpp @@ tst_verrou @@ m_relance.start(); @@
+players/verrou.cpp @@ tst_verrou @@ m_relance.start(kPauseRefus); @@
+players/verrou.cpp @@ tst_verrou @@ m_relance.start(kPauseRefus); @@ m_relance.start(kRelanceRendre);
+players/verrou.cpp @@ tst_verrou @@ return errno == EBUSY ? Pose::Refusee : Pose::Impossible; @@ return Pose::Impossible;
+players/verrou.cpp @@ tst_verrou @@ m_poste.secondes() - m_refusDepuis > std::chrono::seconds(kPoseMax).count())) @@ m_poste.secondes() - m_refusDepuis > 1000 + std::chrono::seconds(kPoseMax).count()))
 app/tform1.cpp @@ tst_tform1 @@ Form2->resize(ecran.width(), ecran.height()); @@ Form2->resize(ecran.width() / 2, ecran.height());
 app/programme.cpp @@ tst_tform1 @@ form1.lierFond(&form2); @@
 app/programme.cpp @@ tst_cablage @@ [] { QCoreApplication::exit(0); } @@ [] {}
