@@ -708,7 +708,7 @@ void Verrou::entretenir()
     }
 }
 
-void Verrou::liberer()
+void Verrou::liberer(const std::function<void()>& avantRetrait)
 {
     m_entretien.stop();
     const QByteArray contenu = m_contenu;
@@ -720,19 +720,41 @@ void Verrou::liberer()
     // A file server may refuse a removal for a moment: tried again through the event loop, at
     // once, then every few seconds while the seat runs.
     const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
-    if (!rendre(fichier, contenu)) {
+    if (!rendre(fichier, contenu, avantRetrait)) {
         m_aRendre.append({fichier, contenu});
         m_essaisRendre = 0;
         m_relance.start(kPauseRefus);
     }
 }
 
-bool Verrou::rendre(const QByteArray& fichier, const QByteArray& contenu)
+bool Verrou::rendre(const QByteArray& fichier, const QByteArray& contenu,
+                    const std::function<void()>& avantRetrait)
 {
     const Descripteur verrous = ouvrirVerrous(m_dossier, false);
     if (!verrous.valide())
         return false;
     // Only while it is still this seat's own: another seat may have taken the pupil since.
-    return lire(verrous.fd(), fichier).octets != contenu ||
-           ::unlinkat(verrous.fd(), fichier.constData(), 0) == 0 || errno == ENOENT;
+    if (lire(verrous.fd(), fichier).octets != contenu)
+        return true;
+    if (avantRetrait)
+        avantRetrait();
+    // Another seat may take her over between that reading and a removal by name, and its lock
+    // would go: the entry is first moved aside, under a name no other seat uses, and judged
+    // there. A leftover of a seat killed meanwhile goes with players/menage.
+    const QByteArray aside = kProvisoireVerrou + QByteArrayLiteral("rendu-") +
+                             QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    if (::renameat(verrous.fd(), fichier.constData(), verrous.fd(), aside.constData()) != 0)
+        return errno == ENOENT;
+    const Lu deplace = lire(verrous.fd(), aside);
+    if (deplace.octets != contenu) {
+        // Another seat's after all: put back, exclusively, as a lock is placed. Where a third
+        // seat took the free name meanwhile, the moved lock is no seat's hold any more: its seat
+        // reads the name again before any game or recording, finds another lock, and lets go.
+        // Left open: its seat looking at the name in the very moment it stood free would let
+        // go too, then meet its own lock put back as another window's; that needs a takeover
+        // within microseconds of this seat's reading and a look within microseconds of it.
+        prendreLeNom(verrous.fd(), aside.constData(), fichier, deplace.octets);
+    }
+    ::unlinkat(verrous.fd(), aside.constData(), 0);
+    return true;
 }

@@ -149,7 +149,8 @@ players/verrou.cpp @@ tst_verrou @@ return !depuis || *depuis == debut; @@ retur
 players/verrou.cpp @@ tst_verrou @@ !poste.vivant(infos.processus, infos.debutProcessus); @@ false;
 players/verrou.cpp @@ tst_verrou @@ vue.value_or(date) @@ std::max(date, vue.value_or(date))
 players/verrou.cpp @@ tst_verrou @@ if (avant.etat == Lu::Dossier) { @@ if (false) {
-players/verrou.cpp @@ tst_verrou @@ return lire(verrous.fd(), fichier).octets != contenu || @@ return contenu.isNull() ||
+players/verrou.cpp @@ tst_verrou @@ if (deplace.octets != contenu) { @@ if (false) {
+players/verrou.cpp @@ tst_verrou @@ prendreLeNom(verrous.fd(), aside.constData(), fichier, deplace.octets); @@
 players/verrou.cpp @@ tst_verrou @@ if (lu.octets == m_contenu) { @@ if (true) {
 players/verrou.cpp @@ tst_verrou @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
 players/verrou.cpp @@ tst_comptes @@ mode |= parent.st_mode & S_IWOTH;<NL>        [[maybe_unused]] const int groupe =<NL>            ::fchown(verrous.fd(), static_cast<uid_t>(-1), parent.st_gid);<NL>        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), mode);<NL>    } else if ((etat.st_mode & S_ISVTX) && etat.st_uid == ::geteuid()) { @@ mode |= (parent.st_mode & S_IWOTH) | S_ISVTX;<NL>        [[maybe_unused]] const int groupe =<NL>            ::fchown(verrous.fd(), static_cast<uid_t>(-1), parent.st_gid);<NL>        [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), mode);<NL>    } else if (false) {

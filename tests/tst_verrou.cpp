@@ -186,6 +186,8 @@ private slots:
     void verrouRenduMalgreUnRefus();
     void verrouRenduQuandLeServeurRevient();
     void remplacementRefuseSansAttendre();
+    void renduSansToucherAuVerrouDUnAutre_data();
+    void renduSansToucherAuVerrouDUnAutre();
 };
 
 void TestVerrou::verrouAbandonne_data()
@@ -815,6 +817,49 @@ void TestVerrou::remplacementRefuseSansAttendre()
     QVERIFY2(retour.probleme.isEmpty(), qPrintable(retour.probleme));
     QCOMPARE(retour.donnees, QByteArray("rrrrss"));
     QCOMPARE(lireOctets(chemin), verrouDe(QStringLiteral("poste-12"), Vivant));
+}
+
+// What happens to Ana's lock `chemin`, the seat's own, between the seat's reading of it and
+// its removal.
+using Entretemps = bool (*)(const QString& chemin);
+Q_DECLARE_METATYPE(Entretemps)
+
+void TestVerrou::renduSansToucherAuVerrouDUnAutre_data()
+{
+    QTest::addColumn<Entretemps>("entretemps");
+    QTest::addColumn<QByteArray>("reste"); // what her lock's path holds afterwards
+    QTest::newRow("nothing") << Entretemps([](const QString&) { return true; }) << QByteArray();
+    // The seat slept past the stale limit, and another machine took her over by rename.
+    QTest::newRow("another machine took her over") << Entretemps([](const QString& c) {
+        return ecrireOctets(c + QStringLiteral(".autre"),
+                            verrouDe(QStringLiteral("poste-12"), Vivant)) &&
+               ::rename(QFile::encodeName(c + QStringLiteral(".autre")).constData(),
+                        QFile::encodeName(c).constData()) == 0;
+    }) << verrouDe(QStringLiteral("poste-12"), Vivant);
+    QTest::newRow("the teacher removed it")
+        << Entretemps([](const QString& c) { return QFile::remove(c); }) << QByteArray();
+}
+
+// The seat gives Ana back: another seat's lock put there between its reading and its removal
+// stays, and nothing else is left beside the locks.
+void TestVerrou::renduSansToucherAuVerrouDUnAutre()
+{
+    QFETCH(Entretemps, entretemps);
+    QFETCH(QByteArray, reste);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    const QString chemin = Verrou::chemin(dossier, QStringLiteral("Ana"));
+    Verrou verrou;
+    verrou.prendre(dossier, QStringLiteral("Ana"));
+    QVERIFY(verrou.tient(QStringLiteral("Ana")));
+    bool fait = false;
+    verrou.liberer([&] { fait = entretemps(chemin); });
+    QVERIFY(fait);
+    QCOMPARE(QFile::exists(chemin) ? lireOctets(chemin) : QByteArray(), reste);
+    QCOMPARE(QDir(QFileInfo(chemin).path())
+                 .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+                 .size(),
+             reste.isEmpty() ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestVerrou)
