@@ -105,7 +105,7 @@ players/menage.cpp @@ tst_menage @@ S_ISDIR(etat.st_mode) ? ecarte && retirerDos
 players/menage.cpp @@ tst_menage @@ return retires + nettoyerVerrous(racine.fd(), maintenant, age); @@ return retires;
 players/raisons.cpp @@ tst_pannes @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
 players/ecrituredurable.cpp @@ tst_fiche @@ parent, nom.constData()) == 0 ? 0 @@ parent, (nom + "~").constData()) == 0 ? 0
-players/fiche.cpp @@ tst_classe @@ promotion ? std::max(disque.niveau, niveau) : disque.niveau; @@ promotion ? std::max(disque.niveau, niveau) : std::max(disque.niveau, niveau);
+players/fiche.cpp @@ tst_classe tst_reseau @@ promotion ? std::max(disque.niveau, niveau) : disque.niveau; @@ promotion ? std::max(disque.niveau, niveau) : std::max(disque.niveau, niveau);
 seance/seance.cpp @@ tst_cablage @@ if (score == 0)<NL>            emit decidee(messageSansPoint()); @@
 bilan/classe.cpp @@ tst_bilan @@ (etat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; @@ false;
 ui/annonce.cpp @@ tst_zoom @@ const int minimum = std::max(1, (depart * 2 + 2) / 3); @@ const int minimum = depart;
@@ -170,9 +170,9 @@ seance/seance.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &Sea
 seance/seance.cpp @@ tst_cablage @@ emit niveauApplique();<NL>    reinitialiser(); @@ emit niveauApplique();<NL>    etat.dejaFaits = {};<NL>    etat.indexDejaFaits = 0;<NL>    reinitialiser();
 app/tform1.cpp @@ tst_cablage @@ direDansUneBoite(this, QStringLiteral("C'est fini pour cette fois."), QMessageBox::Information,<NL>                     QStringLiteral("Bravo !"));<NL>    Fini->setVisible(true); @@ Fini->setVisible(true);<NL>    direDansUneBoite(this, QStringLiteral("C'est fini pour cette fois."), QMessageBox::Information,<NL>                     QStringLiteral("Bravo !"));
 seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>        const int score = etat.points;<NL>        if (score == 0)<NL>            emit decidee(messageSansPoint());<NL>        sauveResultat(); @@ const int score = etat.points;<NL>        if (score == 0)<NL>            emit decidee(messageSansPoint());<NL>        sauveResultat();<NL>        emit partieTerminee();
-seance/seance.cpp @@ tst_classe tst_parcours tst_seance @@ etat.dejaSauve = 1;<NL>    signalerPartieEnAttente( @@ signalerPartieEnAttente(
-seance/seance.cpp @@ tst_classe tst_parcours @@ emit enAttente(tenue ? messageFicheNonEcrite() @@ emit enAttente(false ? messageFicheNonEcrite()
-seance/seance.cpp @@ tst_classe @@ signalerPartieEnAttente(etat.joueur, ligne, pourquoi); @@
+seance/seance.cpp @@ tst_classe tst_parcours tst_seance tst_reseau @@ etat.dejaSauve = 1;<NL>    signalerPartieEnAttente( @@ signalerPartieEnAttente(
+seance/seance.cpp @@ tst_classe tst_parcours tst_reseau @@ emit enAttente(tenue ? messageFicheNonEcrite() @@ emit enAttente(false ? messageFicheNonEcrite()
+seance/seance.cpp @@ tst_classe tst_reseau @@ signalerPartieEnAttente(etat.joueur, ligne, pourquoi); @@
 players/joueur.cpp @@ tst_reseau @@ ecrireAttente(m_dossier, m_nom, lignes, ajout); @@
 players/joueur.cpp @@ tst_attente @@ sans = lireFiche(m_dossier, m_nom).historiqueBrut == m_fiche->historiqueBrut; @@ sans = false;
 players/attente.cpp @@ tst_attente tst_reseau @@ return journal.ajout->parties; @@ return 0;
@@ -266,10 +266,10 @@ players/verrou.cpp @@ tst_verrou @@ QCryptographicHash::hash(cleEleve(nom).toUtf
 players/sousdossier.h @@ tst_verrou @@ code == ENOSYS || code == EMLINK; @@ code == ENOSYS;
 players/joueur.cpp @@ tst_verrou tst_seance @@ reprendre();<NL>    Enregistrement fait = @@ Enregistrement fait =
 players/attente.cpp @@ tst_attente @@ lireJournal(journaux, nom, ignoree, &maintenant) && maintenant == lus @@ lireJournal(journaux, nom, ignoree, &maintenant)
-seance/seance.cpp @@ tst_seance tst_classe @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    emit preparation(); @@ emit preparation();
-seance/seance.cpp @@ tst_seance tst_classe @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    etat.dejaSauve = 0; @@ etat.dejaSauve = 0;
+seance/seance.cpp @@ tst_seance tst_classe tst_reseau @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    emit preparation(); @@ emit preparation();
+seance/seance.cpp @@ tst_seance tst_classe tst_reseau @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    etat.dejaSauve = 0; @@ etat.dejaSauve = 0;
 seance/seance.cpp @@ tst_seance @@ tenue ? LieuAttente::Classe : LieuAttente::Poste @@ LieuAttente::Classe
-app/tform1.cpp @@ tst_classe @@ connect(&seance, &Seance::retenu, this, &TForm1::retenuAilleurs); @@
+app/tform1.cpp @@ tst_classe tst_reseau @@ connect(&seance, &Seance::retenu, this, &TForm1::retenuAilleurs); @@
 """
 
 def lancer(commande):
