@@ -33,12 +33,11 @@ constexpr std::chrono::seconds kRelanceRendre{5};
 // every 20 ms through the event loop, 25 times, then every kRelanceRendre.
 constexpr int kEssaisRefus = 25;
 constexpr std::chrono::milliseconds kPauseRefus{20};
-// A replacement of a dead lock the server refuses for the same reason ends the try, and the
-// seat is told she is being taken: the one who asked looks again a polling period later. When
-// it still refuses kPoseMax after the first refusal in a row (by this seat's clock), the seat
-// plays on without a lock, as where the folder refuses.
 // How long an empty lock file counts as one a seat is still writing: a write and a flush, even
-// on a file server under a class's load.
+// on a file server under a class's load. Also how long a claim counts, and how long a seat
+// looks again at a dead lock the server will not let it replace (another seat has it open; each
+// look ends at once, told she is being taken) before it plays on without a lock, as where the
+// folder refuses.
 constexpr std::chrono::seconds kPoseMax{15};
 
 } // namespace
@@ -455,7 +454,7 @@ Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, co
         return prendreLeNom(verrous, provisoire.nom().constData(), fichier, contenu);
     }
     // A file server refuses to replace a file that another seat has open to read it, for a few
-    // milliseconds: nothing waits here (see kPauseRefus).
+    // milliseconds: nothing waits here (see kPoseMax).
     if (::renameat(verrous, provisoire.nom().constData(), verrous, fichier.constData()) == 0)
         return Pose::Posee;
     return errno == EBUSY ? Pose::Refusee : Pose::Impossible;
