@@ -102,7 +102,7 @@ players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < li
 players/menage.cpp @@ tst_menage @@ std::max(etat.st_mtime, etat.st_ctime) > limite @@ etat.st_mtime > limite + 0
 players/menage.cpp @@ tst_menage @@ if (!ecarte && !nom.startsWith(kProvisoireVerrou) && !nom.startsWith(kRepriseVerrou)) @@ if (false)
 players/menage.cpp @@ tst_menage @@ S_ISDIR(etat.st_mode) ? ecarte && retirerDossier(verrous.fd(), nom, 0) @@ S_ISDIR(etat.st_mode) ? retirerDossier(verrous.fd(), nom, 0)
-players/menage.cpp @@ tst_menage @@ return retires + nettoyerVerrous(racine.fd(), maintenant, age); @@ return retires;
+players/menage.cpp @@ tst_menage @@ return retires + nettoyerVerrous(racine.fd(), maintenant, age); @@ return retires + nettoyerVerrous(racine.fd(), 0, age);
 players/raisons.cpp @@ tst_pannes @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
 players/ecrituredurable.cpp @@ tst_fiche @@ parent, nom.constData()) == 0 ? 0 @@ parent, (nom + "~").constData()) == 0 ? 0
 players/fiche.cpp @@ tst_classe tst_reseau @@ promotion ? std::max(disque.niveau, niveau) : disque.niveau; @@ promotion ? std::max(disque.niveau, niveau) : std::max(disque.niveau, niveau);
@@ -145,7 +145,7 @@ players/verrou.cpp @@ tst_verrou @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTT
 players/verrou.cpp @@ tst_verrou @@ ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous) != 0 @@ (verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), !verrous.valide())
 players/verrou.cpp @@ tst_verrou @@ return infos.demarrage != poste.processus.demarrage || @@ return false ||
 players/verrou.cpp @@ tst_reseau @@ if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) @@ if (false)
-players/verrou.cpp @@ tst_verrou @@ return !depuis || *depuis == debut; @@ return true;
+players/verrou.cpp @@ tst_verrou @@ return !depuis || *depuis == debut; @@ return !depuis || true;
 players/verrou.cpp @@ tst_verrou @@ !poste.vivant(infos.processus, infos.debutProcessus); @@ false;
 players/verrou.cpp @@ tst_verrou @@ vue.value_or(date) @@ std::max(date, vue.value_or(date))
 players/verrou.cpp @@ tst_verrou @@ if (avant.etat == Lu::Dossier) { @@ if (false) {
