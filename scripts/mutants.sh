@@ -145,7 +145,7 @@ players/verrou.cpp @@ tst_verrou @@ O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTT
 players/verrou.cpp @@ tst_verrou @@ ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous) != 0 @@ (verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC)), !verrous.valide())
 players/verrou.cpp @@ tst_verrou @@ return infos.demarrage != poste.processus.demarrage || @@ return false ||
 players/verrou.cpp @@ tst_reseau @@ if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) @@ if (false)
-players/verrou.cpp @@ tst_verrou @@ return !depuis || *depuis == debut; @@ return !depuis || true;
+players/verrou.cpp @@ tst_verrou @@ return !depuis || *depuis == debut; @@ return !depuis || *depuis == debut || debut > 0;
 players/verrou.cpp @@ tst_verrou @@ !poste.vivant(infos.processus, infos.debutProcessus); @@ false;
 players/verrou.cpp @@ tst_verrou @@ vue.value_or(date) @@ std::max(date, vue.value_or(date))
 players/verrou.cpp @@ tst_verrou @@ if (avant.etat == Lu::Dossier) { @@ if (false) {
