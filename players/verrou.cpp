@@ -29,12 +29,15 @@ namespace {
 
 // How often a lock the file server would not let go is tried again.
 constexpr std::chrono::seconds kRelanceRendre{5};
-// A file server may refuse a removal or a replacement for a moment (another seat has the file
-// open): tried again every 20 ms, for half a second at most.
+// A file server may refuse a removal for a moment (another seat has the file open): tried again
+// every 20 ms through the event loop, 25 times, then every kRelanceRendre.
 constexpr int kEssaisRefus = 25;
-constexpr unsigned long kPauseRefusMs = 20;
+constexpr std::chrono::milliseconds kPauseRefus{20};
 // How long an empty lock file counts as one a seat is still writing: a write and a flush, even
-// on a file server under a class's load.
+// on a file server under a class's load. Also how long a claim counts, and how long a seat
+// looks again at a dead lock the server will not let it replace (another seat has it open; each
+// look ends at once, told she is being taken) before it plays on without a lock, as where the
+// folder refuses.
 constexpr std::chrono::seconds kPoseMax{15};
 
 } // namespace
@@ -79,20 +82,12 @@ std::optional<quint64> debutDuProcessus(qint64 pid)
     return ok ? std::optional<quint64>(debut) : std::nullopt;
 }
 
-// Whether the seat that wrote a lock on this machine is gone: another boot, no such process,
-// or a process of that number that started at another time.
-bool processusDisparu(const InfosVerrou& infos)
+// Whether the seat that wrote a lock on this machine is gone: another boot, or no process of
+// that number and start time any more.
+bool processusDisparu(const InfosVerrou& infos, const PosteVerrou& poste)
 {
-    if (infos.demarrage != demarrageDeLaMachine())
-        return true;
-    if (infos.processus <= 0 || infos.processus > std::numeric_limits<pid_t>::max())
-        return true;
-    const pid_t pid = static_cast<pid_t>(infos.processus);
-    if (::kill(pid, 0) != 0 && errno == ESRCH)
-        return true;
-    // Unreadable (/proc mounted with hidepid): the process lives, as kill said.
-    const std::optional<quint64> debut = debutDuProcessus(pid);
-    return debut && *debut != infos.debutProcessus;
+    return infos.demarrage != poste.processus.demarrage ||
+           !poste.vivant(infos.processus, infos.debutProcessus);
 }
 
 QString ligneSure(QString texte)
@@ -213,7 +208,7 @@ std::optional<Detenteur> juger(const QByteArray& fichier, const Lu& lu, const Po
     }
     Detenteur detenteur{lu.infos.poste, lu.infos.depuis};
     if (lu.infos.poste == poste.nom) {
-        if (processusDisparu(lu.infos))
+        if (processusDisparu(lu.infos, poste))
             return std::nullopt;
         detenteur.ici = true;
     }
@@ -242,7 +237,7 @@ Descripteur ouvrirVerrous(const QString& dossier, bool creer)
     return verrous;
 }
 
-enum class Pose { Posee, Prise, EnReprise, Impossible };
+enum class Pose { Posee, Prise, EnReprise, Refusee, Impossible };
 
 // Shares without hard links nor a rename that refuses to replace (smbnetfs): there a free name
 // is taken by creating the lock file itself, which the server does for one seat only; a plain
@@ -312,7 +307,7 @@ public:
     {
         const QByteArray empreinte =
             QCryptographicHash::hash(fichier + '/' + identite(avant), QCryptographicHash::Sha256);
-        return "reprise-" + empreinte.toHex().left(40) + '-';
+        return kRepriseVerrou + empreinte.toHex().left(40) + '-';
     }
 
     Issue gagner()
@@ -380,7 +375,7 @@ private:
 // Puts the lock `contenu` at `fichier`: exclusively where the name is free; over the entry
 // `avant` where that was judged an abandoned lock or no lock, by the one seat whose claim on
 // it won, once it has seen it still there. Prise: another seat was quicker; EnReprise: another
-// seat is taking the dead lock over.
+// seat is taking the dead lock over; Refusee: the server would not replace it just now.
 Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, const Lu& avant,
            const PosteVerrou& poste)
 {
@@ -390,7 +385,7 @@ Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, co
         (::unlinkat(verrous, fichier.constData(), AT_REMOVEDIR) == 0 || errno == ENOENT);
     // Every seat, and the teacher, may read who holds a pupil, whatever the umask.
     FichierProvisoire provisoire;
-    if (provisoire.ecrire(verrous, "provisoire-", contenu, 0644) != 0)
+    if (provisoire.ecrire(verrous, kProvisoireVerrou, contenu, 0644) != 0)
         return Pose::Impossible;
     if (avant.etat == Lu::Absent || dossierVide)
         return prendreLeNom(verrous, provisoire.nom().constData(), fichier, contenu);
@@ -409,22 +404,18 @@ Pose poser(int verrous, const QByteArray& fichier, const QByteArray& contenu, co
         // A folder with files in it, which a rename cannot replace: moved aside whole, nothing
         // in it read or removed, and the name is then taken as a free one.
         const QByteArray ecarte =
-            "ecarte-" + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+            kEcarteVerrou + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
         if (::renameat2(verrous, fichier.constData(), verrous, ecarte.constData(),
                         RENAME_NOREPLACE) != 0 &&
             ::renameat(verrous, fichier.constData(), verrous, ecarte.constData()) != 0)
             return Pose::Impossible;
         return prendreLeNom(verrous, provisoire.nom().constData(), fichier, contenu);
     }
-    // A file server refuses to replace a file that another seat has open to read it: that lasts
-    // a few milliseconds, and the claim holds the entry meanwhile.
-    for (int essai = 1;; ++essai) {
-        if (::renameat(verrous, provisoire.nom().constData(), verrous, fichier.constData()) == 0)
-            return Pose::Posee;
-        if (errno != EBUSY || essai == kEssaisRefus)
-            return Pose::Impossible;
-        QThread::msleep(kPauseRefusMs);
-    }
+    // A file server refuses to replace a file that another seat has open to read it, for a few
+    // milliseconds: nothing waits here (see kPoseMax).
+    if (::renameat(verrous, provisoire.nom().constData(), verrous, fichier.constData()) == 0)
+        return Pose::Posee;
+    return errno == EBUSY ? Pose::Refusee : Pose::Impossible;
 }
 
 } // namespace
@@ -485,11 +476,28 @@ InfosVerrou infosDeCeProcessus(const QString& eleve, const PosteVerrou& poste)
     InfosVerrou infos;
     infos.eleve = eleve;
     infos.poste = poste.nom;
-    infos.processus = QCoreApplication::applicationPid();
-    infos.debutProcessus = debutDuProcessus(infos.processus).value_or(0);
-    infos.demarrage = demarrageDeLaMachine();
+    infos.processus = poste.processus.pid;
+    infos.debutProcessus = poste.processus.debut;
+    infos.demarrage = poste.processus.demarrage;
     infos.depuis = QDateTime::fromSecsSinceEpoch(poste.secondes(), Qt::UTC);
     return *analyserVerrou(contenuVerrou(infos));
+}
+
+ProcessusVerrou ceProcessus()
+{
+    const qint64 pid = QCoreApplication::applicationPid();
+    return {pid, debutDuProcessus(pid).value_or(0), demarrageDeLaMachine()};
+}
+
+bool processusVivant(qint64 pid, quint64 debut)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        return false;
+    // Unreadable (/proc mounted with hidepid): the process lives, as kill said.
+    const std::optional<quint64> depuis = debutDuProcessus(pid);
+    return !depuis || *depuis == debut;
 }
 
 QString messagePartieGardee()
@@ -534,17 +542,25 @@ Verrou::Verrou(PosteVerrou poste) : m_poste(std::move(poste))
 {
     m_entretien.setInterval(kEntretienVerrou);
     QObject::connect(&m_entretien, &QTimer::timeout, [this] { entretenir(); });
-    m_relance.setInterval(kRelanceRendre);
     QObject::connect(&m_relance, &QTimer::timeout, [this] {
-        m_aRendre.removeIf([this](const auto& r) { return rendre(r.first, r.second, 1); });
+        m_aRendre.removeIf([this](const auto& r) { return rendre(r.first, r.second); });
         if (m_aRendre.isEmpty())
             m_relance.stop();
+        else if (++m_essaisRendre == kEssaisRefus)
+            m_relance.setInterval(kRelanceRendre);
     });
 }
 
 Verrou::~Verrou()
 {
     liberer();
+    // No event loop runs for this seat any more, and no window waits on it: a refusal of the
+    // file server is waited out here, for half a second at most, so that the pupil is not kept
+    // off the other machines until her lock grows stale.
+    for (int essai = 1; essai < kEssaisRefus && !m_aRendre.isEmpty(); ++essai) {
+        QThread::msleep(static_cast<unsigned long>(kPauseRefus.count()));
+        m_aRendre.removeIf([this](const auto& r) { return rendre(r.first, r.second); });
+    }
 }
 
 QString Verrou::chemin(const QString& dossier, const QString& nom)
@@ -602,10 +618,18 @@ void Verrou::prendre(const QString& dossier, const QString& nom)
         if (const std::optional<Detenteur> detenteur = juger(fichier, avant, m_poste))
             throw ErreurOccupe(messageOccupe(nom, *detenteur), *detenteur);
         const Pose pose = poser(verrous.fd(), fichier, contenu, avant, m_poste);
-        if (pose == Pose::Impossible)
+        // Refusals in a row, for this pupil's lock.
+        if (pose != Pose::Refusee)
+            m_fichierRefuse.clear();
+        else if (std::exchange(m_fichierRefuse, fichier) != fichier)
+            m_refusDepuis = m_poste.secondes();
+        if (pose == Pose::Impossible ||
+            (pose == Pose::Refusee &&
+             m_poste.secondes() - m_refusDepuis > std::chrono::seconds(kPoseMax).count()))
             return;
-        if (pose == Pose::EnReprise) {
-            // Another seat is taking her over: it says who it is in a moment.
+        if (pose == Pose::EnReprise || pose == Pose::Refusee) {
+            // Another seat is taking her over, or reading the dead lock: it says who it is, or
+            // lets go, in a moment.
             Detenteur inconnu;
             inconnu.reste = kPoseMax;
             throw ErreurOccupe(messageOccupe(nom, inconnu), inconnu);
@@ -641,7 +665,7 @@ void Verrou::entretenir()
     }
 }
 
-void Verrou::liberer()
+void Verrou::liberer(const std::function<void()>& avantRetrait)
 {
     m_entretien.stop();
     const QByteArray contenu = m_contenu;
@@ -650,29 +674,46 @@ void Verrou::liberer()
     m_nom.clear();
     if (contenu.isEmpty())
         return;
-    // A file server may refuse a removal for a moment: tried again for half a second at most,
-    // then every few seconds while the seat runs.
+    // A file server may refuse a removal for a moment: tried again through the event loop, at
+    // once, then every few seconds while the seat runs.
     const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
-    if (!rendre(fichier, contenu, kEssaisRefus)) {
+    if (!rendre(fichier, contenu, avantRetrait)) {
         m_aRendre.append({fichier, contenu});
-        m_relance.start();
+        m_essaisRendre = 0;
+        m_relance.start(kPauseRefus);
     }
 }
 
-bool Verrou::rendre(const QByteArray& fichier, const QByteArray& contenu, int essais)
+bool Verrou::rendre(const QByteArray& fichier, const QByteArray& contenu,
+                    const std::function<void()>& avantRetrait)
 {
-    for (int essai = 0; essai < essais; ++essai) {
-        if (essai > 0)
-            QThread::msleep(kPauseRefusMs);
-        const Descripteur verrous = ouvrirVerrous(m_dossier, false);
-        if (!verrous.valide())
-            continue;
-        // Only while it is still this seat's own: another seat may have taken the pupil since.
-        if (lire(verrous.fd(), fichier).octets != contenu ||
-            ::unlinkat(verrous.fd(), fichier.constData(), 0) == 0 || errno == ENOENT)
-            return true;
+    const Descripteur verrous = ouvrirVerrous(m_dossier, false);
+    if (!verrous.valide())
+        return false;
+    // Only while it is still this seat's own: another seat may have taken the pupil since.
+    if (lire(verrous.fd(), fichier).octets != contenu)
+        return true;
+    if (avantRetrait)
+        avantRetrait();
+    // Another seat may take her over between that reading and a removal by name, and its lock
+    // would go: the entry is first moved aside, under a name no other seat uses, and judged
+    // there. A leftover of a seat killed meanwhile goes with players/menage.
+    const QByteArray aside = kProvisoireVerrou + QByteArrayLiteral("rendu-") +
+                             QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    if (::renameat(verrous.fd(), fichier.constData(), verrous.fd(), aside.constData()) != 0)
+        return errno == ENOENT;
+    const Lu deplace = lire(verrous.fd(), aside);
+    if (deplace.octets != contenu) {
+        // Another seat's after all: put back, exclusively, as a lock is placed. Where a third
+        // seat took the free name meanwhile, the moved lock is no seat's hold any more: its seat
+        // reads the name again before any game or recording, finds another lock, and lets go.
+        // Left open: its seat looking at the name in the very moment it stood free would let
+        // go too, then meet its own lock put back as another window's; that needs a takeover
+        // within microseconds of this seat's reading and a look within microseconds of it.
+        prendreLeNom(verrous.fd(), aside.constData(), fichier, deplace.octets);
     }
-    return false;
+    ::unlinkat(verrous.fd(), aside.constData(), 0);
+    return true;
 }
 
 EtatVerrou jugerVerrou(const QByteArray& fichier, const QByteArray& octets, qint64 modifie,

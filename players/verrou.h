@@ -15,6 +15,12 @@
 // The hidden folder of the data folder that holds every seat's locks.
 inline constexpr const char* kDossierVerrous = ".verrous";
 
+// What a seat stopped halfway may leave beside the locks: a lock it was writing, its claims on
+// a dead lock, a folder it moved off a lock's path. players/menage removes them once old.
+inline constexpr const char* kProvisoireVerrou = "provisoire-";
+inline constexpr const char* kRepriseVerrou = "reprise-";
+inline constexpr const char* kEcarteVerrou = "ecarte-";
+
 // What a seat's lock file says, in plain text that a teacher can read: which pupil, which
 // machine, which process (its number, its start time and the machine's boot, so that a number
 // given again to another process after a restart is not taken for the seat) and since when.
@@ -36,11 +42,28 @@ QByteArray contenuVerrou(const InfosVerrou& infos);
 // pupil out.
 std::optional<InfosVerrou> analyserVerrou(const QByteArray& octets);
 
-// Who this seat is and what time it is, for its locks: this machine's name and the system
-// clock, unless a test plays another machine or a clock some minutes on.
+// A process as a lock names it: its number, when it started (clock ticks after the machine's
+// boot) and that boot's id, so that a number given again after a restart is not the seat.
+struct ProcessusVerrou {
+    qint64 pid = 0;
+    quint64 debut = 0;
+    QByteArray demarrage;
+};
+
+// This process.
+ProcessusVerrou ceProcessus();
+
+// Whether the process `pid` of this machine's boot, started at `debut`, still runs.
+bool processusVivant(qint64 pid, quint64 debut);
+
+// Who this seat is and what time it is, for its locks: this machine's name, the system clock,
+// this process and the machine's process table, unless a test plays another machine, a clock
+// some minutes on, or the seats of a machine whose processes it makes up.
 struct PosteVerrou {
     QString nom = QSysInfo::machineHostName();
     std::function<qint64()> secondes = [] { return QDateTime::currentSecsSinceEpoch(); };
+    ProcessusVerrou processus = ceProcessus();
+    std::function<bool(qint64 pid, quint64 debut)> vivant = processusVivant;
 };
 
 // This process, holding `eleve` from now.
@@ -95,10 +118,11 @@ private:
 //     to replace, else by creating E itself exclusively and writing it in place. Read back.
 //  2. Judging E: a lock this program wrote whose seat is alive keeps the pupil out; an empty
 //     file is a lock being written (kPoseMax); anything else (garbage, a link, a FIFO, an empty
-//     folder) is no lock. A lock of this machine whose process is gone is dead at once. Ages are
-//     taken by this seat's clock: a date past counts from that date, a date ahead from when this
-//     process first saw that very entry (its kind, time and bytes), so a planted date buys
-//     nothing. A lock untouched for kVerrouPerime is dead whatever it says.
+//     folder) is no lock. A lock of this machine whose process is gone (PosteVerrou: the boot
+//     and the process table) is dead at once. Ages are taken by this seat's clock: a date past
+//     counts from that date, a date ahead from when this process first saw that very entry (its
+//     kind, time and bytes), so a planted date buys nothing. A lock untouched for kVerrouPerime is
+//     dead whatever it says.
 //  3. Taking over a dead E: the seat creates, exclusively, a claim "reprise-<hash of E>-<n>".
 //     The one whose claim exists first replaces E by rename, once it has seen E unchanged; the
 //     others are told the pupil is being taken. A claim counts for kPoseMax (by the same clock
@@ -106,17 +130,24 @@ private:
 //     thousand cost no more than four looks; when all four are stale they are removed, each
 //     only while it is the entry judged, and the seat claims again at its next try, a polling
 //     period later (never at once: a seat that judged the same claims must not remove the new).
+//     A server that will not replace E just now (another seat has it open) ends the try as a
+//     takeover in progress: nothing waits, the seat looks again a polling period later, and
+//     refused for kPoseMax in a row it plays on without a lock.
 //  4. Refreshing: a living seat touches E every kEntretienVerrou while E still holds its bytes;
 //     before a game and before a recording (prendre of the pupil held) it reads E again, and a
 //     lock lost meanwhile is taken again when free, or reported as another seat's hold.
-//  5. Giving back: E is removed only while it still holds this seat's bytes, tried again while
-//     the server refuses.
+//  5. Giving back: E is moved aside under a name of its own ("provisoire-rendu-…"), removed
+//     there when it holds this seat's bytes, else put back exclusively (rendre says why a
+//     removal by name would not do); a refusal of the server is tried again through the event
+//     loop.
+//  6. Leftovers: what a killed seat leaves beside the locks ("provisoire-", "reprise-",
+//     "ecarte-") goes at a seat's start once older than an hour by its clock (players/menage).
 // Invariants: at most one seat holds a pupil (every placing is exclusive or follows a won
 // claim, and is read back); no file another account can make keeps her out past kVerrouPerime
 // plus kPoseMax and a poll; while .verrous is a usable folder (this account may create, rename
 // and remove there) a seat never plays without a lock. Only when it is not (a link, a file, a
-// folder closed to this account) does the seat play without one, and the records' own merge
-// keeps every game.
+// folder closed to this account), or when the server keeps refusing to replace a dead lock,
+// does the seat play without one, and the records' own merge keeps every game.
 //
 // A lock left by a process of this machine that is gone goes at once. Another machine cannot be
 // asked, so its lock counts as abandoned when it has not been touched for kVerrouPerime; a
@@ -143,9 +174,10 @@ public:
     // again: still this seat's, nothing changes; lost, she is taken again or the throw says who
     // has her.
     void prendre(const QString& dossier, const QString& nom);
-    // Removes the lock while it is still this seat's, trying again for a moment if the file
-    // server refuses.
-    void liberer();
+    // Removes the lock while it is still this seat's; when the file server refuses, tried
+    // again through the event loop, never waiting here. `avantRetrait`, for the tests, runs
+    // between the reading of the lock and its removal.
+    void liberer(const std::function<void()>& avantRetrait = {});
     // For the tests: another machine's name or another clock, from the next pupil taken on.
     void identifierPoste(PosteVerrou poste)
     {
@@ -168,8 +200,9 @@ public:
 
 private:
     // Removes the lock file `fichier` while it still holds `contenu`; false when the folder or
-    // the server refused every try.
-    bool rendre(const QByteArray& fichier, const QByteArray& contenu, int essais);
+    // the server refused.
+    bool rendre(const QByteArray& fichier, const QByteArray& contenu,
+                const std::function<void()>& avantRetrait = {});
 
     PosteVerrou m_poste;
     QString m_dossier;
@@ -180,6 +213,11 @@ private:
     // pupil is not kept off the other seats until her lock grows stale.
     QList<std::pair<QByteArray, QByteArray>> m_aRendre;
     QTimer m_relance;
+    int m_essaisRendre = 0;
+    // The lock file whose dead lock the server refuses to replace, and since when (this seat's
+    // clock), in a row.
+    QByteArray m_fichierRefuse;
+    qint64 m_refusDepuis = 0;
 };
 
 // A lock entry as one who only looks at it sees it (the teacher's window), judged by the rules a

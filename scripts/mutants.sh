@@ -101,9 +101,13 @@ players/ligneresultat.cpp @@ tst_ligneresultat @@ kApresDate = u" -> Niveau "; @
 players/ligneresultat.cpp @@ tst_ligneresultat @@ m_reste[i] <= u'9' @@ m_reste[i] <= u'8'
 players/liste.cpp @@ tst_liste @@ liste.dossiers.append(nom); @@ liste.joueurs.append(nom);
 players/menage.cpp @@ tst_menage @@ etat.st_mtime > limite @@ etat.st_mtime < limite
+players/menage.cpp @@ tst_menage @@ std::max(etat.st_mtime, etat.st_ctime) > limite @@ etat.st_mtime > limite + 0
+players/menage.cpp @@ tst_menage @@ if (!ecarte && !nom.startsWith(kProvisoireVerrou) && !nom.startsWith(kRepriseVerrou)) @@ if (false)
+players/menage.cpp @@ tst_menage @@ S_ISDIR(etat.st_mode) ? ecarte && retirerDossier(verrous.fd(), nom, 0) @@ S_ISDIR(etat.st_mode) ? retirerDossier(verrous.fd(), nom, 0)
+players/menage.cpp @@ tst_menage @@ return retires + nettoyerVerrous(racine.fd(), maintenant, age); @@ return retires + nettoyerVerrous(racine.fd(), 0, age);
 players/raisons.cpp @@ tst_pannes @@ return QStringLiteral("disque plein"); @@ return QStringLiteral("erreur");
 players/ecrituredurable.cpp @@ tst_fiche @@ parent, nom.constData()) == 0 ? 0 @@ parent, (nom + "~").constData()) == 0 ? 0
-players/fiche.cpp @@ tst_classe @@ promotion ? std::max(disque.niveau, niveau) : disque.niveau; @@ promotion ? std::max(disque.niveau, niveau) : std::max(disque.niveau, niveau);
+players/fiche.cpp @@ tst_classe tst_reseau @@ promotion ? std::max(disque.niveau, niveau) : disque.niveau; @@ promotion ? std::max(disque.niveau, niveau) : std::max(disque.niveau, niveau);
 seance/seance.cpp @@ tst_cablage @@ if (score == 0)<NL>            emit decidee(messageSansPoint()); @@
 bilan/classe.cpp @@ tst_bilan @@ (etat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; @@ false;
 ui/annonce.cpp @@ tst_zoom @@ const int minimum = std::max(1, (depart * 2 + 2) / 3); @@ const int minimum = depart;
@@ -119,9 +123,9 @@ players/ecrituredurable.cpp @@ tst_partage @@ if (!refusDuDossier(code))<NL>    
 players/ecrituredurable.cpp @@ tst_partage @@ return proprietaire && protege; @@ return true || (proprietaire && protege);
 players/fiche.cpp @@ tst_partage @@ if (code == EACCES || code == EPERM || code == EROFS) @@ if (false)
 players/liste.cpp @@ tst_liste @@ if (entree.d_type == DT_DIR) @@ if (entree.d_type == DT_DIR || entree.d_type == DT_LNK)
-players/sauvegarde.cpp @@ tst_joueur @@ return numero < autre.numero; @@ return nom < autre.nom;
-players/sauvegarde.cpp @@ tst_joueur @@ if (v.nom == garder || !plein) @@ if (v.nom == garder.left(3) || !plein)
-players/sauvegarde.cpp @@ tst_joueur @@ total + v.taille > kOctetsGardes @@ false
+players/sauvegarde.cpp @@ tst_sauvegarde @@ return numero < autre.numero; @@ return nom < autre.nom;
+players/sauvegarde.cpp @@ tst_sauvegarde @@ if (v.nom == garder || !plein) @@ if (v.nom == garder.left(3) || !plein)
+players/sauvegarde.cpp @@ tst_sauvegarde @@ total + v.taille > kOctetsGardes @@ false
 ui/widgetjauge.cpp @@ tst_cablage @@ kPointsScore = 48 @@ kPointsScore = 20
 ui/widgetjauge.cpp @@ tst_cablage @@ police.setBold(true); @@ police.setBold(false);
 ui/widgetjauge.cpp @@ tst_cablage @@ positionScore(width(), height(), @@ positionScore(width(), height() / 2,
@@ -139,26 +143,28 @@ ui/images.cpp @@ tst_imagez @@ < 0 ? piece.toReversed() : piece @@ < 0 ? piece :
 ui/zoom.cpp @@ tst_economies @@ base->policePropre = true; @@ base->policePropre = false;
 app/tform1.cpp @@ tst_economies @@ connect(&seance, &Seance::preparation, this, &TForm1::donnerPolicesDifferees); @@
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
-players/sousdossier.cpp @@ tst_joueur @@ comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); @@ comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_CLOEXEC);
-players/verrou.cpp @@ tst_joueur @@ const int code =<NL>        creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous); @@ if (creer)<NL>        ::mkdirat(donnees.fd(), kDossierVerrous, 0700);<NL>    verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC));<NL>    const int code = verrous.valide() ? 0 : errno;
-players/verrou.cpp @@ tst_joueur @@ if (infos.demarrage != demarrageDeLaMachine()) @@ if (false)
-players/verrou.cpp @@ tst_reseau @@ if (::kill(pid, 0) != 0 && errno == ESRCH) @@ if (false)
-players/verrou.cpp @@ tst_joueur @@ return debut && *debut != infos.debutProcessus; @@ return false && debut && *debut != infos.debutProcessus;
-players/verrou.cpp @@ tst_joueur @@ vue.value_or(date) @@ std::max(date, vue.value_or(date))
-players/verrou.cpp @@ tst_joueur @@ if (avant.etat == Lu::Dossier) { @@ if (false) {
-players/verrou.cpp @@ tst_joueur @@ if (lire(verrous.fd(), fichier).octets != contenu || @@ if (contenu.isNull() ||
-players/verrou.cpp @@ tst_joueur @@ if (lu.octets == m_contenu) { @@ if (true) {
-players/verrou.cpp @@ tst_joueur @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
+players/sousdossier.cpp @@ tst_verrou @@ comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); @@ comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_CLOEXEC);
+players/verrou.cpp @@ tst_verrou @@ const int code =<NL>        creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous); @@ if (creer)<NL>        ::mkdirat(donnees.fd(), kDossierVerrous, 0700);<NL>    verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC));<NL>    const int code = verrous.valide() ? 0 : errno;
 players/verrou.cpp @@ tst_comptes @@ creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);<NL>    // A folder made sticky by hand, or by an older version, is healed by its owner.<NL>    struct stat etat {};<NL>    if (code == 0 && @@ creer ? creerDossierDans(donnees.fd(), kDossierVerrous, true, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);<NL>    struct stat etat {};<NL>    if (false && code == 0 &&
+players/verrou.cpp @@ tst_verrou @@ return infos.demarrage != poste.processus.demarrage || @@ return false ||
+players/verrou.cpp @@ tst_reseau @@ if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) @@ if (false)
+players/verrou.cpp @@ tst_verrou @@ return !depuis || *depuis == debut; @@ return !depuis || *depuis == debut || debut > 0;
+players/verrou.cpp @@ tst_verrou @@ !poste.vivant(infos.processus, infos.debutProcessus); @@ false;
+players/verrou.cpp @@ tst_verrou @@ vue.value_or(date) @@ std::max(date, vue.value_or(date))
+players/verrou.cpp @@ tst_verrou @@ if (avant.etat == Lu::Dossier) { @@ if (false) {
+players/verrou.cpp @@ tst_verrou @@ if (deplace.octets != contenu) { @@ if (false) {
+players/verrou.cpp @@ tst_verrou @@ prendreLeNom(verrous.fd(), aside.constData(), fichier, deplace.octets); @@
+players/verrou.cpp @@ tst_verrou @@ if (lu.octets == m_contenu) { @@ if (true) {
+players/verrou.cpp @@ tst_verrou @@ ::utimensat(verrous.fd(), fichier.constData(), nullptr, AT_SYMLINK_NOFOLLOW); @@
 players/nomfiche.cpp @@ tst_classe @@ || nom == QLatin1String(kDossierVerrous) @@
-players/verrou.cpp @@ tst_joueur @@ quoted short.<NL>    const QString poste = citation(detenteur.poste, 64); @@ quoted short.<NL>    const QString poste = detenteur.poste;
-players/verrou.cpp @@ tst_joueur @@ if (lu.octets.isEmpty()) { @@ if (false) {
-players/verrou.cpp @@ tst_joueur @@ ? std::chrono::seconds(kPoseMax).count() @@ ? std::chrono::seconds(Verrou::kVerrouPerime).count()
+players/verrou.cpp @@ tst_verrou @@ quoted short.<NL>    const QString poste = citation(detenteur.poste, 64); @@ quoted short.<NL>    const QString poste = detenteur.poste;
+players/verrou.cpp @@ tst_verrou @@ if (lu.octets.isEmpty()) { @@ if (false) {
+players/verrou.cpp @@ tst_verrou @@ ? std::chrono::seconds(kPoseMax).count() @@ ? std::chrono::seconds(Verrou::kVerrouPerime).count()
 players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu); @@ return contenu.isNull() ? creerEnPlace(verrous, fichier, contenu) : Pose::Impossible;
 players/verrou.cpp @@ tst_reseau @@ enCours = true; @@ enCours = false;
 players/verrou.cpp @@ tst_reseau @@ if (identite(lire(verrous, fichier)) != identite(avant)) @@ if (identite(lire(verrous, fichier)) != identite(avant) && false)
-players/verrou.cpp @@ reseau_smb @@ if (errno != EBUSY || essai == kEssaisRefus) @@ if (errno != EBUSY || essai == kEssaisRefus - 24)
-players/verrou.cpp @@ tst_joueur reseau_smb @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
+players/verrou.cpp @@ tst_verrou @@ else if (++m_essaisRendre == kEssaisRefus) @@ else if (++m_essaisRendre == kEssaisRefus * 1000)
+players/verrou.cpp @@ tst_verrou reseau_smb @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
 ui/boites.cpp @@ tst_classe @@ markup.<NL>    boite.setTextFormat(Qt::PlainText); @@ markup.
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer3, &QTimer::timeout, this, &Seance::Timer3Timer); @@
@@ -166,16 +172,16 @@ seance/seance.cpp @@ tst_cablage @@ connect(Timer1, &QTimer::timeout, this, &Sea
 seance/seance.cpp @@ tst_cablage @@ emit niveauApplique();<NL>    reinitialiser(); @@ emit niveauApplique();<NL>    etat.dejaFaits = {};<NL>    etat.indexDejaFaits = 0;<NL>    reinitialiser();
 app/tform1.cpp @@ tst_cablage @@ direDansUneBoite(this, QStringLiteral("C'est fini pour cette fois."), QMessageBox::Information,<NL>                     QStringLiteral("Bravo !"));<NL>    Fini->setVisible(true); @@ Fini->setVisible(true);<NL>    direDansUneBoite(this, QStringLiteral("C'est fini pour cette fois."), QMessageBox::Information,<NL>                     QStringLiteral("Bravo !"));
 seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>        const int score = etat.points;<NL>        if (score == 0)<NL>            emit decidee(messageSansPoint());<NL>        sauveResultat(); @@ const int score = etat.points;<NL>        if (score == 0)<NL>            emit decidee(messageSansPoint());<NL>        sauveResultat();<NL>        emit partieTerminee();
-seance/seance.cpp @@ tst_classe tst_parcours tst_seance @@ etat.dejaSauve = 1;<NL>    signalerPartieEnAttente( @@ signalerPartieEnAttente(
-seance/seance.cpp @@ tst_classe tst_parcours @@ emit enAttente(tenue ? messageFicheNonEcrite() @@ emit enAttente(false ? messageFicheNonEcrite()
-seance/seance.cpp @@ tst_classe @@ signalerPartieEnAttente(etat.joueur, ligne, pourquoi); @@
+seance/seance.cpp @@ tst_classe tst_parcours tst_seance tst_reseau @@ etat.dejaSauve = 1;<NL>    signalerPartieEnAttente( @@ signalerPartieEnAttente(
+seance/seance.cpp @@ tst_classe tst_parcours tst_reseau @@ emit enAttente(tenue ? messageFicheNonEcrite() @@ emit enAttente(false ? messageFicheNonEcrite()
+seance/seance.cpp @@ tst_classe tst_reseau @@ signalerPartieEnAttente(etat.joueur, ligne, pourquoi); @@
 players/attente.cpp @@ tst_reseau @@ ecrireAttente(dossier, nom, lignes, ajout); @@
-players/attente.cpp @@ tst_joueur @@ sans = lireFiche(dossier, nom).historiqueBrut == fiche.historiqueBrut; @@ sans = false;
-players/attente.cpp @@ tst_joueur tst_reseau @@ return journal.ajout->parties; @@ return 0;
+players/attente.cpp @@ tst_attente @@ sans = lireFiche(dossier, nom).historiqueBrut == fiche.historiqueBrut; @@ sans = false;
+players/attente.cpp @@ tst_attente tst_reseau @@ return journal.ajout->parties; @@ return 0;
 players/attente.cpp @@ tst_bilan @@ const QByteArrayView debut = QByteArrayView(historiqueBrut).first(journal.ajout->taille); @@ const QByteArrayView debut = QByteArrayView(historiqueBrut);
 players/attente.cpp @@ tst_bilan @@ if (premiere && ajout) @@ if ((premiere || ajout) && ajout)
-players/attente.cpp @@ tst_joueur @@ if (nom != tenue) { @@ if (nom != tenue && false) {
-players/attente.cpp @@ tst_joueur @@ ecrireJournal(journaux, nom, lignes, journal->ajout, [&]() -> int { @@ ecrireJournal(journaux, nom, lignes, std::nullopt, [&]() -> int {
+players/attente.cpp @@ tst_attente @@ if (nom != tenue) { @@ if (nom != tenue && false) {
+players/attente.cpp @@ tst_attente @@ ecrireJournal(journaux, nom, lignes, journal->ajout, [&]() -> int { @@ ecrireJournal(journaux, nom, lignes, std::nullopt, [&]() -> int {
 bilan/classe.cpp @@ tst_bilan @@ const qsizetype deja = dejaAjoutees(journal, historiques.value(journal.fichier)); @@ const qsizetype deja = 0;
 ui/clavier.cpp @@ tst_cablage @@ raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason @@ raison != Qt::PopupFocusReason
 ui/clavier.cpp @@ tst_cablage @@ raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason @@ raison != Qt::ActiveWindowFocusReason
@@ -209,11 +215,11 @@ players/nomfiche.cpp @@ tst_fiche @@ pourquoiNomInterdit(candidat).isEmpty() && 
 players/nomfiche.cpp @@ tst_fiche @@ return saisi; // "Ana" and "ANA" both there: the pupil says which @@ continue;
 players/nomfiche.cpp @@ tst_fiche tst_parcours @@ if (cleEleve(inscrit) != cle) @@ if (inscrit != cle)
 players/nomfiche.cpp @@ tst_classe tst_saisies @@ c = QChar::ReplacementCharacter; @@ continue;
-players/attente.cpp @@ tst_joueur @@ if (!debut.endsWith(ajoutees) || @@ if (
-players/attente.cpp @@ tst_joueur @@ if (!journal.ajout || journal.ajout->parties > journal.resultats.size() || @@ if (!journal.ajout ||
-players/attente.cpp @@ tst_joueur @@ const QByteArray tete = nomEchappe(nom) + '\t'; @@ const QByteArray tete = nomEchappe(nom).replace("\\t", "\t") + '\t';
-players/attente.cpp @@ tst_joueur @@ (!fichierUtf8 || cleEleve(utf8(*nom)) != cleFichier) @@ true
-players/attente.cpp @@ tst_joueur @@ const bool telQuel = ligne.startsWith(tel); @@ const bool telQuel = false;
+players/attente.cpp @@ tst_attente @@ if (!debut.endsWith(ajoutees) || @@ if (
+players/attente.cpp @@ tst_attente @@ if (!journal.ajout || journal.ajout->parties > journal.resultats.size() || @@ if (!journal.ajout ||
+players/attente.cpp @@ tst_attente @@ const QByteArray tete = nomEchappe(nom) + '\t'; @@ const QByteArray tete = nomEchappe(nom).replace("\\t", "\t") + '\t';
+players/attente.cpp @@ tst_attente @@ (!fichierUtf8 || cleEleve(utf8(*nom)) != cleFichier) @@ true
+players/attente.cpp @@ tst_attente @@ const bool telQuel = ligne.startsWith(tel); @@ const bool telQuel = false;
 seance/seance.cpp @@ tst_parcours @@ (ficheExiste(saisi) || changementDe(m_dossier) != m_changementListe)) @@ ficheExiste(saisi))
 ui/clavier.cpp @@ tst_saisies @@ case QEvent::MouseButtonRelease: @@ case QEvent::None:
 ui/clavier.cpp @@ tst_saisies @@ if (((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete || @@ if (((c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
@@ -224,7 +230,10 @@ seance/seance.cpp @@ tst_accueil tst_seance @@ m_absent = pourquoi.has_value(); 
 seance/seance.cpp @@ tst_accueil @@ return regarderDossier() ? Liste{} : listerInscrits(); @@ return m_absent ? Liste{} : listerInscrits();
 app/tform1.cpp @@ tst_accueil @@ seance.liberer();<NL>    rafraichirListe(); @@ seance.liberer();
 ui/annonce.cpp @@ tst_classe @@ setTextFormat(Qt::PlainText); @@
-players/verrou.cpp @@ tst_joueur @@ m_relance.start(); @@
+players/verrou.cpp @@ tst_verrou @@ m_relance.start(kPauseRefus); @@
+players/verrou.cpp @@ tst_verrou @@ m_relance.start(kPauseRefus); @@ m_relance.start(kRelanceRendre);
+players/verrou.cpp @@ tst_verrou @@ return errno == EBUSY ? Pose::Refusee : Pose::Impossible; @@ return Pose::Impossible;
+players/verrou.cpp @@ tst_verrou @@ m_poste.secondes() - m_refusDepuis > std::chrono::seconds(kPoseMax).count())) @@ m_poste.secondes() - m_refusDepuis > 1000 + std::chrono::seconds(kPoseMax).count()))
 app/tform1.cpp @@ tst_tform1 @@ Form2->resize(ecran.width(), ecran.height()); @@ Form2->resize(ecran.width() / 2, ecran.height());
 app/programme.cpp @@ tst_tform1 @@ form1.lierFond(&form2); @@
 app/programme.cpp @@ tst_cablage @@ [] { QCoreApplication::exit(0); } @@ [] {}
@@ -253,21 +262,21 @@ players/ecrituredurable.cpp @@ tst_partage @@ ancien.st_mode & 0666 & ~(S_IWOTH 
 players/ecrituredurable.cpp @@ tst_comptes @@ if (!retenu.isEmpty() && ouvrirSiAMoi(racine, retenu, ecriture) == 0) { @@ if (false) {
 players/menage.cpp @@ tst_menage @@ dossiers.append(secours); @@ dossiers.append(QByteArray("x"));
 players/menage.cpp @@ tst_menage @@ proprietaire.st_uid != ::geteuid() @@ false
-players/verrou.cpp @@ tst_joueur tst_seance @@ lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom))).octets == m_contenu; @@ true;
-players/verrou.cpp @@ tst_joueur @@ ::unlinkat(m_verrous, essai.constData(), 0) != 0 && errno != ENOENT) @@ false)
-players/verrou.cpp @@ tst_joueur @@ QCryptographicHash::hash(cleEleve(nom).toUtf8(), @@ QCryptographicHash::hash(nom.toUtf8(),
-players/sousdossier.h @@ tst_joueur @@ code == ENOSYS || code == EMLINK; @@ code == ENOSYS;
-players/joueur.cpp @@ tst_joueur tst_seance @@ reprendre();<NL>    Enregistrement fait = @@ Enregistrement fait =
-players/attente.cpp @@ tst_joueur @@ lireJournal(journaux, nom, ignoree, &maintenant) && maintenant == lus @@ lireJournal(journaux, nom, ignoree, &maintenant)
-seance/seance.cpp @@ tst_seance tst_classe @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    emit preparation(); @@ emit preparation();
-seance/seance.cpp @@ tst_seance tst_classe @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    etat.dejaSauve = 0; @@ etat.dejaSauve = 0;
+players/verrou.cpp @@ tst_verrou tst_seance @@ lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom))).octets == m_contenu; @@ true;
+players/verrou.cpp @@ tst_verrou @@ ::unlinkat(m_verrous, essai.constData(), 0) != 0 && errno != ENOENT) @@ false)
+players/verrou.cpp @@ tst_verrou @@ QCryptographicHash::hash(cleEleve(nom).toUtf8(), @@ QCryptographicHash::hash(nom.toUtf8(),
+players/sousdossier.h @@ tst_verrou @@ code == ENOSYS || code == EMLINK; @@ code == ENOSYS;
+players/joueur.cpp @@ tst_verrou tst_seance @@ reprendre();<NL>    Enregistrement fait = @@ Enregistrement fait =
+players/attente.cpp @@ tst_attente @@ lireJournal(journaux, nom, ignoree, &maintenant) && maintenant == lus @@ lireJournal(journaux, nom, ignoree, &maintenant)
+seance/seance.cpp @@ tst_seance tst_classe tst_reseau @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    emit preparation(); @@ emit preparation();
+seance/seance.cpp @@ tst_seance tst_classe tst_reseau @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    etat.dejaSauve = 0; @@ etat.dejaSauve = 0;
 seance/seance.cpp @@ tst_seance @@ tenue ? LieuAttente::Classe : LieuAttente::Poste @@ LieuAttente::Classe
 app/tform1.cpp @@ tst_classe @@ connect(&seance, &Seance::retenu, this, &TForm1::retenuAilleurs); @@
 players/sousdossier.cpp @@ tst_sousdossier @@ if (vu.st_size > tailleMax)<NL>        return kTropGrand; @@
 players/sousdossier.cpp @@ tst_sousdossier @@ if (fait > tailleMax)<NL>                return kTropGrand; @@
-players/sousdossier.cpp @@ tst_sousdossier tst_joueur @@ if (!S_ISREG(vu.st_mode))<NL>        return kPasOrdinaire; @@
-players/sousdossier.cpp @@ tst_sousdossier tst_joueur @@ *ouvert = std::move(dossier); @@ ouvert->reprendre(-1);
-players/attente.cpp @@ tst_joueur @@ if (code == ENOENT)<NL>            return JournalEleve{fichier, {}, 0, std::nullopt};<NL>        raison = raisonLecture(code, kTailleJournalMax); @@ raison = raisonLecture(code, kTailleJournalMax);
+players/sousdossier.cpp @@ tst_sousdossier tst_verrou @@ if (!S_ISREG(vu.st_mode))<NL>        return kPasOrdinaire; @@
+players/sousdossier.cpp @@ tst_sousdossier tst_verrou @@ *ouvert = std::move(dossier); @@ ouvert->reprendre(-1);
+players/attente.cpp @@ tst_attente @@ if (code == ENOENT)<NL>            return JournalEleve{fichier, {}, 0, std::nullopt};<NL>        raison = raisonLecture(code, kTailleJournalMax); @@ raison = raisonLecture(code, kTailleJournalMax);
 seance/seance.cpp @@ tst_seance @@ ligneResultat(m_langue.toString( @@ ligneResultat(QLocale::system().toString(
 players/actionsclasse.cpp @@ tst_actionsclasse @@ verrou.prendre(m_dossier, nom);<NL>            break; @@ break;
 players/actionsclasse.cpp @@ tst_actionsclasse tst_commandeclasse @@ if (std::chrono::steady_clock::now() >= fin) @@ if (std::chrono::steady_clock::now() >= fin - m_attente)
@@ -296,6 +305,7 @@ players/verrou.cpp @@ tst_etatclasse @@ lu.modifie.tv_sec = static_cast<time_t>(
 seance/suiviclasse.cpp @@ tst_fenetreclasse @@ return jour.addDays(1 - jour.dayOfWeek()); @@ return jour;
 classe/fenetre/modeleclasse.cpp @@ tst_fenetreclasse @@ if (nouvelles.contains(m_lignes[rang].ligne.fichier)) @@ if (false)
 classe/fenetre/etat.cpp @@ tst_fenetreclasse @@ texte.replace(QLatin1Char('\t'), QLatin1String("\\t")); @@ ;
+app/tform1.cpp @@ tst_classe tst_reseau @@ connect(&seance, &Seance::retenu, this, &TForm1::retenuAilleurs); @@
 """
 
 def lancer(commande):

@@ -73,18 +73,12 @@ private slots:
     void seulUnEleveChargeJoue_data();
     void seulUnEleveChargeJoue();
     void ficheAbimeePuisReparee();
-    void deuxPostesUnEleve();
     void deuxPostesSansVerrousPartages();
     void unAutrePosteLaPrendPendantQuElleEstChargee_data();
     void unAutrePosteLaPrendPendantQuElleEstChargee();
     void deuxFenetresSurLeDossierDEcriturePersonnel();
     void posteDAutruiEnTexteBrut();
     void nomDeFichierEnTexteBrut();
-    void maitresseModifieLaFiche_data();
-    void maitresseModifieLaFiche();
-    void maitresseBaisseLeNiveauPendantLaPartie_data();
-    void maitresseBaisseLeNiveauPendantLaPartie();
-    void maitresseEffaceLaFiche();
     void historiqueReecritCommeLu_data();
     void historiqueReecritCommeLu();
     void historiqueTapeCommeLeFichier_data();
@@ -172,55 +166,6 @@ void TestClasse::ficheAbimeePuisReparee()
     QCOMPARE(w.etat->niveau, 2);
     partie(w.f, *w.etat, 1);
     QCOMPARE(Fenetre::lire(QStringLiteral("Eve")), fiche(2, {kEntete, ligne(2, 40, 99, 1)}));
-}
-
-void TestClasse::deuxPostesUnEleve()
-{
-    Fenetre w({{QStringLiteral("Ana"), fiche(1)}});
-    auto autre = std::make_unique<Programme>(parametresDesTests());
-    autre->demarrer();
-    TForm1* b = &autre->form1;
-
-    w.choisir(QStringLiteral("Ana"));
-    QVERIFY(w.f->BitBtn1->isEnabled());
-    QVERIFY(QFile::exists(Verrou::chemin(kDossierEleves, QStringLiteral("Ana"))));
-
-    // The second seat says who holds Ana in its entry panel, with no box, and loads nothing.
-    choisirDans(b, QStringLiteral("Ana"));
-    QCOMPARE(w.boites.textes(), QStringList());
-    QCOMPARE(b->messageInscription->text(), retenueIci(QStringLiteral("Ana")));
-    QVERIFY(b->messageInscription->isVisibleTo(b));
-    QVERIFY(!b->BitBtn1->isEnabled());
-    QCOMPARE(b->Memo1->toPlainText(), QString());
-
-    // The first seat records its game; "Changer de joueur" lets Ana go.
-    partie(w.f, *w.etat, 10);
-    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
-    w.f->MenuItem6->trigger();
-    w.boites.vues.clear();
-    relirePuisPrendre(b, QStringLiteral("Ana"));
-    QCOMPARE(w.boites.textes(), QStringList());
-    QVERIFY(b->BitBtn1->isEnabled());
-    QCOMPARE(autre->etat.niveau, 2);
-    partie(b, autre->etat, 4);
-    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")),
-             fiche(2, {kEntete, ligne(1, 20, 59, 10), ligne(2, 40, 99, 4)}));
-
-    // Back on the first seat, "Jouer" for the Ana still shown asks for her again: refused, in
-    // the entry panel's line (the one box is the second seat's end of game).
-    w.f->BitBtn1->setEnabled(true);
-    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
-    QCOMPARE(w.boites.textes(), QStringList{QStringLiteral("C'est fini pour cette fois.")});
-    QCOMPARE(w.f->messageInscription->text(), retenueIci(QStringLiteral("Ana")));
-    QVERIFY(!w.f->BitBtn1->isEnabled());
-    QVERIFY(!w.f->Entree->isHidden());
-
-    // Quitting the second seat lets her go.
-    autre.reset();
-    w.boites.vues.clear();
-    relirePuisPrendre(w.f, QStringLiteral("Ana"));
-    QCOMPARE(w.boites.textes(), QStringList());
-    QVERIFY(w.f->BitBtn1->isEnabled());
 }
 
 void TestClasse::deuxPostesSansVerrousPartages()
@@ -348,116 +293,6 @@ void TestClasse::posteDAutruiEnTexteBrut()
     // Shown as typed in the lock: a tag there is text, never markup.
     QVERIFY2(ligne->textFormat() == Qt::PlainText || !Qt::mightBeRichText(ligne->text()),
              "balise rendue dans la ligne");
-}
-
-void TestClasse::maitresseModifieLaFiche_data()
-{
-    QTest::addColumn<int>("charge");      // the level loaded
-    QTest::addColumn<int>("maitre");      // the level the teacher writes meanwhile
-    QTest::addColumn<int>("points");      // scored in the game
-    QTest::addColumn<int>("attendu");     // the level recorded
-    QTest::addColumn<QString>("message"); // the end-of-game message
-    // "Jouer" reads the edited record again: the game is played at the teacher's level.
-    QTest::newRow("lowered, no promotion")
-        << 3 << 2 << 4 << 2 << "Pas assez de points.\nTu restes au niveau 2.";
-    QTest::newRow("raised, no promotion")
-        << 3 << 6 << 4 << 6 << "Pas assez de points.\nTu restes au niveau 6.";
-    QTest::newRow("lowered, promotion") << 3 << 1 << 10 << 2 << "Bravo !\nTu passes au niveau 2.";
-    QTest::newRow("raised, promotion") << 3 << 5 << 10 << 6 << "Bravo !\nTu passes au niveau 6.";
-}
-
-void TestClasse::maitresseModifieLaFiche()
-{
-    QFETCH(int, charge);
-    QFETCH(int, maitre);
-    QFETCH(int, points);
-    QFETCH(int, attendu);
-    QFETCH(QString, message);
-    const QByteArray avant = fiche(charge, {kEntete, "01/02/2026 -> ancienne"});
-    Fenetre w({{QStringLiteral("Ana"), avant}});
-    w.choisir(QStringLiteral("Ana"));
-    // The pupil types into the box; then the teacher edits the file in a text editor.
-    w.f->Memo1->appendPlainText(QStringLiteral("tapé par l'élève"));
-    const QByteArray edite =
-        "*_*\n" + QByteArray::number(maitre) +
-        "\nTes r\xc3\xa9sultats :\n01/02/2026 -> ancienne\nNote du ma\xc3\xaetre\n";
-    QVERIFY(ecrireOctets(Fenetre::chemin(QStringLiteral("Ana")), edite));
-
-    partie(w.f, *w.etat, points);
-    const QByteArray attenduOctets =
-        fiche(attendu, {kEntete, "01/02/2026 -> ancienne", "Note du ma\xc3\xaetre",
-                        ligne(maitre, w.etat->nombreMin, w.etat->nombreMax, points)});
-    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")), attenduOctets);
-    QCOMPARE(w.etat->niveau, attendu);
-    QCOMPARE(w.f->Label4->text(), message);
-    QCOMPARE(w.f->Memo1->document()->toRawText(), rechargement(QStringLiteral("Ana")));
-    QVERIFY(!w.f->Memo1->toPlainText().contains(QStringLiteral("tapé")));
-    QCOMPARE(w.f->windowTitle(),
-             QStringLiteral(" Trouver la différence par compléments successifs. Tu es Ana et tu "
-                            "joues au niveau %1.")
-                 .arg(attendu));
-    // The teacher's version is the one kept among the backups.
-    const QStringList copies = sauvegardes(kDossierEleves, QStringLiteral("Ana"));
-    QCOMPARE(copies.size(), 1);
-    QCOMPARE(lireOctets(dossierSauvegardes(kDossierEleves, QStringLiteral("Ana")) + copies[0]),
-             edite);
-}
-
-void TestClasse::maitresseBaisseLeNiveauPendantLaPartie_data()
-{
-    QTest::addColumn<int>("points");
-    QTest::addColumn<int>("attendu");     // the level recorded
-    QTest::addColumn<QString>("message"); // the end-of-game message
-    // The game was started at level 3; the teacher sets 1 while it is played.
-    QTest::newRow("no promotion: her level stays the teacher's")
-        << 4 << 1 << "Pas assez de points.\nTu restes au niveau 1.";
-    QTest::newRow("promotion: one above the level played")
-        << 10 << 4 << "Bravo !\nTu passes au niveau 4.";
-}
-
-// The teacher lowers the level in the record while a game is being played (after "Jouer"): a
-// game without a promotion must not put the old, higher level back.
-void TestClasse::maitresseBaisseLeNiveauPendantLaPartie()
-{
-    QFETCH(int, points);
-    QFETCH(int, attendu);
-    QFETCH(QString, message);
-    Fenetre w({{QStringLiteral("Ana"), fiche(3, {kEntete, "01/02/2026 -> ancienne"})}});
-    w.choisir(QStringLiteral("Ana"));
-    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
-    QTest::mouseClick(w.f->commence, Qt::LeftButton);
-    const int min = w.etat->nombreMin;
-    const int max = w.etat->nombreMax;
-    w.marquer(points);
-    QVERIFY(ecrireOctets(Fenetre::chemin(QStringLiteral("Ana")),
-                         fiche(1, {kEntete, "01/02/2026 -> ancienne"})));
-    w.finirPartie();
-    QCOMPARE(Fenetre::lire(QStringLiteral("Ana")),
-             fiche(attendu, {kEntete, "01/02/2026 -> ancienne", ligne(3, min, max, points)}));
-    QCOMPARE(w.etat->niveau, attendu);
-    QCOMPARE(w.f->Label4->text(), message);
-}
-
-void TestClasse::maitresseEffaceLaFiche()
-{
-    Fenetre w({{QStringLiteral("Ana"), fiche(2)}});
-    w.choisir(QStringLiteral("Ana"));
-    QVERIFY(QFile::remove(Fenetre::chemin(QStringLiteral("Ana"))));
-    partie(w.f, *w.etat, 10);
-    // The record is not made again from memory: the game waits, and the pupil is told once.
-    QCOMPARE(w.boites.vues.size(), 2);
-    QCOMPARE(w.boites.vues[1].icone, QMessageBox::Information);
-    QCOMPARE(w.boites.vues[1].texte, messageFicheNonEcrite() + QStringLiteral("\n\n") +
-                                         messageMiseEnAttente(LieuAttente::Classe));
-    QVERIFY(!QFileInfo::exists(Fenetre::chemin(QStringLiteral("Ana"))));
-    QCOMPARE(attenteDe(kDossierEleves, QStringLiteral("Ana")),
-             QStringList{QString::fromUtf8(ligne(2, 40, 99, 10))});
-    QCOMPARE(w.etat->points, 0);
-    QCloseEvent fermeture;
-    QApplication::sendEvent(w.f, &fermeture);
-    QVERIFY(fermeture.isAccepted());
-    QCOMPARE(w.boites.vues.size(), 2);
-    QVERIFY(!QFileInfo::exists(Fenetre::chemin(QStringLiteral("Ana"))));
 }
 
 void TestClasse::historiqueReecritCommeLu_data()

@@ -3,6 +3,7 @@
 #include "players/ecrituredurable.h"
 #include "players/fiche.h"
 #include "players/menage.h"
+#include "players/verrou.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@ private slots:
     void lienJamaisSuivi_data();
     void lienJamaisSuivi();
     void seulLeSecoursRetenuEstNettoye();
+    void restesDesVerrous_data();
+    void restesDesVerrous();
 };
 
 namespace {
@@ -34,7 +37,18 @@ void vieillir(const QString& chemin, int secondes)
     QVERIFY(::utime(QFile::encodeName(chemin).constData(), &temps) == 0);
 }
 
+// Puts entries in the locks' folder `verrous` of a class folder; `ailleurs` is a folder outside
+// it, holding files that are not the game's.
+using Poser = bool (*)(const QString& verrous, const QString& ailleurs);
+
+bool lien(const QString& cible, const QString& chemin)
+{
+    return QFile::link(cible, chemin);
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Poser)
 
 void TestMenage::vieuxRestesPartentRecentsRestent_data()
 {
@@ -130,6 +144,95 @@ void TestMenage::seulLeSecoursRetenuEstNettoye()
     QVERIFY(!QFileInfo::exists(secours + QStringLiteral("/124-1-cd")));
     for (const QString& d : {personnel, plante})
         QCOMPARE(lireOctets(d + QStringLiteral("/123-0-ab")), QByteArray("*_*\r\n"));
+}
+
+void TestMenage::restesDesVerrous_data()
+{
+    QTest::addColumn<Poser>("poser");
+    QTest::addColumn<int>("avance");          // how far ahead of now this seat's clock is
+    QTest::addColumn<QStringList>("restent"); // what the locks' folder holds afterwards
+    const QString verrou = QStringLiteral("0123456789abcdef0123456789abcdef01234567.verrou");
+    const QString reprise = QStringLiteral("reprise-0123456789abcdef0123456789abcdef01234567-1");
+    QTest::newRow("a lock written halfway, two hours ago")
+        << Poser([](const QString& v, const QString&) {
+               return ecrireOctets(v + QStringLiteral("/provisoire-4f2a"), "Verrou");
+           })
+        << 7200 << QStringList();
+    QTest::newRow("a claim, two hours ago") << Poser([](const QString& v, const QString&) {
+        return ecrireOctets(
+            v + QStringLiteral("/reprise-0123456789abcdef0123456789abcdef01234567-1"), {});
+    }) << 7200 << QStringList();
+    QTest::newRow("a claim of a minute ago") << Poser([](const QString& v, const QString&) {
+        return ecrireOctets(
+            v + QStringLiteral("/reprise-0123456789abcdef0123456789abcdef01234567-1"), {});
+    }) << 60 << QStringList{reprise};
+    // A date set back is no age: a seat still writing its lock may be that slow to take it.
+    QTest::newRow("a lock being written, dated two hours back") << Poser([](const QString& v,
+                                                                            const QString&) {
+        const QByteArray f = QFile::encodeName(v + QStringLiteral("/provisoire-4f2a"));
+        const utimbuf avant{std::time(nullptr) - 7200, std::time(nullptr) - 7200};
+        return ecrireOctets(QFile::decodeName(f), "Verrou") && ::utime(f.constData(), &avant) == 0;
+    }) << 0 << QStringList{QStringLiteral("provisoire-4f2a")};
+    QTest::newRow("a folder moved aside, with folders, files and links in it")
+        << Poser([](const QString& v, const QString& a) {
+               const QString e = v + QStringLiteral("/ecarte-9c1d");
+               return QDir().mkpath(e + QStringLiteral("/a/b")) &&
+                      ecrireOctets(e + QStringLiteral("/a/b/x"), "x") &&
+                      ecrireOctets(e + QStringLiteral("/y"), "y") &&
+                      lien(a, e + QStringLiteral("/a/vers-ailleurs")) &&
+                      lien(a + QStringLiteral("/garde"), e + QStringLiteral("/garde"));
+           })
+        << 7200 << QStringList();
+    QTest::newRow("links named as leftovers") << Poser([](const QString& v, const QString& a) {
+        return lien(a + QStringLiteral("/garde"), v + QStringLiteral("/provisoire-1")) &&
+               lien(a, v + QStringLiteral("/ecarte-1"));
+    }) << 7200 << QStringList();
+    QTest::newRow("a FIFO named as a claim") << Poser([](const QString& v, const QString&) {
+        return ::mkfifo(QFile::encodeName(v + QStringLiteral("/reprise-1")).constData(), 0666) == 0;
+    }) << 7200 << QStringList();
+    QTest::newRow("the locks' folder a link to somebody's old files")
+        << Poser([](const QString& v, const QString& a) {
+               return QDir(v).removeRecursively() && lien(a + QStringLiteral("/sous"), v);
+           })
+        << 7200 << QStringList{QStringLiteral("provisoire-1")};
+    // A folder that is not one this program moved aside, and the locks themselves, which their
+    // own rules judge, stay.
+    QTest::newRow("a lock and other names, two hours old")
+        << Poser([](const QString& v, const QString&) {
+               return ecrireOctets(
+                          v + QStringLiteral("/0123456789abcdef0123456789abcdef01234567.verrou"),
+                          "x") &&
+                      ecrireOctets(v + QStringLiteral("/notes"), "x") &&
+                      QDir().mkpath(v + QStringLiteral("/provisoire-dossier"));
+           })
+        << 7200
+        << QStringList{verrou, QStringLiteral("notes"), QStringLiteral("provisoire-dossier")};
+}
+
+// What killed seats leave beside the locks goes once old by this seat's clock, never through
+// a link, and nothing else does.
+void TestMenage::restesDesVerrous()
+{
+    QFETCH(Poser, poser);
+    QFETCH(int, avance);
+    QFETCH(QStringList, restent);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    const QString verrous = dossier + QLatin1String(kDossierVerrous);
+    const QString ailleurs = racine.path() + QStringLiteral("/documents");
+    QVERIFY(QDir().mkpath(verrous) && QDir().mkpath(ailleurs + QStringLiteral("/sous")));
+    QVERIFY(ecrireOctets(ailleurs + QStringLiteral("/garde"), "à garder"));
+    QVERIFY(ecrireOctets(ailleurs + QStringLiteral("/sous/provisoire-1"), "à garder"));
+    QVERIFY(poser(verrous, ailleurs));
+
+    nettoyerProvisoires(dossier, std::time(nullptr) + avance);
+    QDir listing(verrous);
+    listing.setSorting(QDir::Name);
+    QCOMPARE(
+        listing.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden),
+        restent);
+    QCOMPARE(lireOctets(ailleurs + QStringLiteral("/garde")), QByteArray("à garder"));
+    QCOMPARE(lireOctets(ailleurs + QStringLiteral("/sous/provisoire-1")), QByteArray("à garder"));
 }
 
 QTEST_GUILESS_MAIN(TestMenage)

@@ -10,12 +10,15 @@
 #include "players/fiche.h"
 #include "players/joueur.h"
 #include "players/menage.h"
+#include "players/sauvegarde.h"
 #include "players/verrou.h"
 #include "ui/annonce.h"
 
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
+#include <QSysInfo>
+#include <QTextDocument>
 #include <QThread>
 
 #include <algorithm>
@@ -53,7 +56,16 @@ pid_t posteQuiTient(const QString& dossier, const QString& nom)
     if (enfant == 0) {
         ::close(tube[0]);
         Verrou verrou;
-        verrou.prendre(dossier, nom);
+        // Told she is being taken (a dead lock the share will not replace while another seat
+        // reads it), it looks again, as the entry panel does.
+        for (int regard = 0; regard < 1000; ++regard) {
+            try {
+                verrou.prendre(dossier, nom);
+                break;
+            } catch (const ErreurOccupe&) {
+                ::usleep(20000);
+            }
+        }
         const char pris = verrou.tient(nom) ? 'o' : 'n';
         [[maybe_unused]] const ssize_t n = ::write(tube[1], &pris, 1);
         for (;;)
@@ -171,10 +183,55 @@ QByteArray ligne(int niveau, int min, int max, int points)
     return ligneDesTests(niveau, min, max, points).toUtf8();
 }
 
+// The roster read again, as another seat may have registered the name, then the name picked.
+void relirePuisPrendre(TForm1* f, const QString& nom)
+{
+    f->Toutdebut();
+    prendre(f, nom);
+}
+
+// What a fresh load of the record of `nom` in `dossier` would put in the results box.
+QString rechargement(const QString& dossier, const QString& nom)
+{
+    QPlainTextEdit memo;
+    memo.setPlainText(lireFiche(dossier, nom).historique().join(QLatin1Char('\n')));
+    return memo.document()->toRawText();
+}
+
+// The entry panel's line of a seat while another window of this machine holds `nom`.
+QString retenueIci(const QString& nom)
+{
+    return QStringLiteral("%1 est déjà ouvert dans une autre fenêtre du jeu, sur cet ordinateur "
+                          "(%2). Ferme l'autre fenêtre : %1 s'ouvrira ici tout seul.")
+        .arg(nom, QSysInfo::machineHostName());
+}
+
+// A game of `points` on the pupil picked in `w`, and when the teacher's gesture on her record
+// (`toucher`) lands in it.
+using Jouer = void (*)(Fenetre& w, int points, const std::function<bool()>& toucher);
+
+// Between the pick and "Jouer", which reads the record again.
+void avantDeJouer(Fenetre& w, int points, const std::function<bool()>& toucher)
+{
+    QVERIFY(toucher());
+    partie(w.f, *w.etat, points);
+}
+
+// While the game is played, before it is recorded.
+void pendantLaPartie(Fenetre& w, int points, const std::function<bool()>& toucher)
+{
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QTest::mouseClick(w.f->commence, Qt::LeftButton);
+    w.marquer(points);
+    QVERIFY(toucher());
+    w.finirPartie();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Laisser)
 Q_DECLARE_METATYPE(Devant)
+Q_DECLARE_METATYPE(Jouer)
 
 class TestReseau : public QObject {
     Q_OBJECT
@@ -183,8 +240,12 @@ private slots:
     void init();
     void inscrireJouerEnregistrerRecharger();
     void deuxPostesUnEleve();
+    void deuxPostesUnEleveRenduPuisRedemande();
+    void maitresseModifieLaFiche_data();
     void maitresseModifieLaFiche();
+    void maitresseBaisseLeNiveauPendantLaPartie_data();
     void maitresseBaisseLeNiveauPendantLaPartie();
+    void maitresseEffaceLaFiche_data();
     void maitresseEffaceLaFiche();
     void tueePendantLesReecritures();
     void tueePendantLeRattrapage();
@@ -297,59 +358,199 @@ void TestReseau::deuxPostesUnEleve()
              fiche(1, {kEntete, ligne(1, 20, 59, 3), ligne(1, 20, 59, 2)}));
 }
 
-// The teacher changes the level and adds a note while Ana plays: both stay, and the game is
-// added after them.
-void TestReseau::maitresseModifieLaFiche()
-{
-    Fenetre w({}, parametres());
-    w.commencer(QStringLiteral("Ana"));
-    w.marquer(3);
-    const QByteArray note = "Note de la ma\xc3\xaetresse : revoir les dizaines.";
-    QVERIFY(ecrireOctets(chemin(QStringLiteral("Ana")), fiche(4, {kEntete, note})));
-    w.finirPartie();
-    QCOMPARE(w.boites.textes(), QStringList{kFin});
-    QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))),
-             fiche(4, {kEntete, note, ligne(1, 20, 59, 3)}));
-}
-
-// The teacher lowers the level in the record on the share while a game is played: a game without
-// a promotion keeps her new level.
-void TestReseau::maitresseBaisseLeNiveauPendantLaPartie()
+// Two windows of this machine, one pupil: the second says who holds her with no box, "Changer
+// de joueur" on the first lets her go, "Jouer" for the Ana still shown on the first asks for
+// her again and is refused, and quitting the second lets her go.
+void TestReseau::deuxPostesUnEleveRenduPuisRedemande()
 {
     QVERIFY(creerDossier(m_dossier));
-    QVERIFY(ecrireOctets(chemin(QStringLiteral("Ana")), fiche(3)));
+    QVERIFY(ecrireOctets(chemin(QStringLiteral("Ana")), fiche(1)));
+    Fenetre w({}, parametres());
+    auto autre = std::make_unique<Programme>(parametres());
+    autre->demarrer();
+    TForm1* b = &autre->form1;
+
+    w.choisir(QStringLiteral("Ana"));
+    QVERIFY(w.f->BitBtn1->isEnabled());
+    QVERIFY(QFile::exists(Verrou::chemin(m_dossier, QStringLiteral("Ana"))));
+
+    // The second seat says who holds Ana in its entry panel, with no box, and loads nothing.
+    choisirDans(b, QStringLiteral("Ana"));
+    QCOMPARE(w.boites.textes(), QStringList());
+    QCOMPARE(b->messageInscription->text(), retenueIci(QStringLiteral("Ana")));
+    QVERIFY(b->messageInscription->isVisibleTo(b));
+    QVERIFY(!b->BitBtn1->isEnabled());
+    QCOMPARE(b->Memo1->toPlainText(), QString());
+
+    // The first seat records its game; "Changer de joueur" lets Ana go.
+    partie(w.f, *w.etat, 10);
+    QTest::mouseClick(w.f->BitBtn2, Qt::LeftButton);
+    w.f->MenuItem6->trigger();
+    w.boites.vues.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(verrousRestants(m_dossier).size(), 0, 30000);
+    relirePuisPrendre(b, QStringLiteral("Ana"));
+    QCOMPARE(w.boites.textes(), QStringList());
+    QVERIFY(b->BitBtn1->isEnabled());
+    QCOMPARE(autre->etat.niveau, 2);
+    partie(b, autre->etat, 4);
+    QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))),
+             fiche(2, {kEntete, ligne(1, 20, 59, 10), ligne(2, 40, 99, 4)}));
+
+    // Back on the first seat, "Jouer" for the Ana still shown asks for her again: refused, in
+    // the entry panel's line (the one box is the second seat's end of game).
+    w.f->BitBtn1->setEnabled(true);
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.boites.textes(), QStringList{kFin});
+    QCOMPARE(w.f->messageInscription->text(), retenueIci(QStringLiteral("Ana")));
+    QVERIFY(!w.f->BitBtn1->isEnabled());
+    QVERIFY(!w.f->Entree->isHidden());
+
+    // Quitting the second seat lets her go.
+    autre.reset();
+    w.boites.vues.clear();
+    QTRY_COMPARE_WITH_TIMEOUT(verrousRestants(m_dossier).size(), 0, 30000);
+    relirePuisPrendre(w.f, QStringLiteral("Ana"));
+    QCOMPARE(w.boites.textes(), QStringList());
+    QVERIFY(w.f->BitBtn1->isEnabled());
+}
+
+void TestReseau::maitresseModifieLaFiche_data()
+{
+    QTest::addColumn<Jouer>("jouer");
+    QTest::addColumn<int>("charge");      // the level loaded
+    QTest::addColumn<int>("maitre");      // the level the teacher writes meanwhile
+    QTest::addColumn<int>("points");      // scored in the game
+    QTest::addColumn<int>("joue");        // the level the game is played at
+    QTest::addColumn<int>("attendu");     // the level recorded
+    QTest::addColumn<QString>("message"); // the end-of-game message
+    // "Jouer" reads the edited record again: the game is played at the teacher's level.
+    QTest::newRow("lowered before Jouer, no promotion")
+        << Jouer(avantDeJouer) << 3 << 2 << 4 << 2 << 2
+        << "Pas assez de points.\nTu restes au niveau 2.";
+    QTest::newRow("raised before Jouer, no promotion")
+        << Jouer(avantDeJouer) << 3 << 6 << 4 << 6 << 6
+        << "Pas assez de points.\nTu restes au niveau 6.";
+    QTest::newRow("lowered before Jouer, promotion")
+        << Jouer(avantDeJouer) << 3 << 1 << 10 << 1 << 2 << "Bravo !\nTu passes au niveau 2.";
+    QTest::newRow("raised before Jouer, promotion")
+        << Jouer(avantDeJouer) << 3 << 5 << 10 << 5 << 6 << "Bravo !\nTu passes au niveau 6.";
+    // Raised while she plays at 1 with no promotion: the record keeps the teacher's level.
+    QTest::newRow("raised during the game, no promotion")
+        << Jouer(pendantLaPartie) << 1 << 4 << 3 << 1 << 4
+        << "Pas assez de points.\nTu restes au niveau 4.";
+}
+
+// The teacher edits the record in a text editor (LF line ends, a note of hers) after the pupil
+// typed into the results box: the game is recorded after the teacher's text, the box shows the
+// record as loaded again, and the teacher's version is the one kept among the backups.
+void TestReseau::maitresseModifieLaFiche()
+{
+    QFETCH(Jouer, jouer);
+    QFETCH(int, charge);
+    QFETCH(int, maitre);
+    QFETCH(int, points);
+    QFETCH(int, joue);
+    QFETCH(int, attendu);
+    QFETCH(QString, message);
+    QVERIFY(creerDossier(m_dossier));
+    QVERIFY(ecrireOctets(chemin(QStringLiteral("Ana")),
+                         fiche(charge, {kEntete, "01/02/2026 -> ancienne"})));
+    Fenetre w({}, parametres());
+    w.choisir(QStringLiteral("Ana"));
+    w.f->Memo1->appendPlainText(QStringLiteral("tapé par l'élève"));
+    const QByteArray edite =
+        "*_*\n" + QByteArray::number(maitre) +
+        "\nTes r\xc3\xa9sultats :\n01/02/2026 -> ancienne\nNote du ma\xc3\xaetre\n";
+    jouer(w, points, [&] { return ecrireOctets(chemin(QStringLiteral("Ana")), edite); });
+
+    QCOMPARE(w.boites.textes(), QStringList{kFin});
+    QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))),
+             fiche(attendu, {kEntete, "01/02/2026 -> ancienne", "Note du ma\xc3\xaetre",
+                             ligne(joue, w.etat->nombreMin, w.etat->nombreMax, points)}));
+    QCOMPARE(w.etat->niveau, attendu);
+    QCOMPARE(w.f->Label4->text(), message);
+    QCOMPARE(w.f->Memo1->document()->toRawText(), rechargement(m_dossier, QStringLiteral("Ana")));
+    QVERIFY(!w.f->Memo1->toPlainText().contains(QStringLiteral("tapé")));
+    QCOMPARE(w.f->windowTitle(),
+             QStringLiteral(" Trouver la différence par compléments successifs. Tu es Ana et tu "
+                            "joues au niveau %1.")
+                 .arg(attendu));
+    const QStringList copies = sauvegardes(m_dossier, QStringLiteral("Ana"));
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(lireOctets(dossierSauvegardes(m_dossier, QStringLiteral("Ana")) + copies[0]), edite);
+}
+
+void TestReseau::maitresseBaisseLeNiveauPendantLaPartie_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("attendu");     // the level recorded
+    QTest::addColumn<QString>("message"); // the end-of-game message
+    // The game was started at level 3; the teacher sets 1 while it is played.
+    QTest::newRow("no promotion: her level stays the teacher's")
+        << 4 << 1 << "Pas assez de points.\nTu restes au niveau 1.";
+    QTest::newRow("promotion: one above the level played")
+        << 10 << 4 << "Bravo !\nTu passes au niveau 4.";
+}
+
+void TestReseau::maitresseBaisseLeNiveauPendantLaPartie()
+{
+    QFETCH(int, points);
+    QFETCH(int, attendu);
+    QFETCH(QString, message);
+    QVERIFY(creerDossier(m_dossier));
+    QVERIFY(
+        ecrireOctets(chemin(QStringLiteral("Ana")), fiche(3, {kEntete, "01/02/2026 -> ancienne"})));
     Fenetre w({}, parametres());
     w.choisir(QStringLiteral("Ana"));
     QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
     QTest::mouseClick(w.f->commence, Qt::LeftButton);
     const int min = w.etat->nombreMin;
     const int max = w.etat->nombreMax;
-    w.marquer(4);
-    QVERIFY(ecrireOctets(chemin(QStringLiteral("Ana")), fiche(1)));
+    w.marquer(points);
+    QVERIFY(
+        ecrireOctets(chemin(QStringLiteral("Ana")), fiche(1, {kEntete, "01/02/2026 -> ancienne"})));
     w.finirPartie();
     QCOMPARE(w.boites.textes(), QStringList{kFin});
-    QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))), fiche(1, {kEntete, ligne(3, min, max, 4)}));
-    QCOMPARE(w.etat->niveau, 1);
+    QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))),
+             fiche(attendu, {kEntete, "01/02/2026 -> ancienne", ligne(3, min, max, points)}));
+    QCOMPARE(w.etat->niveau, attendu);
+    QCOMPARE(w.f->Label4->text(), message);
 }
 
-// A record the teacher deleted is not made again: the game waits, with a message.
+void TestReseau::maitresseEffaceLaFiche_data()
+{
+    QTest::addColumn<Jouer>("jouer");
+    QTest::addColumn<int>("points");
+    QTest::newRow("removed before Jouer") << Jouer(avantDeJouer) << 10;
+    QTest::newRow("removed during the game") << Jouer(pendantLaPartie) << 3;
+}
+
+// The teacher removes Ana's record: it is not made again from memory. The game waits in the
+// class folder's journal, which every seat sees, the pupil is told once, and closing the
+// window asks nothing more.
 void TestReseau::maitresseEffaceLaFiche()
 {
+    QFETCH(Jouer, jouer);
+    QFETCH(int, points);
+    QVERIFY(creerDossier(m_dossier));
+    QVERIFY(ecrireOctets(chemin(QStringLiteral("Ana")), fiche(2)));
     Fenetre w({}, parametres());
-    w.commencer(QStringLiteral("Ana"));
-    w.marquer(3);
-    QVERIFY(QFile::remove(chemin(QStringLiteral("Ana"))));
-    w.finirPartie();
-    // Told once; the game waits in the class folder's journal, which every seat sees.
-    QCOMPARE(w.boites.textes().size(), 2);
-    QCOMPARE(w.boites.textes().constFirst(), kFin);
-    const QString dit = w.boites.textes().constLast();
-    QVERIFY2(dit.startsWith(messageFicheNonEcrite()), qPrintable(dit));
-    QVERIFY2(dit.endsWith(messageMiseEnAttente(LieuAttente::Classe)), qPrintable(dit));
-    QCOMPARE(lireOctets(chemin(QStringLiteral("Ana"))), QByteArray("<illisible>"));
+    w.choisir(QStringLiteral("Ana"));
+    jouer(w, points, [&] { return QFile::remove(chemin(QStringLiteral("Ana"))); });
+
+    QCOMPARE(w.boites.textes(),
+             (QStringList{kFin, messageFicheNonEcrite() + QStringLiteral("\n\n") +
+                                    messageMiseEnAttente(LieuAttente::Classe)}));
+    QCOMPARE(w.boites.vues[1].icone, QMessageBox::Information);
+    QVERIFY(!QFileInfo::exists(chemin(QStringLiteral("Ana"))));
     QCOMPARE(attenteDe(m_dossier, QStringLiteral("Ana")),
-             QStringList{QString::fromUtf8(ligne(1, 20, 59, 3))});
+             QStringList{QString::fromUtf8(ligne(2, 40, 99, points))});
     QCOMPARE(w.etat->points, 0);
+    QCloseEvent fermeture;
+    QApplication::sendEvent(w.f, &fermeture);
+    QVERIFY(fermeture.isAccepted());
+    QCOMPARE(w.boites.vues.size(), 2);
+    QVERIFY(!QFileInfo::exists(chemin(QStringLiteral("Ana"))));
 }
 
 // A seat killed at any moment of a rewrite leaves the old record or the new one, never a cut
@@ -534,7 +735,8 @@ void TestReseau::verrouQuiNeRetientPlus()
 }
 
 // A file server refuses to replace a file another seat has open: a seat taking over a dead lock
-// that another seat is reading at that moment waits for the reading to end, and holds the pupil.
+// that another seat is reading at that moment looks again once the reading ended, and holds the
+// pupil.
 // A local folder lets the rename through at once: this shows on the share (reseau_smb).
 void TestReseau::verrouAbandonneLuAilleurs()
 {
