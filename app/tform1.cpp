@@ -15,6 +15,7 @@
 #include "ui/couleurs.h"
 #include "ui/couverture.h"
 #include "ui/disposition.h"
+#include "ui/fabrique.h"
 #include "ui/imagez.h"
 #include "ui/reglages.h"
 #include "ui/resultats.h"
@@ -24,57 +25,24 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
 
+using namespace fabrique;
 using palette::kBlanc;
 using palette::kFaux;
 // After a recording that failed as the pupil leaves: how to leave anyway.
 const QString kResteOuvert =
     QStringLiteral("\n\nLe jeu reste ouvert pour garder cette partie. Pour le fermer sans "
                    "l'enregistrer, choisis « Quitter le jeu ».");
-
-void colorer(QLineEdit* boite, quint32 c)
-{
-    // Mostly the box has that colour already: an equal palette set again still goes down to the
-    // box and repaints it.
-    const QColor voulue = couleur(c);
-    if (boite->palette().color(QPalette::Base) == voulue)
-        return;
-    QPalette pal = boite->palette();
-    pal.setColor(QPalette::Base, voulue);
-    boite->setPalette(pal);
-}
-
-// A box that already holds the text, as the program put it there (nothing typed since, so
-// nothing to undo), is left alone rather than laid out and repainted again.
-void ecrire(QLineEdit* boite, const QString& texte)
-{
-    if (boite->text() == texte && !boite->isUndoAvailable())
-        return;
-    boite->setText(texte);
-}
-
-void legende(QLabel* label, const QString& texte)
-{
-    label->setText(texte);
-    label->adjustSize();
-}
 
 } // namespace
 
@@ -289,29 +257,12 @@ void TForm1::BitBtn4Click()
 
 void TForm1::MenuItem9Click()
 {
-    const QRect ecran = QGuiApplication::primaryScreen()->geometry();
-    Form2->resize(ecran.width(), ecran.height());
-    Form2->move(0, 0);
-    horsDeLaBarre(Form2);
-    Form2->setVisible(true);
-    horsDeLaBarre(Form2);
-    // The window manager keeps the game in front of the backdrop, whatever is clicked.
-    garderDevant(this, Form2);
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    fondPleinEcran(this, Form2);
 }
 
 void TForm1::MenuItem10Click()
 {
-    Form2->setVisible(false);
-    garderDevant(this, nullptr);
-    // Changing a shown window's flags would hide it; it is never on top anyway.
-    if (windowFlags() & Qt::WindowStaysOnTopHint) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        show();
-    }
+    sansFond(this, Form2);
 }
 
 void TForm1::direMiseEnAttente(const QString& message)
@@ -470,12 +421,18 @@ void TForm1::BitBtn3Click()
 {
     if (!enregistrerEnAttente())
         return;
+    revenirALAccueil();
+    seance.liberer();
+    rafraichirListe();
+}
+
+void TForm1::revenirALAccueil()
+{
     Fini->setVisible(false);
     Entree->setVisible(true);
     Edit1->setEnabled(false);
+    commence->setVisible(false);
     Entree->oublierSaisie();
-    seance.liberer();
-    rafraichirListe();
 }
 
 bool TForm1::enregistrerEnAttente()
@@ -513,11 +470,7 @@ void TForm1::MenuItem6Click()
     if (!garde([&] { change = seance.changerJoueurParLeMenu(); }) || !change)
         return;
     commandes.garder();
-    Fini->setVisible(false);
-    Entree->setVisible(true);
-    Edit1->setEnabled(false);
-    commence->setVisible(false);
-    Entree->oublierSaisie();
+    revenirALAccueil();
     rafraichirListe();
 }
 

@@ -88,6 +88,8 @@ protected:
 private:
     void FormClose(QCloseEvent* evenement);
     void changerNiveau(int pas);
+    // The entry panel over the play area, nothing typed loaded yet.
+    void revenirALAccueil();
     void inscrire(const QString& candidat);
     bool enregistrerEnAttente();
     // Runs a handler's body; a failure is shown in the error report, followed by `suite`.

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace fabrique {
@@ -81,6 +82,29 @@ void nommer(QWidget* w, const QString& nom, const QString& description)
         w->setAccessibleName(nom);
     if (!description.isEmpty())
         w->setAccessibleDescription(description);
+}
+
+void colorer(QLineEdit* boite, quint32 c)
+{
+    const QColor voulue = couleur(c);
+    if (boite->palette().color(QPalette::Base) == voulue)
+        return;
+    QPalette pal = boite->palette();
+    pal.setColor(QPalette::Base, voulue);
+    boite->setPalette(pal);
+}
+
+void ecrire(QLineEdit* boite, const QString& texte)
+{
+    if (boite->text() == texte && !boite->isUndoAvailable())
+        return;
+    boite->setText(texte);
+}
+
+void legende(QLabel* label, const QString& texte)
+{
+    label->setText(texte);
+    label->adjustSize();
 }
 
 } // namespace fabrique

@@ -8,6 +8,7 @@
 
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -40,5 +41,14 @@ QPushButton* bouton(QWidget* parent, const disposition::Place& p, const char* te
 void habillerPanneau(QFrame* f, quint32 couleurFond, bool biseau);
 // What a screen reader says of a widget whose text alone does not tell what it is for.
 void nommer(QWidget* w, const QString& nom, const QString& description = {});
+
+// Colours the box's background; a box that has that colour already is left alone (an equal
+// palette set again still goes down to the box and repaints it).
+void colorer(QLineEdit* boite, quint32 c);
+// A box that already holds the text, as the program put it there (nothing typed since, so
+// nothing to undo), is left alone rather than laid out and repainted again.
+void ecrire(QLineEdit* boite, const QString& texte);
+// A label's text, and the label sized to it.
+void legende(QLabel* label, const QString& texte);
 
 } // namespace fabrique

@@ -12,15 +12,15 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QIconEngine>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOption>
