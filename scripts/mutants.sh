@@ -264,6 +264,7 @@ app/tform1.cpp @@ tst_classe @@ retenuAilleurs(nom, message); @@ Q_UNUSED(nom);<
 seance/seance.cpp @@ tst_seance @@ saisi.lignes.reset(); @@ (void)0;
 ui/clavier.cpp @@ tst_clavier @@ m_bouton->click();<NL>        evenement->accept(); @@ evenement->accept();
 ui/commandes.h @@ tst_classe @@ commande->setEnabled(active); @@ commande->setEnabled(false);
+ui/panneauentree.cpp @@ tst_classe @@ BitBtn1->setEnabled(false);<NL>    viderResultats(); @@ BitBtn1->setEnabled(false);<NL>    Memo1->clear();
 """
 
 def lancer(commande):
