@@ -7,16 +7,15 @@
 #include "game/partie.h"
 #include "game/textes.h"
 #include "game/verification.h"
-#include "players/attente.h"
-#include "players/dossiereleves.h"
-#include "players/fiche.h"
 #include "ui/annonce.h"
 #include "ui/boites.h"
 #include "ui/bureau.h"
 #include "ui/clavier.h"
+#include "ui/commandes.h"
 #include "ui/couleurs.h"
 #include "ui/couverture.h"
 #include "ui/disposition.h"
+#include "ui/fabrique.h"
 #include "ui/imagez.h"
 #include "ui/reglages.h"
 #include "ui/resultats.h"
@@ -26,65 +25,24 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
-#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTimer>
 #include <cstdio>
 
 namespace {
 
+using namespace fabrique;
 using palette::kBlanc;
 using palette::kFaux;
 // After a recording that failed as the pupil leaves: how to leave anyway.
 const QString kResteOuvert =
     QStringLiteral("\n\nLe jeu reste ouvert pour garder cette partie. Pour le fermer sans "
                    "l'enregistrer, choisis « Quitter le jeu ».");
-
-void colorer(QLineEdit* boite, quint32 c)
-{
-    // Mostly the box has that colour already: an equal palette set again still goes down to the
-    // box and repaints it.
-    const QColor voulue = couleur(c);
-    if (boite->palette().color(QPalette::Base) == voulue)
-        return;
-    QPalette pal = boite->palette();
-    pal.setColor(QPalette::Base, voulue);
-    boite->setPalette(pal);
-}
-
-// A box that already holds the text, as the program put it there (nothing typed since, so
-// nothing to undo), is left alone rather than laid out and repainted again.
-void ecrire(QLineEdit* boite, const QString& texte)
-{
-    if (boite->text() == texte && !boite->isUndoAvailable())
-        return;
-    boite->setText(texte);
-}
-
-void legende(QLabel* label, const QString& texte)
-{
-    label->setText(texte);
-    label->adjustSize();
-}
-
-QStringList lignesMemo(const QPlainTextEdit* memo)
-{
-    const QString texte = memo->toPlainText();
-    if (texte.isEmpty())
-        return {};
-    return texte.split(QLatin1Char('\n'));
-}
 
 } // namespace
 
@@ -136,34 +94,10 @@ TForm1::~TForm1()
 void TForm1::relier()
 {
     connect(Edit1, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
-    m_reactions = installerReactions({Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8},
-                                     {.caractere =
-                                          [this](QLineEdit* boite, QChar c) {
-                                              bool consomme = false;
-                                              garde([&] { consomme = toucheBoite(boite, c); });
-                                              return consomme;
-                                          },
-                                      .quittee =
-                                          [this](QLineEdit* boite) {
-                                              if (boite == Edit1)
-                                                  Edit1Exit();
-                                              else if (boite != Edit2)
-                                                  EditExit(boite);
-                                          },
-                                      .doubleClic =
-                                          [this](QLineEdit* boite) {
-                                              if (boite == Edit1)
-                                                  return false;
-                                              EditDblClick(boite);
-                                              return true;
-                                          }},
-                                     this);
-    for (QLineEdit* boite : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}) {
-        if (boite != Edit2) {
-            // Only digits belong here: keep input methods from slipping other text in.
-            boite->setAttribute(Qt::WA_InputMethodEnabled, false);
-        }
-    }
+    m_reactions = installerClavierDuJeu(
+        {Edit1, {Edit3, Edit4, Edit5, Edit6, Edit7, Edit8}, Edit2, commence},
+        [this] { garde([this] { verifier(); }); }, [this] { Edit1Change(); }, this);
+    entreeLance(this, commence);
     connect(BitBtn5, &QPushButton::clicked, this, &TForm1::BitBtn5Click);
     connect(commence, &QPushButton::clicked, this, &TForm1::commenceClick);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm1::BitBtn1Click);
@@ -171,23 +105,13 @@ void TForm1::relier()
     connect(BitBtn3, &QPushButton::clicked, this, &TForm1::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &TForm1::BitBtn4Click);
     connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-    // Only the pupil's own edits and picks load a player, never text set by the program.
-    avantLaListe(ComboBox1, [this] { rafraichirListe(); });
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& texte) {
+    connect(Entree, &PanneauEntree::listeAOuvrir, this, &TForm1::rafraichirListe);
+    connect(Entree, &PanneauEntree::saisie, this, [this] {
         // The server may be back: looked at again as the pupil types.
         if (seance.dossierAbsent())
             rafraichirListe();
-        m_saisieChargee = texte;
-        ComboBox1Change();
     });
-    // The box also reports a typed name as picked when it loses the focus; that name is loaded
-    // already, and loading it again would throw away what the pupil wrote in the memo since.
-    connect(ComboBox1, &QComboBox::textActivated, this, [this](const QString& texte) {
-        if (texte == m_saisieChargee)
-            return;
-        m_saisieChargee = texte;
-        ComboBox1Change();
-    });
+    connect(Entree, &PanneauEntree::choisi, this, &TForm1::ComboBox1Change);
     connect(MenuItem5, &QAction::triggered, this, &TForm1::MenuItem5Click);
     connect(MenuItem7, &QAction::triggered, this, &TForm1::MenuItem7Click);
     connect(MenuItem6, &QAction::triggered, this, &TForm1::MenuItem6Click);
@@ -225,25 +149,24 @@ void TForm1::relierSeance()
     });
     connect(&seance, &Seance::erreur, this, &TForm1::rapportErreur);
     connect(&seance, &Seance::enAttente, this, &TForm1::direMiseEnAttente);
-    connect(&seance, &Seance::retenu, this, &TForm1::retenuAilleurs);
+    connect(&seance, &Seance::retenu, this,
+            [this](const QString& nom, const Detenteur&, const QString& message) {
+                retenuAilleurs(nom, message);
+            });
     connect(&seance, &Seance::chargement, this, [this] {
-        viderResultats();
+        Entree->viderResultats();
         BitBtn1->setEnabled(false);
         // The registration line was for whoever registered; a pupil loaded has her own line.
         messageInscription->hide();
     });
     connect(&seance, &Seance::charge, this, &TForm1::montrerCharge);
     connect(&seance, &Seance::dossierManquant, this,
-            [this](const QString& message) { montrerDossier(true, message); });
-    connect(&seance, &Seance::dossierPresent, this, [this] { montrerDossier(false, {}); });
+            [this](const QString& message) { Entree->montrerDossier(true, message); });
+    connect(&seance, &Seance::dossierPresent, this, [this] { Entree->montrerDossier(false, {}); });
     connect(&seance, &Seance::attenteAjoutee, this,
-            [this](int parties) { messageInscription->annoncer(messageAttenteAjoutee(parties)); });
+            [this](int, const QString& message) { messageInscription->annoncer(message); });
     seance.lireHistorique([this] {
-        HistoriqueSaisi saisi;
-        saisi.touche = m_resultatsEntiers && Memo1->document()->isModified();
-        if (saisi.touche && historiqueSaisi())
-            saisi.lignes = lignesMemo(Memo1);
-        return saisi;
+        return HistoriqueSaisi{Entree->resultatsTouches(), Entree->resultatsSaisis()};
     });
 }
 
@@ -252,26 +175,11 @@ void TForm1::relierSeance()
 void TForm1::FormCreate()
 {
     garde([this] { Toutdebut(); });
-    legende(Label3, QStringLiteral("Nombre de niveaux disponibles : %1 \n"
-                                   "Passage au niveau suivant : %2 points minimum.")
-                        .arg(kNiveauMax)
-                        .arg(kPointsPourMonter));
 }
 
 void TForm1::preparerAccessibilite()
 {
     annonce = new Annonce(client, Annonce::Silencieuse);
-    messageInscription = new Annonce(Entree, Annonce::Affichee);
-    messageInscription->setObjectName(QStringLiteral("messageInscription"));
-    messageInscription->setGeometry(disposition::kMessageInscription.place);
-    QFont police(QStringLiteral("Arial"));
-    police.setPixelSize(disposition::kPixelsMessage);
-    police.setBold(true);
-    messageInscription->setFont(police);
-    // Gone as soon as the pupil starts choosing a name.
-    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, messageInscription, &QWidget::hide);
-    // The folders' list is never shown, yet its rows would be reported as showing.
-    ListBox1->setProperty(kSansLignesAccessibles, true);
     // Everything on the play area lies under the entry panel while it is shown.
     cacherSous(Entree, QList<QWidget*>{Label1, Image1, Label2, Edit4, Edit9, Edit1, Edit8, Edit7,
                                        Edit6, Edit3, Edit5, Panel2, Panel1});
@@ -349,29 +257,12 @@ void TForm1::BitBtn4Click()
 
 void TForm1::MenuItem9Click()
 {
-    const QRect ecran = QGuiApplication::primaryScreen()->geometry();
-    Form2->resize(ecran.width(), ecran.height());
-    Form2->move(0, 0);
-    horsDeLaBarre(Form2);
-    Form2->setVisible(true);
-    horsDeLaBarre(Form2);
-    // The window manager keeps the game in front of the backdrop, whatever is clicked.
-    garderDevant(this, Form2);
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    fondPleinEcran(this, Form2);
 }
 
 void TForm1::MenuItem10Click()
 {
-    Form2->setVisible(false);
-    garderDevant(this, nullptr);
-    // Changing a shown window's flags would hide it; it is never on top anyway.
-    if (windowFlags() & Qt::WindowStaysOnTopHint) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, false);
-        show();
-    }
+    sansFond(this, Form2);
 }
 
 void TForm1::direMiseEnAttente(const QString& message)
@@ -422,43 +313,9 @@ void TForm1::montrerExercice()
 
 // ---- Answer entry and checking ----
 
-QChar TForm1::Edit4KeyPress(QChar key)
-{
-    return filtreTouche(key);
-}
-
-QChar TForm1::Edit1KeyPress(QChar key)
-{
-    key = filtreTouche(key);
-    if (key == QLatin1Char('\r') && !Edit1->text().isEmpty())
-        verifier();
-    return key;
-}
-
 void TForm1::Edit1Change()
 {
     legende(Label2, ligneQuestion(etat.question, Edit1->text()));
-}
-
-void TForm1::Edit1Exit()
-{
-    EditExit(Edit1);
-    Edit1Change();
-}
-
-void TForm1::EditExit(QLineEdit* boite)
-{
-    if (boite->text().isEmpty())
-        boite->setText(QStringLiteral("0"));
-}
-
-void TForm1::EditDblClick(QLineEdit* boite)
-{
-    // The program's own numbers stay: emptying them would leave the Z unreadable.
-    if (boite->isReadOnly())
-        return;
-    boite->clear();
-    boite->setFocus(Qt::MouseFocusReason);
 }
 
 void TForm1::BitBtn5Click()
@@ -498,39 +355,12 @@ void TForm1::colorerSauts(const std::array<bool, 3>& justes)
         colorer(sauts[i], justes[i] ? palette::kSaut : kFaux);
 }
 
-bool TForm1::toucheBoite(QLineEdit* boite, QChar c)
-{
-    // The registration box takes any name.
-    if (boite == Edit2)
-        return false;
-    if (boite != Edit1)
-        return Edit4KeyPress(c).isNull();
-    if (c == QLatin1Char('\r')) {
-        // While "Commencer" waits, Enter is its key.
-        if (commence->isVisible())
-            return false;
-        Edit1KeyPress(c);
-        return true;
-    }
-    return Edit1KeyPress(c).isNull();
-}
-
 bool TForm1::focusNextPrevChild(bool suivant)
 {
     // The entry panel hides what it covers (see preparerAccessibilite); the end-of-game panel
     // only lies over it.
     return tabulerSurLePanneau(client, Fini,
                                [&] { return QMainWindow::focusNextPrevChild(suivant); });
-}
-
-void TForm1::keyPressEvent(QKeyEvent* evenement)
-{
-    const bool entree = evenement->key() == Qt::Key_Return || evenement->key() == Qt::Key_Enter;
-    if (entree && commence->isVisible() && commence->isEnabled()) {
-        commence->click();
-        return;
-    }
-    QMainWindow::keyPressEvent(evenement);
 }
 
 // ---- Game clock, score and gauge ----
@@ -591,12 +421,18 @@ void TForm1::BitBtn3Click()
 {
     if (!enregistrerEnAttente())
         return;
+    revenirALAccueil();
+    seance.liberer();
+    rafraichirListe();
+}
+
+void TForm1::revenirALAccueil()
+{
     Fini->setVisible(false);
     Entree->setVisible(true);
     Edit1->setEnabled(false);
-    m_saisieChargee.clear();
-    seance.liberer();
-    rafraichirListe();
+    commence->setVisible(false);
+    Entree->oublierSaisie();
 }
 
 bool TForm1::enregistrerEnAttente()
@@ -618,47 +454,24 @@ void TForm1::MenuItem7Click()
 
 void TForm1::changerNiveau(int pas)
 {
-    const Commandes avant = commandes();
-    if (seance.niveauPossible(pas)) {
-        Edit1->setEnabled(false);
-        BitBtn5->setEnabled(false);
-    }
-    try {
-        seance.changerNiveau(pas);
-    } catch (...) {
-        rendre(avant);
-        throw;
-    }
+    CommandesSuspendues commandes({Edit1, BitBtn5});
+    if (seance.niveauPossible(pas))
+        commandes.suspendre();
+    seance.changerNiveau(pas);
+    commandes.garder();
     Fini->setVisible(false);
 }
 
 void TForm1::MenuItem6Click()
 {
-    const Commandes avant = commandes();
-    Edit1->setEnabled(false);
-    BitBtn5->setEnabled(false);
+    CommandesSuspendues commandes({Edit1, BitBtn5});
+    commandes.suspendre();
     bool change = false;
-    if (!garde([&] { change = seance.changerJoueurParLeMenu(); }) || !change) {
-        rendre(avant);
+    if (!garde([&] { change = seance.changerJoueurParLeMenu(); }) || !change)
         return;
-    }
-    Fini->setVisible(false);
-    Entree->setVisible(true);
-    Edit1->setEnabled(false);
-    commence->setVisible(false);
-    m_saisieChargee.clear();
+    commandes.garder();
+    revenirALAccueil();
     rafraichirListe();
-}
-
-TForm1::Commandes TForm1::commandes() const
-{
-    return {Edit1->isEnabled(), BitBtn5->isEnabled()};
-}
-
-void TForm1::rendre(const Commandes& avant)
-{
-    Edit1->setEnabled(avant.reponse);
-    BitBtn5->setEnabled(avant.verifier);
 }
 
 void TForm1::sauveResultat()
@@ -678,133 +491,62 @@ void TForm1::ComboBox1Change()
 {
     // Only a name that loaded counts as loaded: picking it again after a failure retries.
     if (!garde([this] { chargeinfos(); }) || !seance.joueur().charge())
-        m_saisieChargee.clear();
+        Entree->oublierSaisie();
 }
 
 void TForm1::chargeinfos()
 {
-    chargerJoueur(ComboBox1->currentText());
-}
-
-void TForm1::chargerJoueur(const QString& nom)
-{
-    seance.choisir(nom);
+    seance.choisir(ComboBox1->currentText());
 }
 
 void TForm1::montrerCharge(const QString& nom)
 {
-    montrerHistorique(seance.joueur().fiche());
-    BitBtn1->setEnabled(true);
+    montrerHistorique();
+    Entree->montrerCharge(nom);
     setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
-    m_saisieChargee = nom;
 }
 
-void TForm1::montrerHistorique(const Fiche& fiche)
+void TForm1::montrerHistorique()
 {
-    const Apercu apercu = apercuHistorique(fiche, kLignesMontrees, kColonnesMontrees);
-    m_resultatsEntiers = apercu.entier();
-    Memo1->setPlainText(m_resultatsEntiers
-                            ? texteResultats(apercu.lignes)
-                            : texteResultatsCoupe(apercu.lignes, apercu.cachees, apercu.coupees));
-    // Only a whole history can be edited here: what is left out or cut would come back so.
-    Memo1->setReadOnly(!m_resultatsEntiers);
-    if (!m_resultatsEntiers)
-        Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Memo1->document()->setModified(false);
-}
-
-void TForm1::viderResultats()
-{
-    Memo1->clear();
-    Memo1->setReadOnly(false);
-    m_resultatsEntiers = true;
-}
-
-void TForm1::ajouterAuMemo(const QString& ligne)
-{
-    // One block more at the end, as a reload of the file would show it, without building the
-    // whole box again; a history of one empty line shows as an empty box, yet has a line.
-    QTextCursor curseur(Memo1->document());
-    curseur.movePosition(QTextCursor::End);
-    if (seance.joueur().fiche().nombreDeLignes() > 1)
-        curseur.insertBlock();
-    curseur.insertText(ligne);
-    // The recorded line is the file's now: it cannot be undone from the box.
-    Memo1->document()->clearUndoRedoStacks();
-    Memo1->document()->setModified(false);
-}
-
-bool TForm1::historiqueSaisi() const
-{
-    return m_resultatsEntiers && Memo1->document()->isModified() &&
-           Memo1->toPlainText() != texteAffiche(seance.joueur().fiche().historique());
+    const Apercu apercu = seance.apercu(kLignesMontrees, kColonnesMontrees);
+    Entree->montrerResultats(apercu.lignes, apercu.cachees, apercu.coupees);
 }
 
 void TForm1::montrerEnregistrement(const Enregistrement& fait, const QString& ligne, bool touche)
 {
     // The box shows the file: the new line only, unless the file or the box was changed, or
     // the box cannot show it whole.
-    if (fait.relue || touche || !m_resultatsEntiers ||
-        fait.fiche.nombreDeLignes() > kLignesMontrees || ligne.size() > kColonnesMontrees)
-        montrerHistorique(fait.fiche);
+    const qsizetype lignes = fait.fiche.nombreDeLignes();
+    if (fait.relue || touche || !Entree->resultatsEntiers() || lignes > kLignesMontrees ||
+        ligne.size() > kColonnesMontrees)
+        montrerHistorique();
     else
-        ajouterAuMemo(ligne);
+        Entree->ajouterResultat(ligne, lignes > 1);
     BitBtn1->setEnabled(true);
     setWindowTitle(titreFenetre(etat.joueur, etat.niveau));
 }
 
-void TForm1::retenuAilleurs(const QString& nom, const Detenteur& detenteur)
+void TForm1::retenuAilleurs(const QString& nom, const QString& message)
 {
     // The entry panel as after a pick of a pupil another seat holds.
     Fini->setVisible(false);
     commence->setVisible(false);
     Edit1->setEnabled(false);
     BitBtn5->setEnabled(false);
-    BitBtn1->setEnabled(false);
-    Memo1->clear();
-    Entree->setVisible(true);
-    if (ComboBox1->currentText() != nom)
-        ComboBox1->setEditText(nom);
-    m_saisieChargee.clear();
-    // A line, not a box: the pupil may be typing another name that starts like this one.
-    messageInscription->annoncer(messageRetenu(nom, detenteur));
+    Entree->montrerRetenu(nom, message);
 }
 
 void TForm1::rafraichirListe()
 {
     Liste liste;
-    if (!garde([&] { liste = seance.lister(); }))
-        return;
-    QStringList avant;
-    for (int i = 0; i < ComboBox1->count(); ++i)
-        avant << ComboBox1->itemText(i);
-    if (avant == liste.joueurs)
-        return;
-    const QString texte = ComboBox1->currentText();
-    ComboBox1->clear();
-    ComboBox1->addItems(liste.joueurs);
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(texte);
-}
-
-void TForm1::montrerDossier(bool absent, const QString& message)
-{
-    Button5->setEnabled(!absent);
-    if (absent)
-        messageInscription->annoncer(message);
-    else
-        messageInscription->hide();
+    if (garde([&] { liste = seance.lister(); }))
+        Entree->rafraichir(liste.joueurs);
 }
 
 void TForm1::Toutdebut()
 {
     const Liste liste = seance.toutDebut();
-    ComboBox1->clear();
-    ListBox1->addItems(liste.dossiers);
-    ComboBox1->addItems(liste.joueurs);
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setEditText(kQuiJoue);
-    m_saisieChargee.clear();
+    Entree->remplir(liste.dossiers, liste.joueurs);
 }
 
 void TForm1::Button5Click()

@@ -8,9 +8,7 @@
 #include <array>
 
 class Annonce;
-class QLineEdit;
 class QTimer;
-struct Detenteur;
 class TForm2;
 class Zoom;
 
@@ -38,7 +36,6 @@ public:
     // The zoom of the "Affichage" menu, and what screen readers are told.
     Zoom* zoom = nullptr;
     Annonce* annonce = nullptr;
-    Annonce* messageInscription = nullptr; // on the entry panel, after "Inscrire"
 
     void setVisible(bool visible) override;
 
@@ -51,12 +48,7 @@ public:
     void MenuItem10Click();
 
     // Answer entry and checking
-    QChar Edit1KeyPress(QChar key);
-    QChar Edit4KeyPress(QChar key);
     void Edit1Change();
-    void Edit1Exit();
-    void EditExit(QLineEdit* boite);     // Edit3Exit .. Edit8Exit
-    void EditDblClick(QLineEdit* boite); // Edit2DblClick .. Edit8DblClick
     void BitBtn5Click();
     void verifier();
 
@@ -91,12 +83,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* evenement) override;
-    void keyPressEvent(QKeyEvent* evenement) override;
     bool focusNextPrevChild(bool suivant) override;
 
 private:
     void FormClose(QCloseEvent* evenement);
     void changerNiveau(int pas);
+    // The entry panel over the play area, nothing typed loaded yet.
+    void revenirALAccueil();
     void inscrire(const QString& candidat);
     bool enregistrerEnAttente();
     // Runs a handler's body; a failure is shown in the error report, followed by `suite`.
@@ -105,25 +98,13 @@ private:
     void rapportErreur(const QString& message);
     // A game that could not be recorded waits in the journal: said once, with OK only.
     void direMiseEnAttente(const QString& message);
-    void chargerJoueur(const QString& nom);
     // Another seat holds `nom`: back to the entry panel, which says so.
-    void retenuAilleurs(const QString& nom, const Detenteur& detenteur);
+    void retenuAilleurs(const QString& nom, const QString& message);
     void montrerCharge(const QString& nom);
-    void montrerDossier(bool absent, const QString& message);
     // The roster as the folder lists it now, the text typed kept.
     void rafraichirListe();
-    // What the results box can show of `fiche`'s history (ui/resultats.h).
-    void montrerHistorique(const Fiche& fiche);
-    void viderResultats();
-    void ajouterAuMemo(const QString& ligne);
-    bool historiqueSaisi() const;
-    // What the commands of a game leave disabled while they record it, and give back when the
-    // recording fails, so that the game can go on.
-    struct Commandes {
-        bool reponse, verifier;
-    };
-    Commandes commandes() const;
-    void rendre(const Commandes& avant);
+    // What the results box can show of the loaded pupil's history (ui/resultats.h).
+    void montrerHistorique();
     void relier();
     void relierSeance();
     // What the Seance says, on screen.
@@ -136,17 +117,10 @@ private:
     void preparerAccessibilite();
     // Centred on the screen, inside the work area.
     void placer();
-    // A character typed in a box of the Z; true when the key goes no further.
-    bool toucheBoite(QLineEdit* boite, QChar c);
 
     EtatJeu& etat;
     TForm2* Form2 = nullptr;
     bool m_dejaMontree = false;
     bool m_finParSignal = false;
-    QObject* m_reactions = nullptr; // the keys and clicks of the Z's boxes
-    // The results box shows the whole history: only then is an edit there recorded.
-    bool m_resultatsEntiers = true;
-    // The roster text last loaded by the pupil's typing; forgotten whenever the entry panel
-    // comes back, so that picking the same name there loads it again.
-    QString m_saisieChargee;
+    QObject* m_reactions = nullptr; // the keys and clicks of the game's boxes
 };

@@ -196,7 +196,7 @@ seance/seance.cpp @@ tst_seance @@ passerA(Etat::Vide); @@
 seance/seance.cpp @@ tst_seance tst_signaux @@ if (!mettreDeCote(ligne, e.message())) { @@ if (true) {
 app/tform1.cpp @@ tst_signaux @@ m_finParSignal = true;<NL>    seance.sauverAvantDeFinir(); @@ m_finParSignal = true;
 ui/clavier.cpp @@ tst_clavier @@ if (!entree || touche->isAutoRepeat() || @@ if (!entree ||
-ui/form1ui.cpp @@ tst_clavier @@ ComboBox1->setCompleter(nullptr); @@
+ui/panneauentree.cpp @@ tst_clavier @@ ComboBox1->setCompleter(nullptr); @@
 players/fiche.cpp @@ tst_joueur @@ actuel.contenu != chargee.octets @@ actuel.contenu.size() != chargee.octets.size()
 ui/boites.cpp @@ tst_clavier @@ boite.setEscapeButton(QMessageBox::Ok); @@
 seance/seance.cpp @@ tst_accueil tst_seance @@     Relance->start(); @@
@@ -223,7 +223,7 @@ players/attente.cpp @@ tst_attente @@ const bool telQuel = ligne.startsWith(tel)
 seance/seance.cpp @@ tst_parcours @@ (ficheExiste(saisi) || changementDe(m_dossier) != m_changementListe)) @@ ficheExiste(saisi))
 ui/clavier.cpp @@ tst_saisies @@ case QEvent::MouseButtonRelease: @@ case QEvent::None:
 ui/clavier.cpp @@ tst_saisies @@ if (((!c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete || @@ if (((c.isNull() && c != QLatin1Char('\r')) || touche->key() == Qt::Key_Delete ||
-ui/form1ui.cpp @@ tst_saisies @@ inviteRemplacee(Edit2, kInviteInscription); @@
+ui/panneauentree.cpp @@ tst_saisies @@ inviteRemplacee(Edit2, kInviteInscription); @@
 ui/boites.cpp @@ tst_classe @@ plain text.<NL>    boite.setTextFormat(Qt::PlainText); @@ plain text.
 seance/seance.cpp @@ tst_accueil tst_seance @@     else if (avant)<NL>        emit dossierPresent(); @@ else if (avant) {<NL>    }
 seance/seance.cpp @@ tst_accueil tst_seance @@ m_absent = pourquoi.has_value(); @@ m_absent = false;
@@ -234,7 +234,7 @@ players/verrou.cpp @@ tst_verrou @@ m_relance.start(kPauseRefus); @@
 players/verrou.cpp @@ tst_verrou @@ m_relance.start(kPauseRefus); @@ m_relance.start(kRelanceRendre);
 players/verrou.cpp @@ tst_verrou @@ return errno == EBUSY ? Pose::Refusee : Pose::Impossible; @@ return Pose::Impossible;
 players/verrou.cpp @@ tst_verrou @@ m_poste.secondes() - m_refusDepuis > std::chrono::seconds(kPoseMax).count())) @@ m_poste.secondes() - m_refusDepuis > 1000 + std::chrono::seconds(kPoseMax).count()))
-app/tform1.cpp @@ tst_tform1 @@ Form2->resize(ecran.width(), ecran.height()); @@ Form2->resize(ecran.width() / 2, ecran.height());
+ui/bureau.cpp @@ tst_tform1 @@ fond->resize(ecran.width(), ecran.height()); @@ fond->resize(ecran.width() / 2, ecran.height());
 app/programme.cpp @@ tst_tform1 @@ form1.lierFond(&form2); @@
 app/programme.cpp @@ tst_cablage @@ [] { QCoreApplication::exit(0); } @@ [] {}
 bilan/classe.cpp @@ tst_bilan @@ return *a.date < *b.date; @@ return *a.date > *b.date;
@@ -255,7 +255,7 @@ players/fiche.cpp @@ tst_classe @@ while (fin >= 2 && dernieres.size() < maxLign
 players/fiche.cpp @@ tst_classe tst_saisies @@ if (texte.size() > maxColonnes) { @@ if (false) {
 players/fiche.cpp @@ tst_fiche @@ if (finsCrLf(reste, fins) && reste.isValidUtf8()) { @@ if ((finsCrLf(reste, fins) || true) && reste.isValidUtf8()) {
 ui/resultats.cpp @@ tst_classe tst_saisies @@ lignes[i] += signeLigneCoupee(); @@ lignes[i] += QString();
-app/tform1.cpp @@ tst_classe @@ Memo1->setReadOnly(!m_resultatsEntiers);<NL>    if (!m_resultatsEntiers)<NL>        Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard); @@ Memo1->setReadOnly(false);
+ui/panneauentree.cpp @@ tst_classe @@ Memo1->setReadOnly(!m_resultatsEntiers);<NL>    if (!m_resultatsEntiers)<NL>        Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard); @@ Memo1->setReadOnly(false);
 app/signaux.cpp @@ tst_signaux @@ g_signal = numero;<NL>        ::alarm(g_reponse); @@ g_signal = numero;
 players/ecrituredurable.cpp @@ tst_partage @@ mode = ancien.st_mode & 0666 & ~(S_IWOTH & ~herite); @@ mode = ancien.st_mode & 07777;
 players/ecrituredurable.cpp @@ tst_partage @@ ancien.st_mode & 0666 & ~(S_IWOTH & ~herite) @@ ancien.st_mode & 0666
@@ -271,7 +271,6 @@ players/attente.cpp @@ tst_attente @@ lireJournal(journaux, nom, ignoree, &maint
 seance/seance.cpp @@ tst_seance tst_classe tst_reseau @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    emit preparation(); @@ emit preparation();
 seance/seance.cpp @@ tst_seance tst_classe tst_reseau @@ if (m_joueur.charge() && !reprendre())<NL>        return;<NL>    etat.dejaSauve = 0; @@ etat.dejaSauve = 0;
 seance/seance.cpp @@ tst_seance @@ tenue ? LieuAttente::Classe : LieuAttente::Poste @@ LieuAttente::Classe
-app/tform1.cpp @@ tst_classe @@ connect(&seance, &Seance::retenu, this, &TForm1::retenuAilleurs); @@
 players/sousdossier.cpp @@ tst_sousdossier @@ if (vu.st_size > tailleMax)<NL>        return kTropGrand; @@
 players/sousdossier.cpp @@ tst_sousdossier @@ if (fait > tailleMax)<NL>                return kTropGrand; @@
 players/sousdossier.cpp @@ tst_sousdossier tst_verrou @@ if (!S_ISREG(vu.st_mode))<NL>        return kPasOrdinaire; @@
@@ -305,7 +304,11 @@ players/verrou.cpp @@ tst_etatclasse @@ lu.modifie.tv_sec = static_cast<time_t>(
 seance/suiviclasse.cpp @@ tst_fenetreclasse @@ return jour.addDays(1 - jour.dayOfWeek()); @@ return jour;
 classe/fenetre/modeleclasse.cpp @@ tst_fenetreclasse @@ if (nouvelles.contains(m_lignes[rang].ligne.fichier)) @@ if (false)
 classe/fenetre/etat.cpp @@ tst_fenetreclasse @@ texte.replace(QLatin1Char('\t'), QLatin1String("\\t")); @@ ;
-app/tform1.cpp @@ tst_classe tst_reseau @@ connect(&seance, &Seance::retenu, this, &TForm1::retenuAilleurs); @@
+app/tform1.cpp @@ tst_classe tst_reseau @@ retenuAilleurs(nom, message); @@ Q_UNUSED(nom);<NL>                Q_UNUSED(message);
+seance/seance.cpp @@ tst_seance @@ saisi.lignes.reset(); @@ (void)0;
+ui/clavier.cpp @@ tst_clavier @@ m_bouton->click();<NL>        evenement->accept(); @@ evenement->accept();
+ui/commandes.h @@ tst_classe @@ commande->setEnabled(active); @@ commande->setEnabled(false);
+ui/panneauentree.cpp @@ tst_classe @@ BitBtn1->setEnabled(false);<NL>    viderResultats(); @@ BitBtn1->setEnabled(false);<NL>    Memo1->clear();
 """
 
 def lancer(commande):

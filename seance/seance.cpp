@@ -124,6 +124,11 @@ Inscription Seance::inscrire(const QString& candidat)
     return verdict;
 }
 
+Apercu Seance::apercu(qsizetype maxLignes, qsizetype maxColonnes) const
+{
+    return apercuHistorique(m_joueur.fiche(), maxLignes, maxColonnes);
+}
+
 bool Seance::ficheExiste(const QString& nom) const
 {
     return ::ficheExiste(m_dossier, nom);
@@ -150,7 +155,7 @@ bool Seance::charger(const QString& saisi)
     }
     etat.niveau = m_joueur.fiche().niveau;
     if (ajoutees > 0)
-        emit attenteAjoutee(ajoutees);
+        emit attenteAjoutee(ajoutees, messageAttenteAjoutee(ajoutees));
     return true;
 }
 
@@ -173,7 +178,7 @@ void Seance::attendreLibre(const QString& nom, const Detenteur& detenteur)
 {
     m_nomRetenu = nom;
     Relance->start();
-    emit retenu(nom, detenteur);
+    emit retenu(nom, detenteur, messageRetenu(nom, detenteur));
 }
 
 void Seance::relancerRetenu()
@@ -438,7 +443,12 @@ void Seance::enregistrer(const QString& nom, const QString& ligne, bool promotio
 {
     if (etat.points != 0 && etat.joueur != kPersonne && etat.dejaSauve != 1 && m_joueur.charge() &&
         m_joueur.nom() == nom) {
-        const HistoriqueSaisi saisi = m_historique ? m_historique() : HistoriqueSaisi{};
+        HistoriqueSaisi saisi = m_historique ? m_historique() : HistoriqueSaisi{};
+        // The box gives back what the record holds: nothing was changed, and the record keeps
+        // its own bytes.
+        if (saisi.lignes &&
+            saisi.lignes->join(QLatin1Char('\n')) == texteAffiche(m_joueur.fiche().historique()))
+            saisi.lignes.reset();
         const Enregistrement fait = m_joueur.enregistrer(
             etat.niveau, promotion, saisi.lignes ? &*saisi.lignes : nullptr, ligne, m_maintenant());
         etat.niveau = fait.fiche.niveau;

@@ -29,8 +29,8 @@ struct Cadence {
     int relanceRetenu = 1500; // how often a pupil another seat holds is looked at again
 };
 
-// What the history box holds when a game is recorded: whether it was touched, and its lines
-// when the teacher really changed them.
+// What the history box holds when a game is recorded: whether it was touched, and then its
+// lines when it shows the whole history; kept only when they differ from the record's.
 struct HistoriqueSaisi {
     bool touche = false;
     std::optional<QStringList> lignes;
@@ -81,6 +81,8 @@ public:
     const QString& dossier() const { return m_dossier; }
     const JoueurCharge& joueur() const { return m_joueur; }
     QDateTime maintenant() const { return m_maintenant(); }
+    // What a box shows of the loaded pupil's history (players/fiche.h).
+    Apercu apercu(qsizetype maxLignes, qsizetype maxColonnes) const;
     // Asked at each recording: what the teacher typed into the history box.
     void lireHistorique(std::function<HistoriqueSaisi()> lecture)
     {
@@ -158,10 +160,10 @@ signals:
     // A game could not be recorded and waits in the journal of pending results: what to tell.
     void enAttente(const QString& message);
     // Games that were waiting were added to the record just loaded.
-    void attenteAjoutee(int parties);
+    void attenteAjoutee(int parties, const QString& message);
     // Another seat took the loaded pupil over: no game starts, nobody is loaded any more, and
     // the entry panel says who has her, as at a pick, until she is free.
-    void retenu(const QString& nom, const Detenteur& detenteur);
+    void retenu(const QString& nom, const Detenteur& detenteur, const QString& message);
     void erreur(const QString& message);
     // The entry panel's pick is about to be loaded; then loaded, under the name as picked.
     void chargement();

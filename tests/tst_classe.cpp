@@ -76,6 +76,7 @@ private slots:
     void deuxPostesSansVerrousPartages();
     void unAutrePosteLaPrendPendantQuElleEstChargee_data();
     void unAutrePosteLaPrendPendantQuElleEstChargee();
+    void resultatsEnPartieViderQuandUnAutrePosteLaPrend();
     void deuxFenetresSurLeDossierDEcriturePersonnel();
     void posteDAutruiEnTexteBrut();
     void nomDeFichierEnTexteBrut();
@@ -240,6 +241,25 @@ void TestClasse::unAutrePosteLaPrendPendantQuElleEstChargee()
     b.changerJoueur();
     QVERIFY(QTest::qWaitFor([&] { return w.f->BitBtn1->isEnabled(); }, 10000));
     QVERIFY(w.programme->seance.joueur().verrouille());
+}
+
+// A record the results box shows only in part, so read only; then another seat takes her: at
+// "Jouer" the box is emptied as at the pick of a pupil held elsewhere, and can be edited again.
+void TestClasse::resultatsEnPartieViderQuandUnAutrePosteLaPrend()
+{
+    Fenetre w(
+        {{QStringLiteral("Ana"), fiche(1) + QByteArray(kColonnesMontrees + 1, 'x') + "\r\n"}});
+    w.choisir(QStringLiteral("Ana"));
+    QVERIFY(w.f->Memo1->isReadOnly());
+    QVERIFY(QFile::remove(Verrou::chemin(kDossierEleves, QStringLiteral("Ana"))));
+    Seance b(kDossierEleves);
+    b.identifierPoste(PosteVerrou{QStringLiteral("poste-B")});
+    QVERIFY(b.charger(QStringLiteral("Ana")));
+
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QCOMPARE(w.programme->seance.etape(), Seance::Etat::Accueil);
+    QCOMPARE(w.f->Memo1->toPlainText(), QString());
+    QVERIFY(!w.f->Memo1->isReadOnly());
 }
 
 // The shared writing folder replaced by a link: this account writes through a folder of its

@@ -52,6 +52,10 @@ QString focus()
 
 Q_DECLARE_METATYPE(Ouverture)
 
+// Where the keys are when Enter is pressed.
+using Cible = QWidget* (*)(TForm1* f);
+Q_DECLARE_METATYPE(Cible)
+
 class TestClavier : public QObject {
     Q_OBJECT
 private slots:
@@ -66,6 +70,8 @@ private slots:
     void toucheTenueNAppuieQuUneFois_data();
     void toucheTenueNAppuieQuUneFois();
     void debutDeNomNeSeCompletePas();
+    void entreeLanceLaPartie_data();
+    void entreeLanceLaPartie();
 };
 
 void TestClavier::partieEntiereAuClavier()
@@ -385,6 +391,32 @@ void TestClavier::debutDeNomNeSeCompletePas()
     QTest::keyClick(w.f->ComboBox1->lineEdit(), Qt::Key_Return);
     QCOMPARE(w.etat->joueur, QStringLiteral("Al"));
     QVERIFY(!w.f->BitBtn1->isEnabled());
+}
+
+void TestClavier::entreeLanceLaPartie_data()
+{
+    QTest::addColumn<Cible>("cible");
+    QTest::newRow("the answer box") << Cible([](TForm1* f) -> QWidget* { return f->Edit1; });
+    QTest::newRow("the window") << Cible([](TForm1* f) -> QWidget* { return f; });
+}
+
+// While "Commencer" waits, Enter starts the game wherever the keys are, the answer box too,
+// whose Enter would otherwise check a total.
+void TestClavier::entreeLanceLaPartie()
+{
+    QFETCH(Cible, cible);
+    Fenetre w;
+    w.auClavier();
+    w.inscrire(QStringLiteral("Ana"));
+    w.choisir(QStringLiteral("Ana"));
+    QTest::mouseClick(w.f->BitBtn1, Qt::LeftButton);
+    QVERIFY(w.f->commence->isVisible());
+    QWidget* ici = cible(w.f);
+    ici->setFocus();
+    QTest::keyClick(ici, Qt::Key_Return);
+    QVERIFY(w.f->commence->isHidden());
+    QVERIFY(w.f->Timer2->isActive());
+    QCOMPARE(w.etat->points, 0);
 }
 
 QTEST_MAIN(TestClavier)

@@ -95,6 +95,8 @@ private slots:
     void jouerRelitLaFicheChangee();
     void changerDeJoueurDuMenuRefuseSurLePanneauDeFin();
     void dossierDeClasseManquantPuisPresent();
+    void historiqueSaisiInchangeGardeLaFiche_data();
+    void historiqueSaisiInchangeGardeLaFiche();
 };
 
 void TestSeance::partieEntiere_data()
@@ -620,3 +622,34 @@ void TestSeance::dossierDeClasseManquantPuisPresent()
 
 QTEST_GUILESS_MAIN(TestSeance)
 #include "tst_seance.moc"
+
+void TestSeance::historiqueSaisiInchangeGardeLaFiche_data()
+{
+    QTest::addColumn<QStringList>("boite");
+    QTest::addColumn<QByteArray>("historique");
+    const QByteArray partie = "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 3 point(s).\r\n";
+    QTest::newRow("the record's lines given back")
+        << QStringList{QStringLiteral("Tes résultats :"), QStringLiteral("ancienne partie")}
+        << "ancienne\xc2\xa0partie\r\n" + partie;
+    QTest::newRow("a line changed")
+        << QStringList{QStringLiteral("Tes résultats :"), QStringLiteral("corrigée")}
+        << "corrig\xc3\xa9"
+           "e\r\n" +
+               partie;
+}
+
+// A box touched but giving back the record's own lines changed nothing: the record keeps its
+// bytes (here a no-break space, which the box shows as a space), and only an edit is written.
+void TestSeance::historiqueSaisiInchangeGardeLaFiche()
+{
+    QFETCH(QStringList, boite);
+    QFETCH(QByteArray, historique);
+    Banc b;
+    Seance& s = *b.seance;
+    QVERIFY(ecrireOctets(b.dossier + QStringLiteral("Ana"),
+                         octetsFiche(1, "ancienne\xc2\xa0partie\r\n")));
+    s.lireHistorique([&] { return HistoriqueSaisi{true, boite}; });
+    QVERIFY(s.charger(QStringLiteral("Ana")));
+    QVERIFY(partieSurLaSeance(s, 3));
+    QCOMPARE(b.ana(), octetsFiche(1, historique));
+}

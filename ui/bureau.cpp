@@ -1,6 +1,7 @@
 #include "ui/bureau.h"
 
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
@@ -75,4 +76,30 @@ void garderDevant(QWidget* devant, QWidget* derriere)
         xcb_delete_property(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
     }
     xcb_flush(c);
+}
+
+void fondPleinEcran(QWidget* fenetre, QWidget* fond)
+{
+    const QRect ecran = QGuiApplication::primaryScreen()->geometry();
+    fond->resize(ecran.width(), ecran.height());
+    fond->move(0, 0);
+    horsDeLaBarre(fond);
+    fond->setVisible(true);
+    horsDeLaBarre(fond);
+    garderDevant(fenetre, fond);
+    fenetre->setWindowState(fenetre->windowState() & ~Qt::WindowMinimized);
+    fenetre->show();
+    fenetre->raise();
+    fenetre->activateWindow();
+}
+
+void sansFond(QWidget* fenetre, QWidget* fond)
+{
+    fond->setVisible(false);
+    garderDevant(fenetre, nullptr);
+    // Changing a shown window's flags would hide it; it is never on top anyway.
+    if (fenetre->windowFlags() & Qt::WindowStaysOnTopHint) {
+        fenetre->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        fenetre->show();
+    }
 }

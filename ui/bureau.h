@@ -12,3 +12,9 @@ void horsDeLaBarre(QWidget* fenetre);
 // Makes the manager keep `devant` in front of `derriere` (a transient of it), whatever is
 // clicked; with `derriere` null, `devant` stands on its own again.
 void garderDevant(QWidget* devant, QWidget* derriere);
+
+// The backdrop `fond` over the whole primary screen, out of the taskbar, with `fenetre` kept in
+// front of it whatever is clicked, shown and given the keys.
+void fondPleinEcran(QWidget* fenetre, QWidget* fond);
+// The backdrop gone, and `fenetre` a window of its own again.
+void sansFond(QWidget* fenetre, QWidget* fond);

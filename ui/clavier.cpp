@@ -1,5 +1,7 @@
 #include "ui/clavier.h"
 
+#include "game/verification.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QInputMethodEvent>
@@ -101,6 +103,33 @@ protected:
 
 private:
     QWidget* m_premier;
+};
+
+// See entreeLance.
+class EntreeLance : public QObject {
+public:
+    EntreeLance(QWidget* fenetre, QPushButton* bouton)
+        : QObject(fenetre), m_fenetre(fenetre), m_bouton(bouton)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override
+    {
+        if (objet != m_fenetre || evenement->type() != QEvent::KeyPress)
+            return false;
+        const int touche = static_cast<QKeyEvent*>(evenement)->key();
+        if ((touche != Qt::Key_Return && touche != Qt::Key_Enter) || !m_bouton->isVisible() ||
+            !m_bouton->isEnabled())
+            return false;
+        m_bouton->click();
+        evenement->accept();
+        return true;
+    }
+
+private:
+    QWidget* m_fenetre;
+    QPushButton* m_bouton;
 };
 
 class Reactions : public QObject {
@@ -234,4 +263,63 @@ void focusALApparition(QWidget* panneau, QWidget* premier)
 void avantLaListe(QComboBox* boite, std::function<void()> avant)
 {
     boite->installEventFilter(new AvantLaListe(boite, std::move(avant)));
+}
+
+namespace {
+
+void remettreZero(QLineEdit* boite)
+{
+    if (boite->text().isEmpty())
+        boite->setText(QStringLiteral("0"));
+}
+
+} // namespace
+
+QObject* installerClavierDuJeu(const BoitesDuJeu& boites, std::function<void()> verifier,
+                               std::function<void()> reponseQuittee, QObject* parent)
+{
+    QList<QLineEdit*> toutes{boites.reponse, boites.nom};
+    toutes += boites.chiffres;
+    for (QLineEdit* boite : toutes) {
+        // Only digits belong here: keep input methods from slipping other text in.
+        if (boite != boites.nom)
+            boite->setAttribute(Qt::WA_InputMethodEnabled, false);
+    }
+    ReactionsBoites reactions;
+    reactions.caractere = [boites, verifier = std::move(verifier)](QLineEdit* boite, QChar c) {
+        if (boite == boites.nom)
+            return false;
+        const QChar passe = filtreTouche(c);
+        if (boite != boites.reponse || c != QLatin1Char('\r'))
+            return passe.isNull();
+        // While "Commencer" waits, Enter is its key.
+        if (boites.commencer->isVisible())
+            return false;
+        if (passe == QLatin1Char('\r') && !boites.reponse->text().isEmpty())
+            verifier();
+        return true;
+    };
+    reactions.quittee = [boites, reponseQuittee = std::move(reponseQuittee)](QLineEdit* boite) {
+        if (boite == boites.nom)
+            return;
+        remettreZero(boite);
+        if (boite == boites.reponse)
+            reponseQuittee();
+    };
+    reactions.doubleClic = [boites](QLineEdit* boite) {
+        if (boite == boites.reponse)
+            return false;
+        // The program's own numbers stay: emptying them would leave the Z unreadable.
+        if (!boite->isReadOnly()) {
+            boite->clear();
+            boite->setFocus(Qt::MouseFocusReason);
+        }
+        return true;
+    };
+    return installerReactions(toutes, std::move(reactions), parent);
+}
+
+void entreeLance(QWidget* fenetre, QPushButton* bouton)
+{
+    fenetre->installEventFilter(new EntreeLance(fenetre, bouton));
 }

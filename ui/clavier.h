@@ -8,6 +8,7 @@ class QComboBox;
 class QKeyEvent;
 class QLineEdit;
 class QObject;
+class QPushButton;
 class QString;
 class QWidget;
 
@@ -52,6 +53,30 @@ struct ReactionsBoites {
 //   QObject* filtre = installerReactions({Edit1, Edit3}, {caractere, quittee, doubleClic}, this);
 QObject* installerReactions(const QList<QLineEdit*>& boites, ReactionsBoites reactions,
                             QObject* parent);
+
+// The play area's boxes and the registration box, for installerClavierDuJeu.
+struct BoitesDuJeu {
+    QLineEdit* reponse;         // the answer box
+    QList<QLineEdit*> chiffres; // the other boxes of the Z
+    QLineEdit* nom;             // the registration box
+    QWidget* commencer;         // "Commencer", which takes Enter while it is shown
+};
+
+// The keys, exits and double clicks of the game's boxes, as installerReactions. Only what
+// filtreTouche lets through is typed in the answer box and the Z's, and no input method slips
+// other text in; Enter in the answer box calls `verifier` when it holds something, unless
+// "Commencer" waits. A box of numbers left empty shows 0 again (then `reponseQuittee` for the
+// answer box). A double click empties a box the pupil writes in, but selects a word of the
+// answer box. The registration box takes any name.
+//
+//   installerClavierDuJeu({Edit1, {Edit3, Edit9}, Edit2, commence}, verifier, majLegende, this);
+QObject* installerClavierDuJeu(const BoitesDuJeu& boites, std::function<void()> verifier,
+                               std::function<void()> reponseQuittee, QObject* parent);
+
+// Enter that no widget of `fenetre` took presses `bouton` while it is shown and enabled.
+//
+//   entreeLance(this, commence);
+void entreeLance(QWidget* fenetre, QPushButton* bouton);
 
 // Tab and Shift+Tab while `panneau` is shown over the other widgets of `racine`: straight past
 // what it covers, without giving them the keys on the way (a screen reader would name each

@@ -1,14 +1,12 @@
 #include "ui/form1ui.h"
 
-#include "game/niveaux.h"
-#include "game/textes.h"
 #include "ui/clavier.h"
 #include "ui/couleurs.h"
 #include "ui/disposition.h"
-#include "ui/imagelogo.h"
+#include "ui/fabrique.h"
 #include "ui/images.h"
 #include "ui/imagez.h"
-#include "ui/reglages.h"
+#include "ui/panneauentree.h"
 #include "ui/style.h"
 #include "ui/widgetjauge.h"
 
@@ -26,7 +24,6 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleOption>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <map>
@@ -35,24 +32,9 @@ namespace {
 
 using namespace disposition;
 using namespace palette;
-
-enum Style { Normal = 0, Gras = 1, Italique = 2 };
+using namespace fabrique;
 
 constexpr int kIconeAPropos = 60;
-constexpr int kHauteurLigneListe = 36;
-
-// Rows of the roster's list, tall enough for a child's finger or a projector.
-class LigneHaute : public QStyledItemDelegate {
-public:
-    LigneHaute(int hauteur, QObject* parent) : QStyledItemDelegate(parent), m_hauteur(hauteur) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), m_hauteur};
-    }
-
-private:
-    int m_hauteur;
-};
 
 // Menu icons are small by default; the "A propos ..." picture is shown at its own size.
 class TailleIcone : public QProxyStyle {
@@ -75,70 +57,13 @@ private:
     int m_taille;
 };
 
-const QString kTimes = QStringLiteral("Times New Roman");
-const QString kArial = QStringLiteral("Arial");
-
-QFont fonte(const QString& face, int pixels, int style)
-{
-    QFont f(face);
-    f.setPixelSize(pixels);
-    f.setBold(style & Gras);
-    f.setItalic(style & Italique);
-    return f;
-}
-
-void couleurTexte(QWidget* w, quint32 texte)
-{
-    QPalette pal = w->palette();
-    // A button keeps the style's own disabled text, so that "Jouer" and "Vérifier" look
-    // disabled while they are.
-    const bool bouton = qobject_cast<QAbstractButton*>(w) != nullptr;
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
-        if (bouton) {
-            pal.setColor(QPalette::Active, role, couleur(texte));
-            pal.setColor(QPalette::Inactive, role, couleur(texte));
-        } else {
-            pal.setColor(role, couleur(texte));
-        }
-    }
-    w->setPalette(pal);
-}
-
-void police(QWidget* w, const QString& face, int pixels, quint32 texte, int style = Normal)
-{
-    w->setFont(fonte(face, pixels, style));
-    couleurTexte(w, texte);
-}
-
-void fond(QWidget* w, quint32 c, QPalette::ColorRole role)
-{
-    QPalette pal = w->palette();
-    pal.setColor(role, couleur(c));
-    w->setPalette(pal);
-    if (role == QPalette::Window)
-        w->setAutoFillBackground(true);
-}
-
-template <typename W> W* placer(W* w, const disposition::Place& p)
-{
-    w->setObjectName(QString::fromLatin1(p.nom));
-    w->setGeometry(p.place);
-    return w;
-}
-
-// Sized by the caller once its font is set: measuring it first in the default font is wasted.
-QLabel* etiquette(QWidget* parent, const disposition::Place& p, const QString& texte)
-{
-    return placer(new QLabel(texte, parent), p);
-}
-
 // A box of the play area. Its font is left for later (see policesDifferees): meanwhile it lays
 // its text out in the window's font, already loaded.
 QLineEdit* boite(QWidget* parent, const disposition::Place& p, const char* texte,
                  const QString& face, int pixels, quint32 texteCouleur, quint32 couleurFond,
                  QList<std::pair<QWidget*, QFont>>& differees, int style = Normal)
 {
-    auto* e = placer(new QLineEdit(parent), p);
+    auto* e = place(new QLineEdit(parent), p);
     differees.append({e, fonte(face, pixels, style)});
     couleurTexte(e, texteCouleur);
     fond(e, couleurFond, QPalette::Base);
@@ -147,29 +72,11 @@ QLineEdit* boite(QWidget* parent, const disposition::Place& p, const char* texte
     return e;
 }
 
-QPushButton* bouton(QWidget* parent, const disposition::Place& p, const char* texte)
-{
-    return placer(new QPushButton(QString::fromUtf8(texte), parent), p);
-}
-
 QFrame* panneau(QWidget* parent, const disposition::Place& p, quint32 couleurFond, bool biseau)
 {
-    auto* f = placer(new QFrame(parent), p);
-    if (biseau) {
-        f->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        f->setLineWidth(1);
-    }
-    fond(f, couleurFond, QPalette::Window);
+    auto* f = place(new QFrame(parent), p);
+    habillerPanneau(f, couleurFond, biseau);
     return f;
-}
-
-// What a screen reader says of a widget whose text alone does not tell what it is for.
-void nommer(QWidget* w, const QString& nom, const QString& description = {})
-{
-    if (!nom.isEmpty())
-        w->setAccessibleName(nom);
-    if (!description.isEmpty())
-        w->setAccessibleDescription(description);
 }
 
 // The picture of the about item, painted the first time the menu shows it, at the resolution
@@ -242,16 +149,6 @@ void nommerLesWidgets(Form1Ui& ui)
     nommer(ui.BitBtn2, {}, QStringLiteral("Une nouvelle partie, au niveau atteint."));
     nommer(ui.BitBtn3, {}, QStringLiteral("Retour à l'accueil pour choisir un autre joueur."));
     nommer(ui.BitBtn4, {}, QStringLiteral("Ferme le jeu."));
-    nommer(ui.Entree, QStringLiteral("Accueil"));
-    nommer(ui.Image2, QStringLiteral("Logo de Compléments"));
-    nommer(ui.ComboBox1, kQuiJoue, QStringLiteral("Écris ton nom ou choisis-le dans la liste."));
-    nommer(ui.Memo1, QStringLiteral("Tes résultats"),
-           QStringLiteral("Le niveau et les parties du joueur choisi."));
-    nommer(ui.BitBtn1, {}, QStringLiteral("Prépare une partie pour le joueur choisi."));
-    nommer(ui.Edit2, QStringLiteral("Nom du nouveau joueur"),
-           QStringLiteral("Écris le nom d'un nouveau joueur, puis appuie sur Inscrire."));
-    nommer(ui.Button5, {},
-           QStringLiteral("Inscrit le nouveau joueur ; son nom vient dans la liste Qui joue ?"));
     for (QMenu* menu : {ui.MenuItem3, ui.MenuItem8, ui.MenuItem1})
         nommer(menu, menu->title());
 }
@@ -304,7 +201,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
                                       "entre les deux nombres donnés."));
     police(Label1, kTimes, 21, kNoir);
     Label1->adjustSize();
-    Image1 = placer(new ImageZ(client), kImage1);
+    Image1 = place(new ImageZ(client), kImage1);
     Label2 =
         etiquette(client, kLabel2, QStringLiteral("Combien pour aller de 67 à 123 ?  Réponse : "));
     police(Label2, kArial, 27, kNoir);
@@ -331,7 +228,7 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     BitBtn5->setFocusPolicy(Qt::TabFocus);
 
     Panel1 = panneau(client, kPanel1, kFondFenetre, false);
-    gauge = placer(new WidgetJauge(Panel1), kGauge);
+    gauge = place(new WidgetJauge(Panel1), kGauge);
 
     commence = bouton(client, kCommence, "Commencer");
     police(commence, kTimes, 32, kRouge, Gras);
@@ -350,44 +247,16 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
     police(BitBtn4, kTimes, 19, kNoir, Italique);
     Fini->setHidden(true);
 
-    Entree = panneau(client, kEntree, 0xFFDDDD, true);
-    Image2 = placer(new ImageLogo(Entree), kImage2);
-    Image2->setToolTip(QString::fromUtf8(reglages::kSiteWeb));
-    Label3 = etiquette(Entree, kLabel3,
-                       QStringLiteral("Nombre de niveaux disponibles : %1").arg(kNiveauMax));
-    police(Label3, kArial, 15, kNoir);
-    Label3->adjustSize();
-
-    ComboBox1 = placer(new QComboBox(Entree), kComboBox1);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setCompleter(nullptr); // completion would change the name as it is typed
-    ComboBox1->setItemDelegate(new LigneHaute(kHauteurLigneListe, ComboBox1));
-    police(ComboBox1, kTimes, 32, kPourpre);
-    ComboBox1->setEditText(kQuiJoue);
-
-    Memo1 = placer(new QPlainTextEdit(Entree), kMemo1);
-    police(Memo1, kTimes, 16, kNoir);
-    fond(Memo1, 0xCFFFD0, QPalette::Base);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setTabChangesFocus(true);
-
-    BitBtn1 = bouton(Entree, kBitBtn1, "Jouer");
-    police(BitBtn1, kTimes, 24, kNoir, Gras);
-    BitBtn1->setEnabled(false);
-
-    Edit2 = placer(new QLineEdit(Entree), kEdit2);
-    police(Edit2, kTimes, 21, kNoir);
-    fond(Edit2, 0xFDE9FE, QPalette::Base);
-    Edit2->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    Edit2->setText(kInviteInscription);
-
-    Button5 = bouton(Entree, kButton5, "Inscrire");
-    police(Button5, kTimes, 21, kNoir, Gras);
-
-    ListBox1 = placer(new QListWidget(Entree), kListBox1);
-    ListBox1->setHidden(true);
+    Entree = new PanneauEntree(client);
+    Image2 = Entree->Image2;
+    Label3 = Entree->Label3;
+    ComboBox1 = Entree->ComboBox1;
+    Memo1 = Entree->Memo1;
+    BitBtn1 = Entree->BitBtn1;
+    Edit2 = Entree->Edit2;
+    Button5 = Entree->Button5;
+    ListBox1 = Entree->ListBox1;
+    messageInscription = Entree->messageInscription;
 
     // Tab order: window's children by their order, each container's children where it stands.
     QWidget* const ordre[] = {commence, ComboBox1, Memo1,   BitBtn1, Edit2, Button5, ListBox1,
@@ -398,10 +267,6 @@ void Form1Ui::construireForm1(QMainWindow* fenetre)
 
     nommerLesWidgets(*this);
     entreeAppuieLesBoutons(fenetre);
-    // The keys start where the pupil starts, not in a play box hidden under a panel.
-    inviteRemplacee(ComboBox1, kQuiJoue);
-    inviteRemplacee(Edit2, kInviteInscription);
-    focusALApparition(Entree, ComboBox1);
     focusALApparition(Fini, BitBtn2);
     ComboBox1->setFocus();
 }

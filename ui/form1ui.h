@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/panneauentree.h"
+
 #include <QFont>
 #include <QList>
 
@@ -19,6 +21,7 @@ class QPushButton;
 class QWidget;
 class WidgetJauge;
 class ImageZ;
+class Annonce;
 
 // Every widget of the main window under its name, built once with its place, size, font,
 // colours, caption, stacking and tab order. The window class inherits it, as with a form
@@ -47,7 +50,8 @@ struct Form1Ui {
     QPushButton* BitBtn2 = nullptr;
     QPushButton* BitBtn3 = nullptr;
     QPushButton* BitBtn4 = nullptr;
-    QFrame* Entree = nullptr;
+    // The entry panel, and its widgets under the window's names.
+    PanneauEntree* Entree = nullptr;
     QLabel* Image2 = nullptr;
     QLabel* Label3 = nullptr;
     QComboBox* ComboBox1 = nullptr;
@@ -56,6 +60,7 @@ struct Form1Ui {
     QLineEdit* Edit2 = nullptr;
     QPushButton* Button5 = nullptr;
     QListWidget* ListBox1 = nullptr;
+    Annonce* messageInscription = nullptr;
 
     QMenuBar* MainMenu1 = nullptr;
     QMenu* MenuItem3 = nullptr; // "Fichier"
