@@ -1,9 +1,11 @@
-// Result lines as the class report reads them back from the history of a record file.
+// Result lines as the class report reads them back from the history of a record file, and the
+// teacher's notes that sit among them.
 //
-// First byte even: the rest, as UTF-8, is a line to read. Odd: the rest gives a game (four
-// numbers, then a date) that is written as a line and read back.
+// First byte even: the rest, as UTF-8, is a line to read, and a note to write. Odd: the rest
+// gives a game (four numbers, then a date) that is written as a line and read back.
 
 #include "commun.h"
+#include "players/actionsclasse.h"
 #include "players/ligneresultat.h"
 
 #include <cstring>
@@ -35,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
             exiger(ligne.startsWith(partie->date), "la date est le début de la ligne");
             const auto relue = analyserLigneResultat(ecrire(*partie));
             exiger(relue && memePartie(*relue, *partie), "une partie lue se réécrit à l'identique");
+        }
+        // A note is one line of the history that no reader takes for a game.
+        const QString note = ligneNote(ligne);
+        if (!note.isEmpty()) {
+            exiger(note.startsWith(QLatin1String(kDebutNote)), "une note commence par son mot");
+            exiger(!analyserLigneResultat(note), "une note n'est jamais une partie");
+            exiger(!note.contains(u'\r') && !note.contains(u'\n'), "une note tient sur une ligne");
         }
         return 0;
     }
