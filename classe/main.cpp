@@ -3,7 +3,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTextStream>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -26,6 +29,12 @@ int main(int argc, char* argv[])
     // A window only when no command is given: every command runs without a display.
     if (const std::optional<QString> dossier = dossierDeLaFenetre(argumentsDe(argc, argv))) {
         QApplication application(argc, argv);
+        // The file dialog's own words in French, when Qt's translations are installed; every
+        // text of ours is French anyway.
+        QTranslator qt;
+        if (qt.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QApplication::installTranslator(&qt);
         ProgrammeClasse programme({*dossier});
         programme.demarrer();
         return QApplication::exec();

@@ -131,11 +131,9 @@ void ProgrammeClasse::versions()
         if (!version)
             return;
         // Asked again with what it changes now: a game may have come since the list opened.
-        QMessageBox confirmer(QMessageBox::Question, QStringLiteral("Restaurer"),
-                              texteRestauration(nom, m_gestes.apercuRestauration(nom, *version)),
-                              QMessageBox::Yes | QMessageBox::No, &m_fenetre);
-        confirmer.setDefaultButton(QMessageBox::No);
-        if (confirmer.exec() != QMessageBox::Yes)
+        if (!confirmer(&m_fenetre, QStringLiteral("Restaurer"),
+                       texteRestauration(nom, m_gestes.apercuRestauration(nom, *version)),
+                       QStringLiteral("&Restaurer")))
             return;
         m_gestes.faire({Geste::Sorte::Restaurer, nom, 0, {}, *version});
     } catch (const Erreur& erreur) {
@@ -145,15 +143,12 @@ void ProgrammeClasse::versions()
 
 bool ProgrammeClasse::libererTenue(const QString& nom, const QString& message)
 {
-    QMessageBox confirmer(
-        QMessageBox::Warning, QStringLiteral("Libérer"),
-        QStringLiteral("%1\nLa libérer quand même ? Ce poste garde la partie en cours dans son "
-                       "journal des parties en attente : elle entrera dans la fiche plus tard, "
-                       "rien n'est perdu.")
-            .arg(message),
-        QMessageBox::Yes | QMessageBox::No, &m_fenetre);
-    confirmer.setDefaultButton(QMessageBox::No);
-    if (confirmer.exec() != QMessageBox::Yes)
+    if (!confirmer(&m_fenetre, QStringLiteral("Libérer"),
+                   QStringLiteral("%1\nLa libérer quand même ? Ce poste garde la partie en cours "
+                                  "dans son journal des parties en attente : elle entrera dans "
+                                  "la fiche plus tard, rien n'est perdu.")
+                       .arg(message),
+                   QStringLiteral("&Libérer")))
         return false;
     try {
         const ResultatLiberation fait = m_gestes.liberer(nom, true);
@@ -195,27 +190,28 @@ void ProgrammeClasse::archiver()
     const QString nom = choisie();
     if (nom.isEmpty())
         return;
-    QMessageBox confirmer(QMessageBox::Question, QStringLiteral("Archiver"),
-                          QStringLiteral("Archiver %1 ? Sa fiche, ses versions et ses parties en "
-                                         "attente vont dans le dossier caché des archives ; "
-                                         "« Ramener une élève archivée » la remet.")
-                              .arg(nom),
-                          QMessageBox::Yes | QMessageBox::No, &m_fenetre);
-    if (confirmer.exec() == QMessageBox::Yes)
+    if (confirmer(&m_fenetre, QStringLiteral("Archiver"),
+                  QStringLiteral("Archiver %1 ? Sa fiche, ses versions et ses parties en attente "
+                                 "vont dans le dossier caché des archives ; « Ramener une élève "
+                                 "archivée » la remet.")
+                      .arg(nom),
+                  QStringLiteral("&Archiver")))
         m_gestes.faire({Geste::Sorte::Archiver, nom});
 }
 
 void ProgrammeClasse::tenue(const Geste& geste, const QString& message)
 {
     QMessageBox boite(QMessageBox::Information, QStringLiteral("La classe"), message,
-                      QMessageBox::Cancel, &m_fenetre);
+                      QMessageBox::NoButton, &m_fenetre);
     boite.setInformativeText(QStringLiteral("Pour %1 : attendre qu'elle soit libre (ce sera fait "
                                             "tout seul), ou la libérer ?")
                                  .arg(decrireGeste(geste)));
     QPushButton* attendre =
         boite.addButton(QStringLiteral("&Dès qu'elle est libre"), QMessageBox::AcceptRole);
     QPushButton* liberer = boite.addButton(QStringLiteral("&La libérer"), QMessageBox::ActionRole);
+    QPushButton* annuler = boite.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
     boite.setDefaultButton(attendre);
+    boite.setEscapeButton(annuler);
     boite.exec();
     if (boite.clickedButton() == attendre) {
         m_gestes.faireDesQueLibre(geste);

@@ -8,6 +8,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -24,12 +25,31 @@ QString parties(qsizetype nombre)
     return pluriel(nombre, QStringLiteral("partie"), QStringLiteral("parties"));
 }
 
+// Qt's own texts are English unless its translations are installed.
+void francais(QInputDialog& dialogue)
+{
+    dialogue.setOkButtonText(QStringLiteral("OK"));
+    dialogue.setCancelButtonText(QStringLiteral("Annuler"));
+}
+
 } // namespace
+
+bool confirmer(QWidget* parent, const QString& titre, const QString& texte, const QString& faire)
+{
+    QMessageBox boite(QMessageBox::Question, titre, texte, QMessageBox::NoButton, parent);
+    QPushButton* oui = boite.addButton(faire, QMessageBox::AcceptRole);
+    QPushButton* non = boite.addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    boite.setDefaultButton(non);
+    boite.setEscapeButton(non);
+    boite.exec();
+    return boite.clickedButton() == oui;
+}
 
 std::optional<int> demanderNiveau(QWidget* parent, const QString& nom, int niveau)
 {
     QInputDialog dialogue(parent);
     dialogue.setObjectName(QStringLiteral("dialogueNiveau"));
+    francais(dialogue);
     dialogue.setWindowTitle(QStringLiteral("Changer le niveau"));
     dialogue.setLabelText(QStringLiteral("Niveau de %1 (de 1 à %2) :").arg(nom).arg(kNiveauMax));
     dialogue.setInputMode(QInputDialog::IntInput);
@@ -44,6 +64,7 @@ std::optional<QString> demanderNote(QWidget* parent, const QString& nom)
 {
     QInputDialog dialogue(parent);
     dialogue.setObjectName(QStringLiteral("dialogueNote"));
+    francais(dialogue);
     dialogue.setWindowTitle(QStringLiteral("Ajouter une note"));
     dialogue.setLabelText(
         QStringLiteral("Note pour la fiche de %1 (une ligne ; le jeu la garde) :").arg(nom));
@@ -57,6 +78,7 @@ std::optional<QString> demanderListe(QWidget* parent)
 {
     QInputDialog dialogue(parent);
     dialogue.setObjectName(QStringLiteral("dialogueInscrire"));
+    francais(dialogue);
     dialogue.setWindowTitle(QStringLiteral("Inscrire une liste"));
     dialogue.setLabelText(QStringLiteral("Collez les noms, un par ligne (une colonne d'un "
                                          "tableur) :"));
@@ -70,6 +92,7 @@ std::optional<QString> choisirArchivee(QWidget* parent, const QStringList& archi
 {
     QInputDialog dialogue(parent);
     dialogue.setObjectName(QStringLiteral("dialogueArchives"));
+    francais(dialogue);
     dialogue.setWindowTitle(QStringLiteral("Ramener une élève archivée"));
     dialogue.setLabelText(QStringLiteral("Élèves archivées :"));
     dialogue.setComboBoxItems(archivees);
@@ -135,6 +158,7 @@ std::optional<QString> choisirVersion(QWidget* parent, const QString& nom,
     changements->setText(versions.isEmpty() ? QStringLiteral("Aucune version gardée.")
                                             : QStringLiteral("Choisissez une version."));
     auto* boutons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+    boutons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Annuler"));
     QPushButton* restaurer =
         boutons->addButton(QStringLiteral("&Restaurer"), QDialogButtonBox::AcceptRole);
     restaurer->setEnabled(false);
@@ -163,6 +187,11 @@ std::optional<QString> demanderCheminBilan(QWidget* parent, const QString& depar
     dialogue.setObjectName(QStringLiteral("dialogueBilan"));
     dialogue.setAcceptMode(QFileDialog::AcceptSave);
     dialogue.setDefaultSuffix(QStringLiteral("csv"));
+    dialogue.setLabelText(QFileDialog::Accept, QStringLiteral("&Enregistrer"));
+    dialogue.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
+    dialogue.setLabelText(QFileDialog::FileName, QStringLiteral("&Nom du fichier :"));
+    dialogue.setLabelText(QFileDialog::FileType, QStringLiteral("&Type :"));
+    dialogue.setLabelText(QFileDialog::LookIn, QStringLiteral("&Dossier :"));
     dialogue.selectFile(QStringLiteral("bilan.csv"));
     if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty())
         return std::nullopt;

@@ -30,6 +30,10 @@ std::optional<QString> choisirVersion(QWidget* parent, const QString& nom,
 // Where to save the class report's CSV ("dialogueBilan").
 std::optional<QString> demanderCheminBilan(QWidget* parent, const QString& depart);
 
+// Asks before a change, with French buttons whatever Qt's own language: `faire` names the
+// change ("Restaurer"), the other button is "Annuler", the default. True for `faire`.
+bool confirmer(QWidget* parent, const QString& titre, const QString& texte, const QString& faire);
+
 // One version as the list shows it: "05/03/2009 à 10:02:07 — niveau 3 — 12 parties".
 QString texteVersion(const VersionFiche& version);
 // What a restore changes, in the teacher's words.
