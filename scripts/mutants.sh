@@ -296,6 +296,14 @@ players/verrou.cpp @@ tst_etatclasse @@ lu.modifie.tv_sec = static_cast<time_t>(
 seance/suiviclasse.cpp @@ tst_fenetreclasse @@ return jour.addDays(1 - jour.dayOfWeek()); @@ return jour;
 classe/fenetre/modeleclasse.cpp @@ tst_fenetreclasse @@ if (nouvelles.contains(m_lignes[rang].ligne.fichier)) @@ if (false)
 classe/fenetre/etat.cpp @@ tst_fenetreclasse @@ texte.replace(QLatin1Char('\t'), QLatin1String("\\t")); @@ ;
+classe/commande.cpp @@ tst_commandeclasse @@ if (!analyseur.parse(arguments) || !analyseur.positionalArguments().isEmpty()) @@ if (!analyseur.parse(arguments))
+seance/gestesclasse.cpp @@ tst_programmeclasse @@ m_minuterie.start(); @@ ;
+seance/gestesclasse.cpp @@ tst_programmeclasse @@ .arg(decrireGeste(geste), occupe.message()));<NL>        return; @@ .arg(decrireGeste(geste), occupe.message()));<NL>        m_enAttente.reset();<NL>        return;
+classe/programmeclasse.cpp @@ tst_programmeclasse @@ if (libererTenue(geste.nom, message))<NL>            m_gestes.faire(geste); @@ libererTenue(geste.nom, message);
+classe/programmeclasse.cpp @@ tst_programmeclasse @@ m_gestes.annuler(); @@ ;
+classe/programmeclasse.cpp @@ tst_programmeclasse @@ m_gestes.liberer(nom, true); @@ m_gestes.liberer(nom, false);
+classe/programmeclasse.cpp @@ tst_programmeclasse @@ m_fenetre.action(action)->setEnabled(eleve); @@ m_fenetre.action(action)->setEnabled(true);
+classe/fenetre/dialoguesclasse.cpp @@ tst_programmeclasse @@ changements->setText(apercu(element->data(Qt::UserRole).toString())); @@ ;
 """
 
 def lancer(commande):
