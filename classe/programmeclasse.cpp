@@ -203,9 +203,14 @@ void ProgrammeClasse::tenue(const Geste& geste, const QString& message)
 {
     QMessageBox boite(QMessageBox::Information, QStringLiteral("La classe"), message,
                       QMessageBox::NoButton, &m_fenetre);
-    boite.setInformativeText(QStringLiteral("Pour %1 : attendre qu'elle soit libre (ce sera fait "
-                                            "tout seul), ou la libérer ?")
-                                 .arg(decrireGeste(geste)));
+    QString question = QStringLiteral("Pour %1 : attendre qu'elle soit libre (ce sera fait "
+                                      "tout seul), ou la libérer ?")
+                           .arg(decrireGeste(geste));
+    // One change waits at a time: the teacher is told which one she would give up.
+    if (const std::optional<Geste>& attend = m_gestes.enAttente())
+        question += QStringLiteral("\nAttendre remplacerait ce qui attend déjà : %1.")
+                        .arg(decrireGeste(*attend));
+    boite.setInformativeText(question);
     QPushButton* attendre =
         boite.addButton(QStringLiteral("&Dès qu'elle est libre"), QMessageBox::AcceptRole);
     QPushButton* liberer = boite.addButton(QStringLiteral("&La libérer"), QMessageBox::ActionRole);

@@ -1,7 +1,8 @@
 // The teacher's program as main builds it (ProgrammeClasse): each action taken from the window's
 // menus with its dialogs answered, on a free pupil, then against a headless seat playing the
 // same pupil in another process: refused with the seat's words, done by itself once she is
-// free, or done at once after freeing her; no game lost.
+// free, or done at once after freeing her; no game lost. tests/smb.sh runs the held-pupil
+// tests again on a Samba share (ctest -R programmeclasse_smb).
 
 #include "classe/fenetre/fenetreclasse.h"
 #include "classe/fenetre/modeleclasse.h"
@@ -143,13 +144,23 @@ private:
 
 // A class folder: Ana (level 2, one game, one backup at level 1 with none), Bob (level 1),
 // Cléo frozen, and Dan in the archive; the program on it with short periods.
+// tests/smb.sh names a folder on a mounted Samba share; else a local folder.
+QString dossierDuPartage()
+{
+    return qEnvironmentVariable("COMPLEMENTS_DOSSIER_RESEAU");
+}
+
 struct Classe {
-    QTemporaryDir racine;
+    QTemporaryDir racine{dossierDuPartage().isEmpty()
+                             ? QDir::tempPath() + QStringLiteral("/classe-XXXXXX")
+                             : dossierDuPartage() + QStringLiteral("/classe-XXXXXX")};
     QString dossier = racine.path() + QStringLiteral("/KAVRO/");
     std::unique_ptr<ProgrammeClasse> programme;
 
     Classe()
     {
+        // smb.sh checks, after the run, that the server saw the files.
+        racine.setAutoRemove(dossierDuPartage().isEmpty());
         QDir().mkpath(dossier + QStringLiteral(".archives"));
         ecrireOctets(dossier + "Ana", fiche(2, {kEntete, kPartie}));
         ecrireOctets(dossier + "Bob", fiche(1));
