@@ -302,8 +302,8 @@ seance/gestesclasse.cpp @@ tst_programmeclasse @@ .arg(decrireGeste(geste), occu
 classe/programmeclasse.cpp @@ tst_programmeclasse @@ if (libererTenue(geste.nom, message))<NL>            m_gestes.faire(geste); @@ libererTenue(geste.nom, message);
 classe/programmeclasse.cpp @@ tst_programmeclasse @@ m_gestes.annuler(); @@ ;
 classe/programmeclasse.cpp @@ tst_programmeclasse @@ m_gestes.liberer(nom, true); @@ m_gestes.liberer(nom, false);
-classe/programmeclasse.cpp @@ tst_programmeclasse @@ m_fenetre.action(action)->setEnabled(eleve); @@ m_fenetre.action(action)->setEnabled(true);
-classe/fenetre/dialoguesclasse.cpp @@ tst_programmeclasse @@ changements->setText(apercu(element->data(Qt::UserRole).toString())); @@ ;
+classe/programmeclasse.cpp @@ tst_programmeclasse @@ const bool eleve = !m_fenetre.eleveChoisi().isEmpty(); @@ const bool eleve = true;
+classe/fenetre/dialoguesclasse.cpp @@ tst_programmeclasse @@ changements->setText(apercu(element->data(Qt::UserRole).toString())); @@ changements->setText(apercu(QString()));
 """
 
 def lancer(commande):

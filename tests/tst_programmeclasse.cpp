@@ -10,6 +10,7 @@
 #include "octets.h"
 #include "players/fiche.h"
 #include "players/sauvegarde.h"
+#include "players/verrou.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -217,6 +218,7 @@ private slots:
     void actionsSelonLeChoix();
     void tenueFaiteDesQueLibre_data();
     void tenueFaiteDesQueLibre();
+    void attenteRelanceTantQueTenue();
     void attenteAnnulee();
     void tenueLibereePuisFaite();
     void libererUnPosteEnMarche();
@@ -409,6 +411,27 @@ void TestProgrammeClasse::tenueFaiteDesQueLibre()
     QTRY_VERIFY(!c.fenetre().attente()->isVisible());
     QCOMPARE(partiesDe(c.dossier, QStringLiteral("Ana")), 1 + 6);
     QVERIFY(!repondeur.vus.join(u'|').contains(QStringLiteral("(de trop)")));
+}
+
+void TestProgrammeClasse::attenteRelanceTantQueTenue()
+{
+    Classe c;
+    QVERIFY(c.choisir(QStringLiteral("Ana")));
+    // Another machine's seat, in this process, holds her until it lets her go.
+    Verrou siege(PosteVerrou{QStringLiteral("poste07")});
+    siege.prendre(c.dossier, QStringLiteral("Ana"));
+    Repondeur repondeur({entier(6), bouton(QStringLiteral("Dès qu'elle est libre"))});
+    c.fenetre().action(Action::Niveau)->trigger();
+    QTRY_VERIFY(repondeur.toutesDonnees());
+    // Tried again and refused again, the line says by whom; nothing written meanwhile.
+    QTRY_VERIFY(c.fenetre().attente()->text().contains(QStringLiteral("Ana joue sur poste07")));
+    QTest::qWait(100);
+    QCOMPARE(lireFiche(c.dossier, QStringLiteral("Ana")).niveau, 2);
+    QVERIFY(c.fenetre().attente()->isVisible());
+    siege.liberer();
+    QTRY_COMPARE(lireFiche(c.dossier, QStringLiteral("Ana")).niveau, 6);
+    QTRY_VERIFY(!c.fenetre().attente()->isVisible());
+    QCOMPARE(c.annonce(), QStringLiteral("Ana : niveau 6."));
 }
 
 void TestProgrammeClasse::attenteAnnulee()
