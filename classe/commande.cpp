@@ -1,5 +1,6 @@
 #include "classe/commande.h"
 
+#include "classe/fenetre/etat.h"
 #include "commun/licence.h"
 #include "game/erreurs.h"
 #include "game/niveaux.h"
@@ -21,7 +22,11 @@ namespace {
 
 const QString kNom = QStringLiteral("complements-classe");
 
-constexpr char kAide[] = R"(Utilisation : complements-classe [options] COMMANDE [arguments]
+constexpr char kAide[] = R"(Utilisation : complements-classe [--dossier DOSSIER]
+              complements-classe [options] COMMANDE [arguments]
+
+Sans commande, ouvre la fenêtre « La classe » : une ligne par élève, mise à
+jour toute seule, et les gestes ci-dessous depuis ses menus.
 
 Les gestes de l'enseignant sur le dossier de la classe du jeu Compléments, chacun
 fait en tenant la fiche de l'élève comme un poste la tient : aucune partie et
@@ -29,6 +34,14 @@ aucun changement ne se perd. Si un poste tient l'élève, la commande est refus�
 et dit lequel et depuis quand (« Ana joue sur poste07 depuis 10 h 02 »).
 
 Commandes :
+  etat                    la classe en un coup d'œil, une ligne par élève, les
+                          champs séparés par des tabulations : nom, niveau,
+                          parties, parties de la semaine, date et points de la
+                          dernière partie, verrou (libre, en-pose, joue,
+                          abandonne, arrete), poste, depuis (UTC), parties en
+                          attente dans la classe puis sur cet ordinateur, fiche
+                          (ordinaire, gelee, illisible, lien, absente), pourquoi
+                          le serveur ne garderait pas le nom.
   niveau NOM N            met l'élève au niveau N (de 1 à 8).
   note NOM TEXTE          ajoute la ligne « Note : TEXTE » à la fiche ; le jeu
                           la garde et le bilan ne la compte pas comme une partie.
@@ -84,12 +97,12 @@ struct Commande {
 };
 
 const Commande kCommandes[] = {
-    {QStringLiteral("niveau"), 2, false},   {QStringLiteral("note"), 2, false},
-    {QStringLiteral("versions"), 1, false}, {QStringLiteral("restaurer"), 2, false},
-    {QStringLiteral("liberer"), 1, false},  {QStringLiteral("geler"), 1, false},
-    {QStringLiteral("degeler"), 1, false},  {QStringLiteral("inscrire"), 1, true},
-    {QStringLiteral("archiver"), 1, false}, {QStringLiteral("desarchiver"), 1, false},
-    {QStringLiteral("preparer"), 1, false},
+    {QStringLiteral("etat"), 0, false},        {QStringLiteral("niveau"), 2, false},
+    {QStringLiteral("note"), 2, false},        {QStringLiteral("versions"), 1, false},
+    {QStringLiteral("restaurer"), 2, false},   {QStringLiteral("liberer"), 1, false},
+    {QStringLiteral("geler"), 1, false},       {QStringLiteral("degeler"), 1, false},
+    {QStringLiteral("inscrire"), 1, true},     {QStringLiteral("archiver"), 1, false},
+    {QStringLiteral("desarchiver"), 1, false}, {QStringLiteral("preparer"), 1, false},
 };
 
 const Commande* commandeNommee(const QString& nom)
@@ -251,6 +264,13 @@ int executer(const QString& commande, const QStringList& args, ActionsClasse& cl
                << Qt::endl;
         return kClasseReussie;
     }
+    if (commande == QLatin1String("etat")) {
+        QString raison;
+        QTextStream flot(&raison);
+        const int code = commandeEtat(dossier, sortie, flot);
+        flot.flush();
+        return code == 0 ? kClasseReussie : echouer(erreurs, kClasseRefusee, raison.trimmed());
+    }
     // desarchiver
     classe.desarchiver(args.at(0));
     sortie << QStringLiteral("%1 est de retour dans la classe.").arg(args.at(0)) << Qt::endl;
@@ -258,6 +278,18 @@ int executer(const QString& commande, const QStringList& args, ActionsClasse& cl
 }
 
 } // namespace
+
+std::optional<QString> dossierDeLaFenetre(const QStringList& arguments)
+{
+    QCommandLineParser analyseur;
+    const QCommandLineOption optionDossier(QStringLiteral("dossier"), QString(),
+                                           QStringLiteral("DOSSIER"));
+    analyseur.addOption(optionDossier);
+    // Anything else, a mistake included, is the command line's to answer.
+    if (!analyseur.parse(arguments) || !analyseur.positionalArguments().isEmpty())
+        return std::nullopt;
+    return choisirDossierEleves(analyseur.value(optionDossier), dossierDuReglage());
+}
 
 int lancerClasse(const QStringList& arguments, QTextStream& entree, QTextStream& sortie,
                  QTextStream& erreurs, const PosteVerrou& poste)

@@ -4,11 +4,17 @@
 
 #include <QStringList>
 
+#include <optional>
+
 class QTextStream;
 
 inline constexpr int kClasseReussie = 0;
 inline constexpr int kClasseRefusee = 1; // the reason in French on standard error
 inline constexpr int kClasseUsage = 2;
+
+// The class folder when the arguments ask for the window (no command, perhaps --dossier);
+// empty when they are a command, or a mistake that lancerClasse answers.
+std::optional<QString> dossierDeLaFenetre(const QStringList& arguments);
 
 // The command `complements-classe [--dossier DOSSIER] [--attendre SECONDES] COMMANDE ...`, given
 // its arguments as QCoreApplication::arguments() holds them; returns the exit code. `entree` is

@@ -309,6 +309,14 @@ seance/seance.cpp @@ tst_seance @@ saisi.lignes.reset(); @@ (void)0;
 ui/clavier.cpp @@ tst_clavier @@ m_bouton->click();<NL>        evenement->accept(); @@ evenement->accept();
 ui/commandes.h @@ tst_classe @@ commande->setEnabled(active); @@ commande->setEnabled(false);
 ui/panneauentree.cpp @@ tst_classe @@ BitBtn1->setEnabled(false);<NL>    viderResultats(); @@ BitBtn1->setEnabled(false);<NL>    Memo1->clear();
+classe/commande.cpp @@ tst_commandeclasse @@ if (!analyseur.parse(arguments) || !analyseur.positionalArguments().isEmpty()) @@ if (!analyseur.parse(arguments))
+seance/gestesclasse.cpp @@ tst_programmeclasse @@ m_minuterie.start(); @@ ;
+seance/gestesclasse.cpp @@ tst_programmeclasse @@ .arg(decrireGeste(geste), occupe.message()));<NL>        return; @@ .arg(decrireGeste(geste), occupe.message()));<NL>        m_enAttente.reset();<NL>        return;
+classe/programmeclasse.cpp @@ tst_programmeclasse @@ if (libererTenue(geste.nom, message))<NL>            m_gestes.faire(geste); @@ libererTenue(geste.nom, message);
+classe/programmeclasse.cpp @@ tst_programmeclasse @@ m_gestes.annuler(); @@ ;
+classe/programmeclasse.cpp @@ tst_programmeclasse @@ m_gestes.liberer(nom, true); @@ m_gestes.liberer(nom, false);
+classe/programmeclasse.cpp @@ tst_programmeclasse @@ const bool eleve = !m_fenetre.eleveChoisi().isEmpty(); @@ const bool eleve = true;
+classe/fenetre/dialoguesclasse.cpp @@ tst_programmeclasse @@ changements->setText(apercu(element->data(Qt::UserRole).toString())); @@ changements->setText(apercu(QString()));
 """
 
 def lancer(commande):

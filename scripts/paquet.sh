@@ -10,6 +10,7 @@ installer_paquets "${PAQUETS_PAQUET[@]}"
 
 CONSTRUCTION="$(cd "${1:-$RACINE/build/test}" && pwd)"
 ID=fr.complements.complements
+ID_CLASSE=fr.complements.classe # the teacher's window's menu entry
 TAILLES_ICONE=(16 22 24 32 48 64 128 256)
 
 echec() {
@@ -29,6 +30,7 @@ valider() {
 
 echo "== Menu entry and software-centre description"
 valider "$RACINE/data" "$ID.desktop" "$ID.metainfo.xml"
+desktop-file-validate "$RACINE/data/$ID_CLASSE.desktop"
 
 echo "== Debian package"
 cmake --build "$CONSTRUCTION" -j "$(nproc)" # the package is made from what is built there: bring it up to date
@@ -104,6 +106,9 @@ python3 "$RACINE/tests/liens.py" "$racine/usr/share/doc/complements" ||
 [ "$(zcat "$racine/usr/share/doc/complements/changelog.Debian.gz" | sed -nE '1s/^complements \(([^)]*)\).*/\1/p')" = \
     "$(dpkg-deb -f "$deb" Version)" ] || echec "la première entrée de paquet/changelog n'a pas la version du paquet"
 valider "$racine/usr/share" "applications/$ID.desktop" "metainfo/$ID.metainfo.xml"
+desktop-file-validate "$racine/usr/share/applications/$ID_CLASSE.desktop"
+grep -qx 'Exec=complements-classe' "$racine/usr/share/applications/$ID_CLASSE.desktop" ||
+    echec "l'entrée de menu de la fenêtre de l'enseignant ne lance pas complements-classe"
 for taille in "${TAILLES_ICONE[@]}"; do
     icone="$racine/usr/share/icons/hicolor/${taille}x${taille}/apps/$ID.png"
     file -b "$icone" | grep -q "^PNG image data, $taille x $taille, 8-bit/color RGBA" ||

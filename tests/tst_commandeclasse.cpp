@@ -72,6 +72,8 @@ class TestCommandeClasse : public QObject {
 private slots:
     void commande_data();
     void commande();
+    void fenetreSansCommande_data();
+    void fenetreSansCommande();
     void versionsUneParLigne();
     void restaurerDitCeQuiChange();
     void programmeRefuseUneEleveTenue();
@@ -153,6 +155,16 @@ void TestCommandeClasse::commande_data()
     QTest::newRow("desarchiver ce qui n'y est pas")
         << l({"desarchiver", "Bob"}) << QString() << 1 << QString()
         << QStringLiteral("Aucune fiche au nom de Bob dans les archives.") << kRien;
+    QTest::newRow("etat") << l({"etat"}) << QString() << 0
+                          << QStringLiteral("Ana\t2\t1\t0\t05/03/2009\t7\tlibre\t\t\t0\t")
+                          << QString() << kRien;
+    QTest::newRow("etat d'un dossier absent")
+        << l({"--dossier", "/nulle/part/KAVRO/", "etat"}) << QString() << 1 << QString()
+        << QStringLiteral("complements-classe : Impossible de lire le dossier /nulle/part/KAVRO/")
+        << kRien;
+    QTest::newRow("etat avec un argument")
+        << l({"etat", "Ana"}) << QString() << 2 << QString()
+        << QStringLiteral("etat attend 0 argument (reçu : Ana)") << kRien;
     QTest::newRow("sans commande") << QStringList() << QString() << 2 << QString()
                                    << QStringLiteral("Utilisation : complements-classe") << kRien;
     QTest::newRow("commande inconnue") << l({"effacer", "Ana"}) << QString() << 2 << QString()
@@ -173,6 +185,9 @@ void TestCommandeClasse::commande_data()
                                      << QStringLiteral("option inconnue : vite") << kRien;
     QTest::newRow("aide") << l({"--help"}) << QString() << 0
                           << QStringLiteral("restaurer NOM VERSION") << QString() << kRien;
+    QTest::newRow("aide : la fenêtre sans commande")
+        << l({"--help"}) << QString() << 0
+        << QStringLiteral("Sans commande, ouvre la fenêtre « La classe »") << QString() << kRien;
     QTest::newRow("version") << l({"--version"}) << QString() << 0
                              << QStringLiteral("complements-classe ") << QString() << kRien;
 }
@@ -193,6 +208,31 @@ void TestCommandeClasse::commande()
     // A refusal always says why; a success says nothing on standard error.
     QCOMPARE(l.erreurs.isEmpty(), code == 0);
     QVERIFY(fait(salle));
+}
+
+void TestCommandeClasse::fenetreSansCommande_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("dossier"); // empty: a command, no window
+
+    const QString p = QStringLiteral("complements-classe");
+    QTest::newRow("rien") << QStringList{p} << QStringLiteral("./Eleve/KAVRO/");
+    QTest::newRow("--dossier") << QStringList{p, QStringLiteral("--dossier"),
+                                              QStringLiteral("/srv/ce1")}
+                               << QStringLiteral("/srv/ce1/");
+    QTest::newRow("une commande") << QStringList{p, QStringLiteral("etat")} << QString();
+    QTest::newRow("--help") << QStringList{p, QStringLiteral("--help")} << QString();
+    QTest::newRow("--version") << QStringList{p, QStringLiteral("-v")} << QString();
+    QTest::newRow("option inconnue") << QStringList{p, QStringLiteral("--vite")} << QString();
+    QTest::newRow("--attendre sans commande")
+        << QStringList{p, QStringLiteral("--attendre"), QStringLiteral("5")} << QString();
+}
+
+void TestCommandeClasse::fenetreSansCommande()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, dossier);
+    QCOMPARE(dossierDeLaFenetre(arguments).value_or(QString()), dossier);
 }
 
 void TestCommandeClasse::versionsUneParLigne()

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTableView>
@@ -74,7 +75,21 @@ FenetreClasse::FenetreClasse(QWidget* parent) : QMainWindow(parent)
     m_etat = new QLabel(this);
     m_etat->setObjectName(QStringLiteral("etat"));
     m_etat->setAccessibleName(QStringLiteral("État de la lecture"));
-    statusBar()->addWidget(m_etat, 1);
+    statusBar()->addWidget(m_etat);
+    m_annonce = new QLabel(this);
+    m_annonce->setObjectName(QStringLiteral("annonce"));
+    m_annonce->setAccessibleName(QStringLiteral("Dernière action"));
+    statusBar()->addWidget(m_annonce, 1);
+    m_attente = new QLabel(this);
+    m_attente->setObjectName(QStringLiteral("attente"));
+    m_attente->setAccessibleName(QStringLiteral("Action en attente"));
+    m_attente->setWordWrap(true);
+    m_attente->hide();
+    statusBar()->addPermanentWidget(m_attente, 1);
+    m_annulerAttente = new QPushButton(QStringLiteral("Annuler l'attente"), this);
+    m_annulerAttente->setObjectName(QStringLiteral("annulerAttente"));
+    m_annulerAttente->hide();
+    statusBar()->addPermanentWidget(m_annulerAttente);
 
     construireMenus();
     m_pointsDeBase = font().pointSizeF();
@@ -105,6 +120,7 @@ void FenetreClasse::construireMenus()
         {Action::Degeler, "&Dégeler la fiche", true},
         {Action::Archiver, "&Archiver", true},
         {Action::Inscrire, "&Inscrire une liste…", false},
+        {Action::Desarchiver, "&Ramener une élève archivée…", false},
         {Action::Bilan, "&Bilan de la classe", false},
     };
     m_menuEleve = menuBar()->addMenu(QStringLiteral("É&lève"));
@@ -222,6 +238,19 @@ void FenetreClasse::afficher(const QList<LigneClasse>& lignes)
 void FenetreClasse::afficherErreur(const QString& message)
 {
     m_etat->setText(message);
+}
+
+void FenetreClasse::annoncer(const QString& message)
+{
+    m_annonce->setText(message);
+    m_annonce->setToolTip(message);
+}
+
+void FenetreClasse::montrerAttente(const QString& message)
+{
+    m_attente->setText(message);
+    m_attente->setVisible(!message.isEmpty());
+    m_annulerAttente->setVisible(!message.isEmpty());
 }
 
 void relierSuivi(FenetreClasse& fenetre, SuiviClasse& suivi)

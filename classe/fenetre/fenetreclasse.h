@@ -9,6 +9,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QTableView;
 class QToolBar;
 class ModeleClasse;
@@ -31,6 +32,7 @@ public:
         Degeler,
         Archiver,
         Inscrire,
+        Desarchiver,
         Bilan,
     };
 
@@ -42,6 +44,11 @@ public:
     TriClasse* tri() const { return m_tri; }
     QAction* action(Action action) const;
     QMenu* menuEleve() const { return m_menuEleve; }
+    // The status line's parts: what the last action did, and the action waiting for its pupil
+    // with the button that cancels it.
+    QLabel* annonce() const { return m_annonce; }
+    QLabel* attente() const { return m_attente; }
+    QPushButton* annulerAttente() const { return m_annulerAttente; }
 
     // The chosen pupil's record name, bytes as on disk; empty when none is chosen.
     QByteArray eleveChoisi() const;
@@ -55,6 +62,9 @@ public:
 public slots:
     void afficher(const QList<LigneClasse>& lignes);
     void afficherErreur(const QString& message);
+    void annoncer(const QString& message);
+    // Empty: nothing waits.
+    void montrerAttente(const QString& message);
 
 signals:
     void choixChange();
@@ -67,6 +77,9 @@ private:
     QTableView* m_table = nullptr;
     QLineEdit* m_filtre = nullptr;
     QLabel* m_etat = nullptr;
+    QLabel* m_annonce = nullptr;
+    QLabel* m_attente = nullptr;
+    QPushButton* m_annulerAttente = nullptr;
     QMenu* m_menuEleve = nullptr;
     QToolBar* m_barre = nullptr;
     QHash<int, QAction*> m_actions;

@@ -33,7 +33,7 @@ ELEVES = [
 MARQUEUR = "*_*"
 ENTETE = "Tes résultats :"
 LIGNE = re.compile(r"^(\d\d/\d\d/\d{4}) -> Niveau (\d+)\. Nombres (\d+) à (\d+) : (\d+) point\(s\)\.$")
-NOTE = re.compile(r"^Note de la maîtresse n°(\d+)$")
+NOTE = re.compile(r"^Note : maîtresse n°(\d+)$")
 DEBUT_DATES = datetime.date(2000, 1, 1)
 VERROU_PERIME_S = 300
 
@@ -110,87 +110,77 @@ class Poste:
 
 
 class Maitresse:
-    """Edits records by hand, as an editor that saves through a new file would."""
+    """Edits records with complements-classe, at any moment: a pupil at a seat included, whom the
+    program waits for (--attendre) while the seats go on playing. One edit at a time, in the
+    background: its level, then its note."""
 
     def __init__(self, args):
         self.args = args
         self.numero = 0
-        self.retouches = []  # (pupil, note number, level)
+        self.retouches = []  # (pupil, note number, level): both commands done
+        self.niveaux = []    # (pupil, level), in the order the levels were set
         self.ratees = 0
+        self.pendant_jeu = 0  # edits started while a seat held the pupil
+        self.en_cours = None  # (pupil, note number, level, step, process)
+        self.maison = os.path.join(args.travail, "maitresse.donnees")
+        os.makedirs(self.maison, exist_ok=True)
 
-    def tenus(self):
-        """The pupils open on a seat now, as their lock files say."""
-        dossier = os.path.join(self.args.dossier, ".verrous")
-        noms = set()
-        try:
-            fichiers = os.listdir(dossier)
-        except OSError:
-            return noms
-        for fichier in fichiers:
-            chemin = os.path.join(dossier, fichier)
-            try:
-                if not fichier.endswith(".verrou") or time.time() - os.stat(chemin).st_mtime > VERROU_PERIME_S:
-                    continue
-                with open(chemin, encoding="utf-8", errors="replace") as f:
-                    noms.update(l[6:].rstrip("\n") for l in f if l.startswith("eleve="))
-            except OSError:
-                continue
-        return noms
+    def lancer(self, commande):
+        env = dict(os.environ, XDG_DATA_HOME=self.maison, LC_ALL="fr_FR.UTF-8",
+                   LANG="fr_FR.UTF-8")
+        return subprocess.Popen(
+            [self.args.classe, "--dossier", self.args.dossier, "--attendre", "120"] + commande,
+            env=env, stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.args.travail, "maitresse.err"), "ab"))
 
-    def retoucher(self, nom, gelee):
-        """Edits a record as the teacher's page says: a pupil who is not open on a seat (an edit
-        in the very instant a seat records a game could undo one or the other), with an editor
-        that checks the file did not change before it saves. True when the edit was made."""
-        if nom == gelee or nom in self.tenus():
+    def occupee(self):
+        return self.en_cours is not None
+
+    def retoucher(self, nom, gelee, tenus):
+        """Starts an edit of `nom`; False when it cannot start (a frozen record: the program
+        refuses it, rightly). `tenus`: the pupils the seats say they hold now."""
+        if nom == gelee or self.occupee():
             return False
-        chemin = os.path.join(self.args.dossier, nom)
-        try:
-            with open(chemin, "rb") as f:
-                octets = f.read()
-        except OSError:
-            self.ratees += 1
-            return False
-        lignes = octets.decode("utf-8").split("\r\n")
-        if len(lignes) < 3 or lignes[0] != MARQUEUR:
-            self.ratees += 1
-            return False
+        if nom in tenus:
+            self.pendant_jeu += 1
         self.numero += 1
         niveau = random.randint(1, 8)
-        lignes[1] = str(niveau)
-        if lignes[-1] == "":
-            lignes.pop()
-        lignes.append("Note de la maîtresse n°%d" % self.numero)
-        provisoire = os.path.join(self.args.travail, "maitresse.tmp")
-        try:
-            with open(provisoire, "wb") as f:
-                f.write("\r\n".join(lignes).encode("utf-8") + b"\r\n")
-            # Across file systems: copy then rename inside the folder.
-            voisin = os.path.join(self.args.dossier, ".maitresse-%d" % self.numero)
-            with open(provisoire, "rb") as source, open(voisin, "wb") as cible:
-                cible.write(source.read())
-                cible.flush()
-                os.fsync(cible.fileno())
-            # A careful editor: the file changed since it was read (a game recorded), so the
-            # edit starts again from what is there now rather than overwrite the game.
-            if nom in self.tenus():
-                os.unlink(voisin)
-                self.numero -= 1
-                return False
-            with open(chemin, "rb") as f:
-                if f.read() != octets:
-                    os.unlink(voisin)
-                    self.numero -= 1
-                    return self.retoucher(nom, gelee)
-            compare = time.time()
-            os.rename(voisin, chemin)
-            with open(os.path.join(self.args.travail, "maitresse.journal"), "a") as journal:
-                journal.write("%s\t%d\t%.3f\t%.3f\n" % (nom, self.numero, compare, time.time()))
-        except OSError:
-            self.ratees += 1
-            self.numero -= 1
-            return False
-        self.retouches.append((nom, self.numero, niveau))
+        self.en_cours = (nom, self.numero, niveau, "niveau",
+                         self.lancer(["niveau", nom, str(niveau)]))
         return True
+
+    def suivre(self):
+        """Looks at the edit under way; True when one just ended."""
+        if self.en_cours is None:
+            return False
+        nom, numero, niveau, etape, processus = self.en_cours
+        code = processus.poll()
+        if code is None:
+            return False
+        if code != 0:
+            # Refused (the server away, a seat gone for longer than the wait): nothing written,
+            # so nothing to find.
+            self.ratees += 1
+            self.en_cours = None
+            return True
+        if etape == "niveau":
+            self.niveaux.append((nom, niveau))
+            self.en_cours = (nom, numero, niveau, "note",
+                             self.lancer(["note", nom, "maîtresse n°%d" % numero]))
+            return False
+        self.retouches.append((nom, numero, niveau))
+        with open(os.path.join(self.args.travail, "maitresse.journal"), "a") as journal:
+            journal.write("%s\t%d\t%d\t%.3f\n" % (nom, numero, niveau, time.time()))
+        self.en_cours = None
+        return True
+
+    def finir(self):
+        if self.en_cours is not None:
+            self.en_cours[4].wait()
+            while self.en_cours is not None:
+                self.suivre()
+                if self.en_cours is not None:
+                    self.en_cours[4].wait()
 
 
 def lire_journaux(postes):
@@ -332,7 +322,7 @@ def verifier(args, postes, maitresse):
         if notes.get(numero) != [nom]:
             defauts.append("retouche n°%d de %s : trouvée chez %s" % (numero, nom, notes.get(numero)))
     dernier = {}
-    for nom, _, niveau in maitresse.retouches:
+    for nom, niveau in maitresse.niveaux:
         dernier[nom] = niveau
     for nom, niveau in dernier.items():
         if niveaux.get(nom) is not None and niveaux[nom] != niveau:
@@ -359,6 +349,8 @@ def verifier(args, postes, maitresse):
         "parties_interrompues": sum(1 for e in evenements.values() if e["fin"] is None),
         "postes_tues": sum(p.morts for p in postes),
         "retouches": len(maitresse.retouches),
+        "retouches_sur_un_eleve_en_jeu": maitresse.pendant_jeu,
+        "retouches_refusees": maitresse.ratees,
         "attente_max_s": round(max(attentes, default=0) / 1000, 1),
         "refus_max_s": round(refus_max, 1),
         "refus_un_verrou_max_s": round(un_verrou_max, 1),
@@ -373,6 +365,7 @@ def verifier(args, postes, maitresse):
 def main():
     p = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     p.add_argument("--poste", required=True, help="the headless seat program")
+    p.add_argument("--classe", required=True, help="the teacher's program, complements-classe")
     p.add_argument("--dossier", required=True, help="the class folder (created if missing)")
     p.add_argument("--travail", required=True, help="a folder for the seats' journals")
     p.add_argument("--postes", type=int, default=30)
@@ -446,10 +439,13 @@ def main():
             if vivants:
                 random.choice(vivants).tuer()
             prochaine_tuerie += pas_tuer
+        maitresse.suivre()
         if finies >= prochaine_retouche and len(maitresse.retouches) < args.retouches:
-            # Another pupil at the next turn when this one is open on a seat.
+            # Any pupil, one at a seat included; another at the next turn when the record is
+            # frozen or an edit is still under way.
             if panne_jusqua == 0.0 and maitresse.retoucher(
-                random.choice(ELEVES[: args.eleves]), gelee if gele else None
+                random.choice(ELEVES[: args.eleves]), gelee if gele else None,
+                {p.tenue for p in postes if p.vivant()}
             ):
                 prochaine_retouche += pas_retouche
         if pannes and finies >= pannes[0] and args.arreter:
@@ -473,6 +469,7 @@ def main():
         time.sleep(0.05)
     if panne_jusqua:
         subprocess.run(["bash", "-c", args.relancer], check=True)
+    maitresse.finir()
     # Let the mount settle before the teacher unfreezes the record and the reader checks.
     for _ in range(60):
         try:

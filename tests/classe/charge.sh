@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The class load test: 30 seats, each a real process of the game with a host name of its own, 40
 # pupils, 10,000 games on one Samba share mounted through FUSE, with seats killed, a teacher's
-# edits, the file server stopped twice for 30 seconds and a record frozen; then the same load on a
+# edits made with complements-classe at any moment (pupils at a seat included), the file server stopped twice for 30 seconds and a record frozen; then the same load on a
 # local folder, for the figures side by side (tests/classe/charge.py).
 #   bash tests/classe/charge.sh BUILD_FOLDER [--court]
 # --court: the short version run by CTest (5 seats, 200 games, kills, a teacher, a frozen record,
@@ -15,7 +15,10 @@ set -uo pipefail
 ICI="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 construction="$(cd "$1" && pwd)"
 poste="$construction/tests/poste_charge"
-[ -x "$poste" ] || { echo "$poste manque : construire d'abord" >&2; exit 1; }
+classe="$construction/classe/complements-classe"
+for programme in "$poste" "$classe"; do
+    [ -x "$programme" ] || { echo "$programme manque : construire d'abord" >&2; exit 1; }
+done
 court=false
 [ "${2:-}" = "--court" ] && court=true
 if $court; then
@@ -42,7 +45,7 @@ if (verifier_outils_smb); then
     # Every seat's account reaches the mount: they are one account here, root.
     monter_partage || exit 1
     echo "== Partage SMB"
-    python3 "$ICI/charge.py" --poste "$poste" --uts "${charge[@]}" \
+    python3 "$ICI/charge.py" --poste "$poste" --classe "$classe" --uts "${charge[@]}" \
         --dossier "$partage/CE1" --travail "$travail/smb" --figures "$travail/smb.json" \
         --arreter "pkill -KILL -f '[s]mbd --foreground.*$T/smb.conf'" \
         --relancer "source '$ICI/../partage_smb.sh'; T='$T'; port=$port; relancer_serveur" ||
@@ -51,7 +54,7 @@ elif ! $court; then
     exit 77
 fi
 echo "== Dossier local"
-python3 "$ICI/charge.py" --poste "$poste" --uts "${charge[@]}" --pannes 0 \
+python3 "$ICI/charge.py" --poste "$poste" --classe "$classe" --uts "${charge[@]}" --pannes 0 \
     --dossier "$travail/local/CE1" --travail "$travail/local" --figures "$travail/local.json" ||
     code=1
 exit "$code"
