@@ -666,6 +666,7 @@ void TestClasse::dossierDeDonneesImpossibleACreer()
             // Given from outside, it is never made: the entry panel says it is missing.
             Parametres p;
             p.dossierEleves = dossier;
+            p.donnees = donneesDuPoste();
             Programme programme(p);
             programme.demarrer();
             const QString ligne = programme.form1.messageInscription->text();
