@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QString>
 #include <functional>
 
@@ -16,4 +17,6 @@ struct Parametres {
     std::function<QDateTime()> maintenant = [] { return QDateTime::currentDateTime(); };
     // The seat's language and region: the result line's date.
     QLocale langue = QLocale::system();
+    // This account's own data folder on this machine: the games the class folder would not take.
+    QString donnees = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 };

@@ -51,8 +51,8 @@ void preparerApplication()
 }
 
 Programme::Programme(const Parametres& parametres)
-    : seance(parametres.dossierEleves, parametres.cadence, parametres.maintenant,
-             parametres.langue),
+    : seance(parametres.dossierEleves, parametres.donnees, parametres.cadence,
+             parametres.maintenant, parametres.langue),
       etat(seance.etat), form1(seance), form2(&form1)
 {
     form1.lierFond(&form2);

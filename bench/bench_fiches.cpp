@@ -100,7 +100,8 @@ void BM_ChargerDansLaFenetre(benchmark::State& etat)
     const int forme = static_cast<int>(etat.range(0));
     etat.SetLabel(nomDeForme(forme));
     const DossierL d(ficheEnorme(forme));
-    Seance seance(d.dossier());
+    Seance seance(d.dossier(),
+                  QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     TForm1 f(seance);
     TForm2 fond(&f);
     f.lierFond(&fond);

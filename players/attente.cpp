@@ -13,7 +13,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -397,17 +396,17 @@ int creerJournalDeClasse(const QString& dossier)
 
 } // namespace
 
-QString dossierAttenteLocal(const QString& dossier)
+QString dossierAttenteLocal(const QString& donnees, const QString& dossier)
 {
     const QByteArray classe = QFile::encodeName(QDir(dossier).absolutePath());
     const QString empreinte = QString::fromLatin1(
         QCryptographicHash::hash(classe, QCryptographicHash::Sha256).toHex().left(32));
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) +
-           QStringLiteral("/en-attente/") + empreinte + QLatin1Char('/');
+    return donnees + QStringLiteral("/en-attente/") + empreinte + QLatin1Char('/');
 }
 
-LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QString& ligne,
-                            LieuAttente lieu, const std::function<void()>& avantComparaison)
+LieuAttente mettreEnAttente(const QString& dossier, const QString& donnees, const QString& nom,
+                            const QString& ligne, LieuAttente lieu,
+                            const std::function<void()>& avantComparaison)
 {
     QString raisonClasse;
     if (lieu == LieuAttente::Classe) {
@@ -419,7 +418,7 @@ LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QS
         if (raisonClasse.isEmpty())
             raisonClasse = raisonSysteme(classe);
     }
-    const QString local = dossierAttenteLocal(dossier);
+    const QString local = dossierAttenteLocal(donnees, dossier);
     QString raisonPoste;
     const int poste = ajouter(
         local, nom, {ligne}, [&] { return QDir().mkpath(local) ? 0 : EACCES; }, raisonPoste,
@@ -438,9 +437,9 @@ LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QS
             .arg(raisonClasse, raisonPoste));
 }
 
-int remonterAttente(const QString& dossier, const QString& tenue)
+int remonterAttente(const QString& dossier, const QString& donnees, const QString& tenue)
 {
-    const QString local = dossierAttenteLocal(dossier);
+    const QString local = dossierAttenteLocal(donnees, dossier);
     int remontees = 0;
     Descripteur journaux;
     if (ouvrirDossierJournal(local, journaux) != 0)
@@ -552,10 +551,10 @@ qsizetype dejaAjoutees(const JournalEleve& journal, const QByteArray& historique
     return journal.ajout->parties;
 }
 
-int rattraperAttente(const QString& dossier, const QString& nom, Fiche& fiche,
-                     const QDateTime& quand)
+int rattraperAttente(const QString& dossier, const QString& donnees, const QString& nom,
+                     Fiche& fiche, const QDateTime& quand)
 {
-    remonterAttente(dossier, nom);
+    remonterAttente(dossier, donnees, nom);
     const JournalEleve journal = journalDe(dossier, nom);
     const qsizetype deja = dejaAjoutees(journal, fiche.historiqueBrut);
     const QStringList lignes = lignesDe(journal, deja);

@@ -91,27 +91,29 @@ std::optional<QByteArray> lireFichierOrdinaire(int dossier, const char* nom, qsi
                                                QString& raison);
 
 // Where a seat keeps the games it could not even put in the class folder's journal (the server
-// is gone): the user's local data folder, one folder per class folder, named after a hash of its
-// absolute path so that two classes never mix. Moved to the class folder once it is back.
-QString dossierAttenteLocal(const QString& dossier);
+// is gone): `donnees`, this account's own data folder on this machine, one folder per class
+// folder, named after a hash of its absolute path so that two classes never mix. Moved to the
+// class folder once it is back.
+QString dossierAttenteLocal(const QString& donnees, const QString& dossier);
 
 // Where a waiting game went.
 enum class LieuAttente { Classe, Poste };
 
 // Adds a game of `nom` (its result line) at the end of her journal: the class folder's when it
 // takes it and `lieu` allows it (only the seat that holds her writes there), else this seat's
-// own. Throws ErreurFichier, saying the failures, when none does. Another seat adding a line
+// own (dossierAttenteLocal of `donnees`). Throws ErreurFichier, saying the failures, when none
+// does. Another seat adding a line
 // meanwhile loses nothing: the journal is read again and the line added anew.
 // `avantComparaison`, for the tests, runs before the journal is read again.
-LieuAttente mettreEnAttente(const QString& dossier, const QString& nom, const QString& ligne,
-                            LieuAttente lieu = LieuAttente::Classe,
+LieuAttente mettreEnAttente(const QString& dossier, const QString& donnees, const QString& nom,
+                            const QString& ligne, LieuAttente lieu = LieuAttente::Classe,
                             const std::function<void()>& avantComparaison = {});
 
-// Moves every game waiting on this seat into the class folder's journal; what cannot be moved
-// yet stays. A pupil's journal is written only by the seat that holds her: `tenue` is the pupil
-// this seat holds, the others are moved only while their lock can be taken. Returns how many
+// Moves every game waiting on this seat (in `donnees`) into the class folder's journal; what cannot
+// be moved yet stays. A pupil's journal is written only by the seat that holds her: `tenue` is the
+// pupil this seat holds, the others are moved only while their lock can be taken. Returns how many
 // games were moved.
-int remonterAttente(const QString& dossier, const QString& tenue = {});
+int remonterAttente(const QString& dossier, const QString& donnees, const QString& tenue = {});
 
 // The result lines of `nom` waiting in the class folder's journal, oldest first.
 QStringList attenteDe(const QString& dossier, const QString& nom);
@@ -131,8 +133,8 @@ void ecrireAttente(const QString& dossier, const QString& nom, const QStringList
 // as written. The mark first, then the record in one write, then the journal: a seat stopped
 // anywhere between leaves each game either waiting or recorded, never both. A frozen record
 // keeps them waiting. Only the seat that holds her calls it. Returns how many were added.
-int rattraperAttente(const QString& dossier, const QString& nom, Fiche& fiche,
-                     const QDateTime& quand);
+int rattraperAttente(const QString& dossier, const QString& donnees, const QString& nom,
+                     Fiche& fiche, const QDateTime& quand);
 
 // The mark for adding `lignes` at the end of the history `historiqueBrut`.
 AjoutEnCours ajoutEnCours(const QByteArray& historiqueBrut, const QStringList& lignes);

@@ -46,5 +46,5 @@ Enregistrement JoueurCharge::enregistrer(int niveau, bool promotion, const QStri
 
 int JoueurCharge::rattraperAttente(const QDateTime& quand)
 {
-    return charge() ? ::rattraperAttente(m_dossier, m_nom, *m_fiche, quand) : 0;
+    return charge() ? ::rattraperAttente(m_dossier, m_donnees, m_nom, *m_fiche, quand) : 0;
 }

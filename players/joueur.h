@@ -8,13 +8,15 @@
 // The pupil this seat has loaded: the record as read and the seat's lock on it. A load that
 // does not succeed leaves nobody loaded, and only a loaded pupil's games are recorded.
 //
-//   JoueurCharge j(kDossierEleves);
+//   JoueurCharge j(kDossierEleves, donnees);  // donnees: this account's own data folder
 //   if (j.charger("Ana"))              // false: no record of that name; throws on failure
 //       j.enregistrer(2, true, nullptr, ligne, QDateTime::currentDateTime());
 class JoueurCharge {
 public:
-    explicit JoueurCharge(QString dossier, PosteVerrou poste = {})
-        : m_dossier(std::move(dossier)), m_verrou(std::move(poste))
+    // `donnees`: this account's own data folder on this machine, where the seat keeps the games
+    // the class folder would not take (dossierAttenteLocal).
+    JoueurCharge(QString dossier, QString donnees, PosteVerrou poste = {})
+        : m_dossier(std::move(dossier)), m_donnees(std::move(donnees)), m_verrou(std::move(poste))
     {
     }
 
@@ -32,6 +34,7 @@ public:
 
     bool charge() const { return m_fiche.has_value(); }
     const QString& nom() const { return m_nom; }
+    const QString& donnees() const { return m_donnees; }
     const Fiche& fiche() const { return *m_fiche; }
     // Whether the lock file says, on disk, that this seat holds the loaded pupil.
     bool verrouille() const { return charge() && m_verrou.tient(m_nom); }
@@ -48,6 +51,7 @@ public:
 
 private:
     QString m_dossier;
+    QString m_donnees;
     QString m_nom;
     std::optional<Fiche> m_fiche;
     Verrou m_verrou;

@@ -276,6 +276,8 @@ players/sousdossier.cpp @@ tst_sousdossier @@ if (fait > tailleMax)<NL>         
 players/sousdossier.cpp @@ tst_sousdossier tst_verrou @@ if (!S_ISREG(vu.st_mode))<NL>        return kPasOrdinaire; @@
 players/sousdossier.cpp @@ tst_sousdossier tst_verrou @@ *ouvert = std::move(dossier); @@ ouvert->reprendre(-1);
 players/attente.cpp @@ tst_attente @@ if (code == ENOENT)<NL>            return JournalEleve{fichier, {}, 0, std::nullopt};<NL>        raison = raisonLecture(code, kTailleJournalMax); @@ raison = raisonLecture(code, kTailleJournalMax);
+seance/seance.cpp @@ tst_seance @@ remonterAttente(m_dossier, m_joueur.donnees()); @@ remonterAttente(m_dossier, m_joueur.donnees() + QStringLiteral("-autre"));
+seance/seance.cpp @@ tst_seance @@ mettreEnAttente(m_dossier, m_joueur.donnees(), etat.joueur, ligne, @@ mettreEnAttente(m_dossier, m_joueur.donnees() + QStringLiteral("-autre"), etat.joueur, ligne,
 seance/seance.cpp @@ tst_seance @@ ligneResultat(m_langue.toString( @@ ligneResultat(QLocale::system().toString(
 players/actionsclasse.cpp @@ tst_actionsclasse @@ verrou.prendre(m_dossier, nom);<NL>            break; @@ break;
 players/actionsclasse.cpp @@ tst_actionsclasse tst_commandeclasse @@ if (std::chrono::steady_clock::now() >= fin) @@ if (std::chrono::steady_clock::now() >= fin - m_attente)

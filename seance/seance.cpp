@@ -19,10 +19,11 @@
 #include <chrono>
 #include <sys/stat.h>
 
-Seance::Seance(QString dossier, const Cadence& cadence, std::function<QDateTime()> maintenant,
-               QLocale langue, QObject* parent)
+Seance::Seance(QString dossier, QString donnees, const Cadence& cadence,
+               std::function<QDateTime()> maintenant, QLocale langue, QObject* parent)
     : QObject(parent), m_dossier(std::move(dossier)), m_cadence(cadence),
-      m_maintenant(std::move(maintenant)), m_langue(std::move(langue)), m_joueur(m_dossier)
+      m_maintenant(std::move(maintenant)), m_langue(std::move(langue)),
+      m_joueur(m_dossier, std::move(donnees))
 {
     Timer1 = new QTimer(this);
     Timer1->setInterval(m_cadence.compteur);
@@ -68,7 +69,7 @@ Liste Seance::toutDebut()
     creerDossier(m_dossier);
     nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch());
     // Games this seat kept while the class folder was away go back to it as soon as it is here.
-    remonterAttente(m_dossier);
+    remonterAttente(m_dossier, m_joueur.donnees());
     return listerInscrits();
 }
 
@@ -472,7 +473,7 @@ bool Seance::mettreDeCote(const QString& ligne, const QString& pourquoi)
     }
     LieuAttente lieu;
     try {
-        lieu = mettreEnAttente(m_dossier, etat.joueur, ligne,
+        lieu = mettreEnAttente(m_dossier, m_joueur.donnees(), etat.joueur, ligne,
                                tenue ? LieuAttente::Classe : LieuAttente::Poste);
     } catch (const Erreur&) {
         return false;

@@ -48,7 +48,7 @@ struct Verification {
 // changes keep their order. A failure driven by a clock is emitted as `erreur`; the slots a
 // window calls throw a subclass of Erreur, which the window shows.
 //
-//   Seance seance(kDossierEleves);
+//   Seance seance(kDossierEleves, donnees);
 //   if (seance.charger(QStringLiteral("Ana"))) {
 //       seance.jouer();
 //       seance.commencer();        // exercice() now, horloge() at every tick, partieFinie() at
@@ -65,9 +65,11 @@ public:
     //   Fin -> Vide (a level command that cannot change the level)
     enum class Etat { Accueil, Prete, EnJeu, Vide, Fin };
 
-    // `langue` writes the result line's date: the program gives the seat's own.
-    explicit Seance(
-        QString dossier, const Cadence& cadence = {},
+    // `langue` writes the result line's date: the program gives the seat's own. `donnees` is this
+    // account's own data folder on this machine, where the games the class folder would not take
+    // wait (dossierAttenteLocal).
+    Seance(
+        QString dossier, QString donnees, const Cadence& cadence = {},
         std::function<QDateTime()> maintenant = [] { return QDateTime::currentDateTime(); },
         QLocale langue = QLocale(QLocale::French, QLocale::France), QObject* parent = nullptr);
 

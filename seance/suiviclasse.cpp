@@ -3,10 +3,10 @@
 #include "game/erreurs.h"
 #include "players/attente.h"
 
-SuiviClasse::SuiviClasse(QString dossier, std::chrono::milliseconds periode,
+SuiviClasse::SuiviClasse(QString dossier, const QString& donnees, std::chrono::milliseconds periode,
                          std::function<QDateTime()> maintenant, QObject* parent)
     : QObject(parent), m_dossier(std::move(dossier)), m_maintenant(std::move(maintenant)),
-      m_etat(m_dossier, QLocale::system(), dossierAttenteLocal(m_dossier))
+      m_etat(m_dossier, QLocale::system(), dossierAttenteLocal(donnees, m_dossier))
 {
     m_minuterie.setInterval(periode);
     connect(&m_minuterie, &QTimer::timeout, this, &SuiviClasse::rafraichir);

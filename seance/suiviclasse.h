@@ -13,7 +13,7 @@
 // (a listing: watchers do not see what other machines write), and the rows it gives emitted.
 // The window has no clock of its own; the tests give a short period.
 //
-//   SuiviClasse suivi(dossier);
+//   SuiviClasse suivi(dossier, donnees);
 //   QObject::connect(&suivi, &SuiviClasse::lignesChangees, &fenetre, &FenetreClasse::afficher);
 //   suivi.demarrer();
 class SuiviClasse : public QObject {
@@ -23,8 +23,9 @@ public:
     // forty listings and stats cost the file server nothing.
     static constexpr std::chrono::milliseconds kPeriode{3000};
 
-    explicit SuiviClasse(
-        QString dossier, std::chrono::milliseconds periode = kPeriode,
+    // `donnees`: this account's own data folder, where this machine's games wait for the class.
+    SuiviClasse(
+        QString dossier, const QString& donnees, std::chrono::milliseconds periode = kPeriode,
         std::function<QDateTime()> maintenant = [] { return QDateTime::currentDateTime(); },
         QObject* parent = nullptr);
 

@@ -49,6 +49,7 @@ inline QString ligneDesTests(int niveau, int min, int max, int points)
 inline Parametres parametresDesTests()
 {
     Parametres p;
+    p.donnees = donneesDuPoste();
     // A second later at each reading, as on a real seat: backups keep their order.
     p.maintenant = [t = QDateTime(jourDesTests(), QTime(10, 0))]() mutable {
         return t = t.addSecs(1);

@@ -17,19 +17,27 @@ inline void journalDuPosteDeTest()
     QStandardPaths::setTestModeEnabled(true);
 }
 
+// This account's own data folder as the tests give it to the seat: QStandardPaths' test folder.
+inline QString donneesDuPoste()
+{
+    journalDuPosteDeTest();
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
 // The seat's journal folder of `dossier`, without its last slash: where a file can stand.
 inline QString cheminJournalDuPoste(const QString& dossier)
 {
-    QString chemin = dossierAttenteLocal(dossier);
+    QString chemin = dossierAttenteLocal(donneesDuPoste(), dossier);
     chemin.chop(1);
     return chemin;
 }
 
-// The games of `nom` waiting on this seat, oldest first.
-inline QStringList attenteDuPoste(const QString& dossier, const QString& nom)
+// The games of `nom` waiting on this seat, in the data folder `donnees`, oldest first.
+inline QStringList attenteDuPoste(const QString& donnees, const QString& dossier,
+                                  const QString& nom)
 {
     QStringList lignes;
-    const QByteArray octets = lireOctets(dossierAttenteLocal(dossier) + nom);
+    const QByteArray octets = lireOctets(dossierAttenteLocal(donnees, dossier) + nom);
     for (QByteArray ligne : octets.split('\n')) {
         if (ligne.endsWith('\r'))
             ligne.chop(1);
@@ -37,6 +45,11 @@ inline QStringList attenteDuPoste(const QString& dossier, const QString& nom)
             lignes << QString::fromUtf8(ligne).section(QLatin1Char('\t'), 1);
     }
     return lignes;
+}
+
+inline QStringList attenteDuPoste(const QString& dossier, const QString& nom)
+{
+    return attenteDuPoste(donneesDuPoste(), dossier, nom);
 }
 
 // Neither journal takes a game: a file stands where each one's folder goes.
@@ -56,6 +69,6 @@ inline void debloquerLesJournaux(const QString& dossier)
 // Leaves nothing of this test on the seat.
 inline void viderLeJournalDuPoste(const QString& dossier)
 {
-    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QDir(dossierAttenteLocal(donneesDuPoste(), dossier)).removeRecursively();
     QFile::remove(cheminJournalDuPoste(dossier));
 }

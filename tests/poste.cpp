@@ -11,6 +11,7 @@
 #include "gestes.h"
 
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QTextStream>
 
 int main(int argc, char* argv[])
@@ -29,7 +30,8 @@ int main(int argc, char* argv[])
     const QString dossier = args[1].endsWith(u'/') ? args[1] : args[1] + u'/';
     const QString nom = args[2];
     // The game clock fast enough for a game in a second, slow enough for the points.
-    Seance seance(dossier, cadenceRapide(10));
+    Seance seance(dossier, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation),
+                  cadenceRapide(10));
     QString echec;
     QObject::connect(&seance, &Seance::erreur, [&](const QString& message) { echec = message; });
     const bool reperes = qEnvironmentVariableIsSet("COMPLEMENTS_REPERES");

@@ -53,7 +53,7 @@ void TestAccueil::eleveRetenuSansBoite()
 {
     // Another window of this machine holds Ana; here Anaïs types her own name.
     Fenetre w({{QStringLiteral("Ana"), fiche(2)}, {QStringLiteral("Anaïs"), fiche(3)}});
-    JoueurCharge ailleurs(kDossierEleves);
+    JoueurCharge ailleurs(kDossierEleves, donneesDuPoste());
     QVERIFY(ailleurs.charger(QStringLiteral("Ana")));
     const QString titre = w.f->windowTitle();
 

@@ -6,6 +6,7 @@
 
 #include "bilan/classe.h"
 #include "game/erreurs.h"
+#include "journaux_de_test.h"
 #include "octets.h"
 #include "players/actionsclasse.h"
 #include "players/attente.h"
@@ -274,7 +275,7 @@ void TestActionsClasse::notGardeeParLaPartieSuivante()
 {
     Salle c;
     ActionsClasse(c.dossier).ajouterNote(kAna, QStringLiteral("revoir la dizaine"));
-    JoueurCharge joueur(c.dossier);
+    JoueurCharge joueur(c.dossier, donneesDuPoste());
     QVERIFY(joueur.charger(kAna));
     joueur.enregistrer(1, false, nullptr, QString::fromUtf8(kPartie3),
                        QDateTime::currentDateTime());
@@ -465,7 +466,7 @@ void TestActionsClasse::gelEtDegel()
     actions.geler(kAna);
     QCOMPARE(modeDe(c.dossier + kAna), mode_t(0400));
     // The game no longer writes it: the game waits in the journal.
-    JoueurCharge joueur(c.dossier);
+    JoueurCharge joueur(c.dossier, donneesDuPoste());
     QVERIFY(joueur.charger(kAna));
     QVERIFY_THROWS_EXCEPTION(ErreurFichier,
                              joueur.enregistrer(1, false, nullptr, QString::fromUtf8(kPartie3),
@@ -510,7 +511,7 @@ void TestActionsClasse::archiveHorsDeLaClasseEtRetour()
     Salle c;
     ActionsClasse actions(c.dossier);
     actions.changerNiveau(kAna, 2); // a backup
-    mettreEnAttente(c.dossier, kAna, QString::fromUtf8(kPartie3));
+    mettreEnAttente(c.dossier, donneesDuPoste(), kAna, QString::fromUtf8(kPartie3));
     const QByteArray octets = c.octets();
     const QStringList versions = sauvegardes(c.dossier, kAna);
     actions.archiver(QStringLiteral("Ana"));

@@ -83,21 +83,23 @@ void TestAttente::deuxEcrivainsDuJournal()
     QStandardPaths::setTestModeEnabled(true);
     const QString dossier = racine.path() + QStringLiteral("/classe/");
     QVERIFY(QDir().mkpath(dossier));
-    QDir(dossierAttenteLocal(dossier)).removeRecursively();
-    const auto nettoyage =
-        qScopeGuard([&] { QDir(dossierAttenteLocal(dossier)).removeRecursively(); });
+    QDir(dossierAttenteLocal(donneesDuPoste(), dossier)).removeRecursively();
+    const auto nettoyage = qScopeGuard(
+        [&] { QDir(dossierAttenteLocal(donneesDuPoste(), dossier)).removeRecursively(); });
     const QString premiere =
         QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 1 point(s).");
     const QString deA = QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 2 point(s).");
     const QString deB = QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 3 point(s).");
-    QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), premiere, LieuAttente(lieu)),
+    QCOMPARE(mettreEnAttente(dossier, donneesDuPoste(), QStringLiteral("Ana"), premiere,
+                             LieuAttente(lieu)),
              LieuAttente(lieu));
     bool fait = false;
-    QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), deA, LieuAttente(lieu),
+    QCOMPARE(mettreEnAttente(dossier, donneesDuPoste(), QStringLiteral("Ana"), deA,
+                             LieuAttente(lieu),
                              [&] {
                                  if (!std::exchange(fait, true))
-                                     mettreEnAttente(dossier, QStringLiteral("Ana"), deB,
-                                                     LieuAttente(lieu));
+                                     mettreEnAttente(dossier, donneesDuPoste(),
+                                                     QStringLiteral("Ana"), deB, LieuAttente(lieu));
                              }),
              LieuAttente(lieu));
     QVERIFY(fait);
@@ -138,20 +140,22 @@ void TestAttente::attenteRattrapee()
     QStandardPaths::setTestModeEnabled(true);
     const QString dossier = tmp.path() + QStringLiteral("/classe/");
     QVERIFY(QDir().mkpath(dossier));
-    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QDir(dossierAttenteLocal(donneesDuPoste(), dossier)).removeRecursively();
     QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), depart));
     for (const QString& ligne : classe)
-        QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), ligne), LieuAttente::Classe);
-    QVERIFY(QDir().mkpath(dossierAttenteLocal(dossier)));
+        QCOMPARE(mettreEnAttente(dossier, donneesDuPoste(), QStringLiteral("Ana"), ligne),
+                 LieuAttente::Classe);
+    QVERIFY(QDir().mkpath(dossierAttenteLocal(donneesDuPoste(), dossier)));
     QByteArray surLePoste;
     for (const QString& ligne : poste)
         surLePoste += "Ana\t" + ligne.toUtf8() + "\r\n";
     if (!poste.isEmpty())
-        QVERIFY(ecrireOctets(dossierAttenteLocal(dossier) + QStringLiteral("Ana"), surLePoste));
+        QVERIFY(ecrireOctets(dossierAttenteLocal(donneesDuPoste(), dossier) + QStringLiteral("Ana"),
+                             surLePoste));
     if (gelee)
         QCOMPARE(::chmod(QFile::encodeName(dossier + QStringLiteral("Ana")).constData(), 0444), 0);
 
-    JoueurCharge joueur(dossier);
+    JoueurCharge joueur(dossier, donneesDuPoste());
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     const QByteArray avant = lireOctets(dossier + QStringLiteral("Ana"));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), ajoutees);
@@ -159,7 +163,7 @@ void TestAttente::attenteRattrapee()
     // Every game is in exactly one place: the record, or the class folder's journal, in order.
     const QStringList toutes = classe + poste;
     QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), toutes.mid(ajoutees));
-    QVERIFY(!QFile::exists(dossierAttenteLocal(dossier) + QStringLiteral("Ana")));
+    QVERIFY(!QFile::exists(dossierAttenteLocal(donneesDuPoste(), dossier) + QStringLiteral("Ana")));
     if (ajoutees == 0) {
         QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), avant);
         return;
@@ -180,20 +184,21 @@ void TestAttente::attenteSurLePosteQuandLaClasseRefuse()
     const QString ailleurs = tmp.path() + QStringLiteral("/ailleurs");
     QVERIFY(QDir().mkpath(dossier));
     QVERIFY(QDir().mkpath(ailleurs));
-    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QDir(dossierAttenteLocal(donneesDuPoste(), dossier)).removeRecursively();
     QVERIFY(QFile::link(ailleurs, dossier + QStringLiteral(".en-attente")));
 
-    QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), kPartie1), LieuAttente::Poste);
+    QCOMPARE(mettreEnAttente(dossier, donneesDuPoste(), QStringLiteral("Ana"), kPartie1),
+             LieuAttente::Poste);
     QCOMPARE(QDir(ailleurs).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList());
-    QCOMPARE(lireOctets(dossierAttenteLocal(dossier) + QStringLiteral("Ana")),
+    QCOMPARE(lireOctets(dossierAttenteLocal(donneesDuPoste(), dossier) + QStringLiteral("Ana")),
              "Ana\t" + kPartie1.toUtf8() + "\r\n");
 
     // The link gone, the game moves up to the class folder.
     QVERIFY(QFile::remove(dossier + QStringLiteral(".en-attente")));
-    QCOMPARE(remonterAttente(dossier), 1);
+    QCOMPARE(remonterAttente(dossier, donneesDuPoste()), 1);
     QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList{kPartie1});
-    QVERIFY(!QFile::exists(dossierAttenteLocal(dossier) + QStringLiteral("Ana")));
+    QVERIFY(!QFile::exists(dossierAttenteLocal(donneesDuPoste(), dossier) + QStringLiteral("Ana")));
 }
 
 // Only the seat that holds a pupil rewrites her journal: games this seat kept for Ana while the
@@ -204,19 +209,20 @@ void TestAttente::attenteDuPosteAttendQueLEleveSoitLibre()
     QTemporaryDir tmp;
     QStandardPaths::setTestModeEnabled(true);
     const QString dossier = tmp.path() + QStringLiteral("/classe/");
-    QDir(dossierAttenteLocal(dossier)).removeRecursively();
-    JoueurCharge autrePoste(dossier);
+    QDir(dossierAttenteLocal(donneesDuPoste(), dossier)).removeRecursively();
+    JoueurCharge autrePoste(dossier, donneesDuPoste());
     QVERIFY(anaChargee(autrePoste, dossier));
-    QVERIFY(QDir().mkpath(dossierAttenteLocal(dossier)));
-    const QString surLePoste = dossierAttenteLocal(dossier) + QStringLiteral("Ana");
+    QVERIFY(QDir().mkpath(dossierAttenteLocal(donneesDuPoste(), dossier)));
+    const QString surLePoste =
+        dossierAttenteLocal(donneesDuPoste(), dossier) + QStringLiteral("Ana");
     QVERIFY(ecrireOctets(surLePoste, "Ana\t" + kPartie1.toUtf8() + "\r\n"));
 
-    QCOMPARE(remonterAttente(dossier), 0);
+    QCOMPARE(remonterAttente(dossier, donneesDuPoste()), 0);
     QVERIFY(QFile::exists(surLePoste));
     QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList());
 
     autrePoste.oublier();
-    QCOMPARE(remonterAttente(dossier), 1);
+    QCOMPARE(remonterAttente(dossier, donneesDuPoste()), 1);
     QVERIFY(!QFile::exists(surLePoste));
     QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList{kPartie1});
 }
@@ -241,7 +247,7 @@ void TestAttente::rattrapageInterrompu()
     QTemporaryDir tmp;
     QStandardPaths::setTestModeEnabled(true);
     const QString dossier = tmp.path() + QStringLiteral("/classe/");
-    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QDir(dossierAttenteLocal(donneesDuPoste(), dossier)).removeRecursively();
     QVERIFY(QDir().mkpath(dossier + QStringLiteral(".en-attente")));
     const QByteArray partie = kPartie1.toUtf8() + "\r\n";
     const QByteArray historique = kFiche.sliced(kFiche.indexOf("Tes")) + partie;
@@ -252,9 +258,10 @@ void TestAttente::rattrapageInterrompu()
                          QCryptographicHash::hash(historique, QCryptographicHash::Sha256).toHex() +
                          "\r\nAna\t" + partie));
     for (const QString& ligne : ensuite)
-        QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), ligne), LieuAttente::Classe);
+        QCOMPARE(mettreEnAttente(dossier, donneesDuPoste(), QStringLiteral("Ana"), ligne),
+                 LieuAttente::Classe);
 
-    JoueurCharge joueur(dossier);
+    JoueurCharge joueur(dossier, donneesDuPoste());
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 1 + ensuite.size());
     QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique().mid(1),
@@ -271,12 +278,13 @@ void TestAttente::attenteGeleeEtPartiePareille()
     QStandardPaths::setTestModeEnabled(true);
     const QString dossier = tmp.path() + QStringLiteral("/classe/");
     const QByteArray fiche = QFile::encodeName(dossier + QStringLiteral("Ana"));
-    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QDir(dossierAttenteLocal(donneesDuPoste(), dossier)).removeRecursively();
     QVERIFY(QDir().mkpath(dossier));
     QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
-    QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), kPartie1), LieuAttente::Classe);
+    QCOMPARE(mettreEnAttente(dossier, donneesDuPoste(), QStringLiteral("Ana"), kPartie1),
+             LieuAttente::Classe);
     QCOMPARE(::chmod(fiche.constData(), 0444), 0);
-    JoueurCharge joueur(dossier);
+    JoueurCharge joueur(dossier, donneesDuPoste());
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 0);
 
@@ -320,7 +328,7 @@ void TestAttente::marqueForgee()
     QTemporaryDir tmp;
     QStandardPaths::setTestModeEnabled(true);
     const QString dossier = tmp.path() + QStringLiteral("/classe/");
-    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QDir(dossierAttenteLocal(donneesDuPoste(), dossier)).removeRecursively();
     QVERIFY(QDir().mkpath(dossier + QStringLiteral(".en-attente")));
     const QByteArray fiche = QFile::encodeName(dossier + QStringLiteral("Ana"));
     QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
@@ -329,7 +337,7 @@ void TestAttente::marqueForgee()
                              kPartie2.toUtf8() + "\r\n"));
     QCOMPARE(::chmod(fiche.constData(), gelee ? 0444 : 0644), 0);
 
-    JoueurCharge joueur(dossier);
+    JoueurCharge joueur(dossier, donneesDuPoste());
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), ajoutees);
     const QStringList toutes{kPartie1, kPartie2};
@@ -355,11 +363,11 @@ void TestAttente::attenteDUnNomCoupantLaLigne()
     QTemporaryDir tmp;
     QStandardPaths::setTestModeEnabled(true);
     const QString dossier = tmp.path() + QStringLiteral("/classe/");
-    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QDir(dossierAttenteLocal(donneesDuPoste(), dossier)).removeRecursively();
     QVERIFY(QDir().mkpath(dossier));
     QVERIFY(ecrireOctets(dossier + nom, kFiche));
-    QCOMPARE(mettreEnAttente(dossier, nom, kPartie1), LieuAttente::Classe);
-    QCOMPARE(mettreEnAttente(dossier, nom, kPartie2), LieuAttente::Classe);
+    QCOMPARE(mettreEnAttente(dossier, donneesDuPoste(), nom, kPartie1), LieuAttente::Classe);
+    QCOMPARE(mettreEnAttente(dossier, donneesDuPoste(), nom, kPartie2), LieuAttente::Classe);
     QCOMPARE(attenteDe(dossier, nom), (QStringList{kPartie1, kPartie2}));
     // The class report reads them as hers, none unreadable.
     const Attente attente = lireAttente(dossier);
@@ -368,7 +376,7 @@ void TestAttente::attenteDUnNomCoupantLaLigne()
     QCOMPARE(attente.journaux[0].resultats.size(), 2);
     QCOMPARE(attente.journaux[0].resultats[0].eleve, nom);
 
-    JoueurCharge joueur(dossier);
+    JoueurCharge joueur(dossier, donneesDuPoste());
     QVERIFY(joueur.charger(nom));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 2);
     QCOMPARE(lireFiche(dossier, nom).historique().mid(1), (QStringList{kPartie1, kPartie2}));
@@ -382,14 +390,14 @@ void TestAttente::ancienJournalDUnNomAvecTabulation()
     QStandardPaths::setTestModeEnabled(true);
     const QString dossier = tmp.path() + QStringLiteral("/classe/");
     const QString nom = QStringLiteral("Eva\tB");
-    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QDir(dossierAttenteLocal(donneesDuPoste(), dossier)).removeRecursively();
     QVERIFY(QDir().mkpath(dossier + QStringLiteral(".en-attente")));
     QVERIFY(ecrireOctets(dossier + nom, kFiche));
     QVERIFY(
         ecrireOctets(dossier + QStringLiteral(".en-attente/") + nom,
                      "Eva\tB\t" + kPartie1.toUtf8() + "\r\nEva\tB\t" + kPartie2.toUtf8() + "\r\n"));
     QCOMPARE(attenteDe(dossier, nom), (QStringList{kPartie1, kPartie2}));
-    QCOMPARE(mettreEnAttente(dossier, nom, kPartie1), LieuAttente::Classe);
+    QCOMPARE(mettreEnAttente(dossier, donneesDuPoste(), nom, kPartie1), LieuAttente::Classe);
     QCOMPARE(attenteDe(dossier, nom), (QStringList{kPartie1, kPartie2, kPartie1}));
 }
 
@@ -400,7 +408,7 @@ void TestAttente::journalEcritDansUneAutreCasse()
     QTemporaryDir tmp;
     QStandardPaths::setTestModeEnabled(true);
     const QString dossier = tmp.path() + QStringLiteral("/classe/");
-    QDir(dossierAttenteLocal(dossier)).removeRecursively();
+    QDir(dossierAttenteLocal(donneesDuPoste(), dossier)).removeRecursively();
     QVERIFY(QDir().mkpath(dossier + QStringLiteral(".en-attente")));
     QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
     const QString partie3 = QStringLiteral("07/03/2026 -> Niveau 2. Nombres 30 à 99 : 5 point(s).");
@@ -409,9 +417,10 @@ void TestAttente::journalEcritDansUneAutreCasse()
                              "\r\nBob\t" + kPartie1.toUtf8() + "\r\n"));
     QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), (QStringList{kPartie1, kPartie2}));
     QCOMPARE(lireAttente(dossier).journaux.value(0).lignesIllisibles, 1); // Bob's is not hers
-    QCOMPARE(mettreEnAttente(dossier, QStringLiteral("Ana"), partie3), LieuAttente::Classe);
+    QCOMPARE(mettreEnAttente(dossier, donneesDuPoste(), QStringLiteral("Ana"), partie3),
+             LieuAttente::Classe);
 
-    JoueurCharge joueur(dossier);
+    JoueurCharge joueur(dossier, donneesDuPoste());
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 3);
     QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique().mid(1),

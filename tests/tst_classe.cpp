@@ -220,7 +220,7 @@ void TestClasse::unAutrePosteLaPrendPendantQuElleEstChargee()
     avant(w);
     const QStringList boites = w.boites.textes();
     QVERIFY(QFile::remove(Verrou::chemin(kDossierEleves, QStringLiteral("Ana"))));
-    Seance b(kDossierEleves);
+    Seance b(kDossierEleves, donneesDuPoste());
     b.identifierPoste(PosteVerrou{QStringLiteral("poste-B")});
     QVERIFY(b.charger(QStringLiteral("Ana")));
 
@@ -252,7 +252,7 @@ void TestClasse::resultatsEnPartieViderQuandUnAutrePosteLaPrend()
     w.choisir(QStringLiteral("Ana"));
     QVERIFY(w.f->Memo1->isReadOnly());
     QVERIFY(QFile::remove(Verrou::chemin(kDossierEleves, QStringLiteral("Ana"))));
-    Seance b(kDossierEleves);
+    Seance b(kDossierEleves, donneesDuPoste());
     b.identifierPoste(PosteVerrou{QStringLiteral("poste-B")});
     QVERIFY(b.charger(QStringLiteral("Ana")));
 
@@ -666,6 +666,7 @@ void TestClasse::dossierDeDonneesImpossibleACreer()
             // Given from outside, it is never made: the entry panel says it is missing.
             Parametres p;
             p.dossierEleves = dossier;
+            p.donnees = donneesDuPoste();
             Programme programme(p);
             programme.demarrer();
             const QString ligne = programme.form1.messageInscription->text();

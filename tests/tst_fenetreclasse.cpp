@@ -1,6 +1,7 @@
 #include "classe/fenetre/etat.h"
 #include "classe/fenetre/fenetreclasse.h"
 #include "classe/fenetre/modeleclasse.h"
+#include "journaux_de_test.h"
 #include "players/fiche.h"
 #include "players/ligneresultat.h"
 #include "players/verrou.h"
@@ -73,7 +74,7 @@ struct Classe {
     }
     void demarrer()
     {
-        suivi = std::make_unique<SuiviClasse>(dossier, 10ms, maintenant);
+        suivi = std::make_unique<SuiviClasse>(dossier, donneesDuPoste(), 10ms, maintenant);
         relierSuivi(fenetre, *suivi);
         suivi->demarrer();
         fenetre.show();
@@ -292,7 +293,8 @@ void TestFenetreClasse::commandeEtatPourLesScripts()
     QString erreurs;
     QTextStream flotSortie(&sortie);
     QTextStream flotErreurs(&erreurs);
-    QCOMPARE(commandeEtat(c.dossier, QDate(2009, 3, 2), flotSortie, flotErreurs), 0);
+    QCOMPARE(commandeEtat(c.dossier, donneesDuPoste(), QDate(2009, 3, 2), flotSortie, flotErreurs),
+             0);
     QCOMPARE(erreurs, QString());
     QCOMPARE(
         sortie.split(u'\n'),
@@ -306,7 +308,8 @@ void TestFenetreClasse::commandeEtatPourLesScripts()
         }));
 
     sortie.clear();
-    QCOMPARE(commandeEtat(c.racine.path() + "/absent/", flotSortie, flotErreurs), 1);
+    QCOMPARE(commandeEtat(c.racine.path() + "/absent/", donneesDuPoste(), flotSortie, flotErreurs),
+             1);
     QCOMPARE(sortie, QString());
     QVERIFY2(erreurs.startsWith(QStringLiteral("Impossible de lire le dossier ")),
              qPrintable(erreurs));

@@ -3,6 +3,7 @@
 
 #include "bilan/classe.h"
 #include "fiches_de_test.h"
+#include "journaux_de_test.h"
 #include "octets.h"
 #include "players/fiche.h"
 #include "players/joueur.h"
@@ -46,7 +47,7 @@ void TestJoueur::windows1252()
     QTemporaryDir racine;
     const QString dossier = racine.path() + QLatin1Char('/');
     QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), "*_*\r\n3\r\n" + octets + "\r\n"));
-    JoueurCharge joueur(dossier);
+    JoueurCharge joueur(dossier, donneesDuPoste());
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     QCOMPARE(joueur.fiche().historique(), QStringList{texte});
     joueur.enregistrer(3, false, nullptr, QStringLiteral("fin"), QDateTime::currentDateTime());
@@ -109,7 +110,7 @@ void TestJoueur::niveauChangeSansChangerDeTaille()
 {
     QTemporaryDir racine;
     const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
-    JoueurCharge joueur(dossier);
+    JoueurCharge joueur(dossier, donneesDuPoste());
     QVERIFY(anaChargee(joueur, dossier));
     QByteArray modifiee = kFiche;
     modifiee.replace("\r\n2\r\n", "\r\n5\r\n");

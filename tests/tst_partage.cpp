@@ -1,6 +1,7 @@
 // What another account can plant in a shared class folder: each row prepares the folder as
 // account B (or as the school's IT), then account A plays Ana once in this program run again
 // under A's user number (setpriv), and the row checks what A's game did.
+#include "journaux_de_test.h"
 #include "octets.h"
 #include "players/attente.h"
 #include "players/ecrituredurable.h"
@@ -40,7 +41,7 @@ int poste(const QString& dossier, const QString& nom)
         creerDossier(dossier);
         if (!ficheExiste(dossier, nom))
             creerFiche(dossier, nom, QStringLiteral("1"));
-        JoueurCharge joueur(dossier);
+        JoueurCharge joueur(dossier, donneesDuPoste());
         if (!joueur.charger(nom)) {
             sortie << "pas de fiche" << Qt::endl;
             return 0;
@@ -50,7 +51,7 @@ int poste(const QString& dossier, const QString& nom)
         } catch (const Erreur& e) {
             // As a seat does, the game waits in the journal.
             sortie << e.message() << Qt::endl;
-            mettreEnAttente(dossier, nom, kLigne);
+            mettreEnAttente(dossier, donneesDuPoste(), nom, kLigne);
             sortie << "en attente" << Qt::endl;
             return 0;
         }

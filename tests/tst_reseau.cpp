@@ -641,7 +641,7 @@ void TestReseau::tueePendantLeRattrapage()
         const pid_t enfant = ::fork();
         QVERIFY(enfant >= 0);
         if (enfant == 0) {
-            JoueurCharge joueur(m_dossier);
+            JoueurCharge joueur(m_dossier, donneesDuPoste());
             try {
                 if (joueur.charger(nom))
                     joueur.rattraperAttente(QDateTime::currentDateTime());
@@ -665,7 +665,7 @@ void TestReseau::tueePendantLeRattrapage()
         interrompus += WIFSIGNALED(statut) ? 1 : 0;
         // Killed while creating its lock in place (a share without hard links), the seat left
         // an empty lock, which holds the pupil a few seconds: the next seat waits for it.
-        JoueurCharge suivant(m_dossier);
+        JoueurCharge suivant(m_dossier, donneesDuPoste());
         QElapsedTimer attente;
         attente.start();
         bool charge = false;

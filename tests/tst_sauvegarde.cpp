@@ -2,6 +2,7 @@
 // the seats' clocks say, and a backup that fails never stops the game.
 
 #include "fiches_de_test.h"
+#include "journaux_de_test.h"
 #include "octets.h"
 #include "players/joueur.h"
 #include "players/sauvegarde.h"
@@ -51,7 +52,7 @@ void TestSauvegarde::sauvegardeRateeNArretePasLeJeu()
     const QString dossier = racine.path() + QLatin1Char('/');
     QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
     QVERIFY(ecrireOctets(dossier + QLatin1String(kDossierSauvegardes), "un fichier en travers"));
-    JoueurCharge joueur(dossier);
+    JoueurCharge joueur(dossier, donneesDuPoste());
     QVERIFY(joueur.charger(QStringLiteral("Ana")));
     joueur.enregistrer(2, false, nullptr, QStringLiteral("fin"), QDateTime::currentDateTime());
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche + "fin\r\n");

@@ -39,8 +39,8 @@ struct Banc {
     {
         QDir().mkpath(dossier);
         creerFiche(dossier, QStringLiteral("Ana"), QString::number(niveau));
-        seance =
-            std::make_unique<Seance>(dossier, cadenceRapide(horlogeNiveau), std::move(maintenant));
+        seance = std::make_unique<Seance>(dossier, donneesDuPoste(), cadenceRapide(horlogeNiveau),
+                                          std::move(maintenant));
         seance->toutDebut();
     }
     QByteArray ana() const { return lireOctets(dossier + QStringLiteral("Ana")); }
@@ -59,7 +59,8 @@ using GesteSeance = bool (*)(Seance& s);
 // Seat B, on another machine: its own session on the same class folder.
 std::unique_ptr<Seance> posteB(const QString& dossier)
 {
-    auto b = std::make_unique<Seance>(dossier, cadenceRapide(10), [] { return kQuand; });
+    auto b = std::make_unique<Seance>(dossier, donneesDuPoste(), cadenceRapide(10),
+                                      [] { return kQuand; });
     b->identifierPoste(PosteVerrou{QStringLiteral("poste-B")});
     return b;
 }
@@ -89,6 +90,7 @@ private slots:
     void aucunePartieQuandUnAutrePosteLaTient_data();
     void aucunePartieQuandUnAutrePosteLaTient();
     void partieFinieApresLaRepriseGardeeSurLePoste();
+    void journalDuPosteDansLesDonneesDonnees();
     void eleveRetenueAttendueSansFenetre_data();
     void eleveRetenueAttendueSansFenetre();
     void jouerRelitLaFicheChangee_data();
@@ -345,8 +347,8 @@ void TestSeance::dateDansLaLangueDonnee()
     QVERIFY(QDir().mkpath(dossier));
     creerFiche(dossier, QStringLiteral("Ana"), QStringLiteral("1"));
     Seance s(
-        dossier, cadenceRapide(10), [] { return QDateTime(QDate(2031, 7, 14), QTime(15, 0)); },
-        langue);
+        dossier, donneesDuPoste(), cadenceRapide(10),
+        [] { return QDateTime(QDate(2031, 7, 14), QTime(15, 0)); }, langue);
     s.toutDebut();
     QVERIFY(s.charger(QStringLiteral("Ana")));
     QVERIFY(partieSurLaSeance(s, 2));
@@ -374,7 +376,7 @@ void TestSeance::restesNettoyesALHeureDonnee()
     QVERIFY(QDir().mkpath(ecriture));
     QVERIFY(ecrireOctets(ecriture + QStringLiteral("/123-0-ab"), "*_*\r\n"));
     const QDateTime maintenant = QDateTime::currentDateTime().addSecs(decalage);
-    Seance s(dossier, cadenceRapide(10), [maintenant] { return maintenant; });
+    Seance s(dossier, donneesDuPoste(), cadenceRapide(10), [maintenant] { return maintenant; });
     s.toutDebut();
     QCOMPARE(QDir(ecriture).entryList(QDir::Files), restes);
 }
@@ -498,7 +500,40 @@ void TestSeance::partieFinieApresLaRepriseGardeeSurLePoste()
     QCOMPARE(lireFiche(banc.dossier, QStringLiteral("Ana")).historique().mid(1),
              (QStringList{QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 2 point(s)."),
                           ligneA}));
-    QVERIFY(!QFile::exists(dossierAttenteLocal(banc.dossier) + QStringLiteral("Ana")));
+    QVERIFY(!QFile::exists(dossierAttenteLocal(donneesDuPoste(), banc.dossier) +
+                           QStringLiteral("Ana")));
+}
+
+// The seat's own journal is in the data folder the session is given, never in one it looks up
+// itself: a game the class folder does not take waits there, and goes up from there once the
+// class folder takes it again.
+void TestSeance::journalDuPosteDansLesDonneesDonnees()
+{
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    const QString donnees = racine.path() + QStringLiteral("/donnees");
+    QVERIFY(QDir().mkpath(dossier));
+    creerFiche(dossier, QStringLiteral("Ana"), QStringLiteral("1"));
+    const QString cherche = dossierAttenteLocal(donneesDuPoste(), dossier);
+    const auto nettoyage = qScopeGuard([&] { QDir(cherche).removeRecursively(); });
+    const QString bouche = dossier + QLatin1String(kDossierAttente);
+    {
+        Seance s(dossier, donnees, cadenceRapide(10), [] { return kQuand; });
+        s.toutDebut();
+        QVERIFY(s.charger(QStringLiteral("Ana")));
+        QCOMPARE(::chmod(QFile::encodeName(dossier + QStringLiteral("Ana")).constData(), 0444), 0);
+        QVERIFY(ecrireOctets(bouche, "bouché"));
+        QVERIFY(partieSurLaSeance(s, 3));
+    }
+    const QString ligne = QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 3 point(s).");
+    QCOMPARE(attenteDuPoste(donnees, dossier, QStringLiteral("Ana")), QStringList{ligne});
+    QVERIFY(!QFileInfo::exists(cherche));
+
+    QVERIFY(QFile::remove(bouche));
+    Seance suivante(dossier, donnees, cadenceRapide(10), [] { return kQuand; });
+    suivante.toutDebut();
+    QCOMPARE(attenteDe(dossier, QStringLiteral("Ana")), QStringList{ligne});
+    QVERIFY(!QFileInfo::exists(dossierAttenteLocal(donnees, dossier) + QStringLiteral("Ana")));
 }
 
 // Seat B holds Ana; seat A, with no window, picks her on its entry panel. A says who has her
@@ -529,7 +564,7 @@ void TestSeance::eleveRetenueAttendueSansFenetre()
     creerFiche(banc.dossier, QStringLiteral("Bob"), QStringLiteral("1"));
     Cadence cadence = cadenceRapide(10);
     cadence.relanceRetenu = 5;
-    Seance a(banc.dossier, cadence, [] { return kQuand; });
+    Seance a(banc.dossier, donneesDuPoste(), cadence, [] { return kQuand; });
     a.toutDebut();
     const std::unique_ptr<Seance> b = posteB(banc.dossier);
     QVERIFY(b->charger(QStringLiteral("Ana")));
@@ -602,7 +637,7 @@ void TestSeance::dossierDeClasseManquantPuisPresent()
 {
     QTemporaryDir montage;
     const QString dossier = montage.path() + QStringLiteral("/127.0.0.1/classes/CE1/");
-    Seance s(dossier, cadenceRapide(10), [] { return kQuand; });
+    Seance s(dossier, donneesDuPoste(), cadenceRapide(10), [] { return kQuand; });
     QSignalSpy manquant(&s, &Seance::dossierManquant);
     QSignalSpy present(&s, &Seance::dossierPresent);
 

@@ -3,6 +3,7 @@
 
 #include "enfant.h"
 #include "fiches_de_test.h"
+#include "journaux_de_test.h"
 #include "octets.h"
 #include "players/fiche.h"
 #include "players/joueur.h"
@@ -235,7 +236,7 @@ void TestVerrou::verrouAbandonne()
         anaEtSonVerrou(dossier, verrouDe(poste, Processus(processus)), std::chrono::seconds(age));
     QVERIFY(!chemin.isEmpty());
 
-    JoueurCharge joueur(dossier);
+    JoueurCharge joueur(dossier, donneesDuPoste());
     QString recu;
     std::optional<Detenteur> detenteur;
     try {
@@ -281,8 +282,8 @@ void TestVerrou::verrouDUnAutrePosteIci()
     const QString dossier = racine.path() + QLatin1Char('/');
     QVERIFY(ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
     QVERIFY(ecrireOctets(dossier + QStringLiteral("Bob"), kFiche));
-    JoueurCharge premier(dossier);
-    JoueurCharge second(dossier);
+    JoueurCharge premier(dossier, donneesDuPoste());
+    JoueurCharge second(dossier, donneesDuPoste());
     QVERIFY(premier.charger(QStringLiteral("Ana")));
     QVERIFY_THROWS_EXCEPTION(ErreurOccupe, second.charger(QStringLiteral("Ana")));
     QVERIFY(!second.charge());
@@ -465,7 +466,7 @@ void TestVerrou::rienNeBloqueUnEleve()
     // In a child: a seat that froze would freeze the test.
     const RetourEnfant retour = dansUnEnfant(
         [&]() -> QByteArray {
-            JoueurCharge joueur(dossier);
+            JoueurCharge joueur(dossier, donneesDuPoste());
             try {
                 if (!joueur.charger(QStringLiteral("Ana")))
                     return "pas chargée";
@@ -501,7 +502,7 @@ void TestVerrou::verrouEnPose()
     const QString chemin = anaEtSonVerrou(dossier, {}, std::chrono::seconds(age));
     QVERIFY(!chemin.isEmpty());
 
-    JoueurCharge joueur(dossier);
+    JoueurCharge joueur(dossier, donneesDuPoste());
     std::optional<Detenteur> occupe;
     try {
         QVERIFY(joueur.charger(QStringLiteral("Ana")));
@@ -667,12 +668,12 @@ void TestVerrou::verrouPerduSeVoitSurLeDisque()
 {
     QTemporaryDir racine;
     const QString dossier = racine.path() + QLatin1Char('/');
-    JoueurCharge a(dossier);
+    JoueurCharge a(dossier, donneesDuPoste());
     QVERIFY(anaChargee(a, dossier));
     QVERIFY(a.verrouille());
     QVERIFY(QFile::remove(Verrou::chemin(dossier, QStringLiteral("Ana"))));
     QVERIFY(!a.verrouille());
-    JoueurCharge b(dossier, PosteVerrou{QStringLiteral("poste-B")});
+    JoueurCharge b(dossier, donneesDuPoste(), PosteVerrou{QStringLiteral("poste-B")});
     QVERIFY(b.charger(QStringLiteral("Ana")));
     QVERIFY_THROWS_EXCEPTION(ErreurOccupe, a.reprendre());
     QVERIFY_THROWS_EXCEPTION(ErreurOccupe, a.enregistrer(2, false, nullptr, QStringLiteral("de A"),
@@ -692,7 +693,7 @@ void TestVerrou::verrouGardeQuandLePartageSeTait()
 {
     QTemporaryDir racine;
     const QString dossier = racine.path() + QLatin1Char('/');
-    JoueurCharge a(dossier);
+    JoueurCharge a(dossier, donneesDuPoste());
     QVERIFY(anaChargee(a, dossier));
     const QString verrous = dossier + QLatin1String(kDossierVerrous);
     QVERIFY(QDir().rename(verrous, verrous + QStringLiteral("-absent")));
@@ -767,7 +768,7 @@ void TestVerrou::verrouRenduQuandLeServeurRevient()
 {
     QTemporaryDir racine;
     const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
-    JoueurCharge joueur(dossier);
+    JoueurCharge joueur(dossier, donneesDuPoste());
     QVERIFY(anaChargee(joueur, dossier));
     const QString verrou = Verrou::chemin(dossier, QStringLiteral("Ana"));
     QVERIFY(QFile::exists(verrou));

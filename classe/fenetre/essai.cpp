@@ -7,6 +7,7 @@
 #include "seance/suiviclasse.h"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 int main(int argc, char* argv[])
 {
@@ -15,7 +16,8 @@ int main(int argc, char* argv[])
     const QStringList args = QApplication::arguments();
     const QString dossier = choisirDossierEleves(args.value(1), dossierDuReglage());
     FenetreClasse fenetre;
-    SuiviClasse suivi(dossier);
+    SuiviClasse suivi(dossier,
+                      QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
     relierSuivi(fenetre, suivi);
     suivi.demarrer();
     fenetre.show();

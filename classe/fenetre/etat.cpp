@@ -51,16 +51,18 @@ QString motFiche(EtatFiche etat)
 
 } // namespace
 
-int commandeEtat(const QString& dossier, QTextStream& sortie, QTextStream& erreurs)
-{
-    const QDate aujourdhui = QDate::currentDate();
-    return commandeEtat(dossier, aujourdhui.addDays(1 - aujourdhui.dayOfWeek()), sortie, erreurs);
-}
-
-int commandeEtat(const QString& dossier, const QDate& lundi, QTextStream& sortie,
+int commandeEtat(const QString& dossier, const QString& donnees, QTextStream& sortie,
                  QTextStream& erreurs)
 {
-    EtatClasse etat(dossier, QLocale::system(), dossierAttenteLocal(dossier));
+    const QDate aujourdhui = QDate::currentDate();
+    return commandeEtat(dossier, donnees, aujourdhui.addDays(1 - aujourdhui.dayOfWeek()), sortie,
+                        erreurs);
+}
+
+int commandeEtat(const QString& dossier, const QString& donnees, const QDate& lundi,
+                 QTextStream& sortie, QTextStream& erreurs)
+{
+    EtatClasse etat(dossier, QLocale::system(), dossierAttenteLocal(donnees, dossier));
     QList<LigneClasse> lignes;
     try {
         lignes = etat.rafraichir(lundi);

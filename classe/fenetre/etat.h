@@ -11,9 +11,11 @@
 //   games waiting in the class folder, on this computer, record (ordinaire, gelee, illisible,
 //   lien, absente), why the server could not keep the name
 // A tab, a line end or a backslash in a field is written \t, \n, \r, \\. Returns 0, or 1 with
-// the reason on `erreurs` when the class folder cannot be read.
-int commandeEtat(const QString& dossier, QTextStream& sortie, QTextStream& erreurs);
+// the reason on `erreurs` when the class folder cannot be read. `donnees`: this account's own
+// data folder, where this computer's games wait.
+int commandeEtat(const QString& dossier, const QString& donnees, QTextStream& sortie,
+                 QTextStream& erreurs);
 
 // The same for the week beginning on `lundi`.
-int commandeEtat(const QString& dossier, const QDate& lundi, QTextStream& sortie,
-                 QTextStream& erreurs);
+int commandeEtat(const QString& dossier, const QString& donnees, const QDate& lundi,
+                 QTextStream& sortie, QTextStream& erreurs);

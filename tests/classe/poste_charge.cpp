@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <cstdio>
@@ -71,7 +72,8 @@ int main(int argc, char* argv[])
     Journal journal(options.value(QStringLiteral("journal")));
 
     int ident = premier;
-    Seance seance(dossier, cadenceRapide(10),
+    const QString donnees = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    Seance seance(dossier, donnees, cadenceRapide(10),
                   [&ident] { return QDateTime(kPremierJour.addDays(ident), QTime(12, 0)); });
     QString erreur;
     QObject::connect(&seance, &Seance::erreur, [&](const QString& m) { erreur = m; });
@@ -118,8 +120,8 @@ int main(int argc, char* argv[])
         journal.ecrire({QStringLiteral("debut"), id, nom, QString::number(points)});
         erreur.clear();
         const bool jouee = partieSurLaSeance(seance, points);
-        const bool enAttente =
-            !attenteDe(dossier, nom).isEmpty() || QFile::exists(dossierAttenteLocal(dossier) + nom);
+        const bool enAttente = !attenteDe(dossier, nom).isEmpty() ||
+                               QFile::exists(dossierAttenteLocal(donnees, dossier) + nom);
         journal.ecrire(
             {QStringLiteral("fin"), id, nom, QString::number(points),
              !jouee             ? QStringLiteral("inachevee")
