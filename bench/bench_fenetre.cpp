@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -33,7 +34,8 @@ struct Fenetre {
     std::unique_ptr<TForm1> f;
     std::unique_ptr<TForm2> fond;
 
-    explicit Fenetre(const QString& dossier) : seance(dossier)
+    explicit Fenetre(const QString& dossier)
+        : seance(dossier, QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
     {
         f = std::make_unique<TForm1>(seance);
         fond = std::make_unique<TForm2>(f.get());

@@ -128,8 +128,8 @@ QString conseilOccupe()
 
 // Runs the command once its arguments are checked; throws the rules' errors.
 int executer(const QString& commande, const QStringList& args, ActionsClasse& classe,
-             const QString& dossier, QTextStream& entree, QTextStream& sortie, QTextStream& erreurs,
-             bool forcer)
+             const QString& dossier, const QString& donnees, QTextStream& entree,
+             QTextStream& sortie, QTextStream& erreurs, bool forcer)
 {
     if (commande == QLatin1String("niveau")) {
         bool ok = false;
@@ -267,7 +267,7 @@ int executer(const QString& commande, const QStringList& args, ActionsClasse& cl
     if (commande == QLatin1String("etat")) {
         QString raison;
         QTextStream flot(&raison);
-        const int code = commandeEtat(dossier, sortie, flot);
+        const int code = commandeEtat(dossier, donnees, sortie, flot);
         flot.flush();
         return code == 0 ? kClasseReussie : echouer(erreurs, kClasseRefusee, raison.trimmed());
     }
@@ -292,7 +292,7 @@ std::optional<QString> dossierDeLaFenetre(const QStringList& arguments)
 }
 
 int lancerClasse(const QStringList& arguments, QTextStream& entree, QTextStream& sortie,
-                 QTextStream& erreurs, const PosteVerrou& poste)
+                 QTextStream& erreurs, const PosteVerrou& poste, const QString& donnees)
 {
     QCommandLineParser analyseur;
     const QCommandLineOption aide(QStringList{QStringLiteral("h"), QStringLiteral("help")});
@@ -378,7 +378,7 @@ int lancerClasse(const QStringList& arguments, QTextStream& entree, QTextStream&
             choisirDossierEleves(analyseur.value(optionDossier), dossierDuReglage());
         ActionsClasse classe(dossier, poste);
         classe.attendreAuPlus(attente);
-        return executer(nomCommande, positions, classe, dossier, entree, sortie, erreurs,
+        return executer(nomCommande, positions, classe, dossier, donnees, entree, sortie, erreurs,
                         analyseur.isSet(optionForcer));
     } catch (const ErreurOccupe& occupe) {
         return echouer(erreurs, kClasseRefusee, occupe.message() + conseilOccupe());

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -18,6 +19,11 @@ QStringList argumentsDe(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
+}
+
+QString donneesDuCompte()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
 } // namespace
@@ -35,7 +41,10 @@ int main(int argc, char* argv[])
         if (qt.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QApplication::installTranslator(&qt);
-        ProgrammeClasse programme({*dossier});
+        ReglagesClasse reglages;
+        reglages.dossier = *dossier;
+        reglages.donnees = donneesDuCompte();
+        ProgrammeClasse programme(std::move(reglages));
         programme.demarrer();
         return QApplication::exec();
     }
@@ -43,5 +52,6 @@ int main(int argc, char* argv[])
     QTextStream entree(stdin);
     QTextStream sortie(stdout);
     QTextStream erreurs(stderr);
-    return lancerClasse(QCoreApplication::arguments(), entree, sortie, erreurs);
+    return lancerClasse(QCoreApplication::arguments(), entree, sortie, erreurs, {},
+                        donneesDuCompte());
 }

@@ -14,6 +14,7 @@
 // another machine's name and a fixed clock.
 struct ReglagesClasse {
     QString dossier;
+    QString donnees; // this account's own data folder, where this machine's games wait
     std::chrono::milliseconds periode = SuiviClasse::kPeriode;
     std::chrono::milliseconds relance = GestesClasse::kRelance;
     PosteVerrou poste = {};

@@ -398,6 +398,10 @@ int creerJournalDeClasse(const QString& dossier)
 
 QString dossierAttenteLocal(const QString& donnees, const QString& dossier)
 {
+    // No data folder (no home, a program that keeps none): no journal of this seat, rather than
+    // one at the root of the disk.
+    if (donnees.isEmpty())
+        return {};
     const QByteArray classe = QFile::encodeName(QDir(dossier).absolutePath());
     const QString empreinte = QString::fromLatin1(
         QCryptographicHash::hash(classe, QCryptographicHash::Sha256).toHex().left(32));
@@ -420,9 +424,11 @@ LieuAttente mettreEnAttente(const QString& dossier, const QString& donnees, cons
     }
     const QString local = dossierAttenteLocal(donnees, dossier);
     QString raisonPoste;
-    const int poste = ajouter(
-        local, nom, {ligne}, [&] { return QDir().mkpath(local) ? 0 : EACCES; }, raisonPoste,
-        avantComparaison);
+    const int poste = local.isEmpty() ? ENOENT
+                                      : ajouter(
+                                            local, nom, {ligne},
+                                            [&] { return QDir().mkpath(local) ? 0 : EACCES; },
+                                            raisonPoste, avantComparaison);
     if (poste == 0)
         return LieuAttente::Poste;
     if (raisonPoste.isEmpty())

@@ -93,7 +93,7 @@ std::optional<QByteArray> lireFichierOrdinaire(int dossier, const char* nom, qsi
 // Where a seat keeps the games it could not even put in the class folder's journal (the server
 // is gone): `donnees`, this account's own data folder on this machine, one folder per class
 // folder, named after a hash of its absolute path so that two classes never mix. Moved to the
-// class folder once it is back.
+// class folder once it is back. Empty when `donnees` is: such a seat keeps no journal of its own.
 QString dossierAttenteLocal(const QString& donnees, const QString& dossier);
 
 // Where a waiting game went.

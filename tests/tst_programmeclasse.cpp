@@ -7,6 +7,7 @@
 #include "classe/fenetre/fenetreclasse.h"
 #include "classe/fenetre/modeleclasse.h"
 #include "classe/programmeclasse.h"
+#include "journaux_de_test.h"
 #include "octets.h"
 #include "players/fiche.h"
 #include "players/sauvegarde.h"
@@ -171,7 +172,7 @@ struct Classe {
         QDir().mkpath(dossierSauvegardes(dossier, QStringLiteral("Ana")));
         ecrireOctets(dossierSauvegardes(dossier, QStringLiteral("Ana")) + kVersion, fiche(1));
         programme = std::make_unique<ProgrammeClasse>(
-            ReglagesClasse{dossier, 20ms, 20ms, PosteVerrou{},
+            ReglagesClasse{dossier, donneesDuPoste(), 20ms, 20ms, PosteVerrou{},
                            [] { return QDateTime(QDate(2009, 3, 5), QTime(10, 30)); }});
         programme->demarrer();
     }
