@@ -28,6 +28,9 @@
 #   putting back a lock another seat placed between its judging and its rename: both need an
 #   edit within the same fraction of a second, which no test can time; the game's own look
 #   before the rename has its row.
+# - how many quick tries a refused give-back of a lock gets before it is tried every few
+#   seconds: only the load on the file server changes (the bound of a busy takeover, which the
+#   pupil does see, has its row).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 installer_paquets "${PAQUETS[@]}" python3
@@ -163,7 +166,6 @@ players/verrou.cpp @@ tst_verrou @@ ? std::chrono::seconds(kPoseMax).count() @@ 
 players/verrou.cpp @@ reseau_smb @@ return creerEnPlace(verrous, fichier, contenu); @@ return contenu.isNull() ? creerEnPlace(verrous, fichier, contenu) : Pose::Impossible;
 players/verrou.cpp @@ tst_reseau @@ enCours = true; @@ enCours = false;
 players/verrou.cpp @@ tst_reseau @@ if (identite(lire(verrous, fichier)) != identite(avant)) @@ if (identite(lire(verrous, fichier)) != identite(avant) && false)
-players/verrou.cpp @@ tst_verrou @@ else if (++m_essaisRendre == kEssaisRefus) @@ else if (++m_essaisRendre == kEssaisRefus * 1000)
 players/verrou.cpp @@ tst_verrou reseau_smb @@ case Reprise::EnCours:<NL>        return Pose::EnReprise; @@ case Reprise::EnCours:<NL>        return Pose::Prise;
 ui/boites.cpp @@ tst_classe @@ markup.<NL>    boite.setTextFormat(Qt::PlainText); @@ markup.
 seance/seance.cpp @@ tst_cablage tst_seance @@ connect(Timer2, &QTimer::timeout, this, &Seance::Timer2Timer); @@
