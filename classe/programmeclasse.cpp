@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -28,6 +29,24 @@ ProgrammeClasse::ProgrammeClasse(ReglagesClasse reglages)
 {
     relier();
     activer();
+    m_fenetre.installEventFilter(this);
+}
+
+bool ProgrammeClasse::eventFilter(QObject* objet, QEvent* evenement)
+{
+    if (objet != &m_fenetre || evenement->type() != QEvent::Close || !m_gestes.enAttente())
+        return QObject::eventFilter(objet, evenement);
+    const QString geste = decrireGeste(*m_gestes.enAttente());
+    if (!confirmer(&m_fenetre, QStringLiteral("Fermer la fenêtre"),
+                   QStringLiteral("Ce changement attend encore que l'élève soit libre : %1.\n"
+                                  "Fermer la fenêtre l'abandonne : il ne sera pas fait.")
+                       .arg(geste),
+                   QStringLiteral("Fermer quand même"))) {
+        evenement->ignore();
+        return true;
+    }
+    m_gestes.annuler();
+    return QObject::eventFilter(objet, evenement);
 }
 
 void ProgrammeClasse::demarrer()

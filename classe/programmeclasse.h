@@ -36,6 +36,10 @@ public:
     // Reads the class and shows the window.
     void demarrer();
 
+protected:
+    // Closing the window while a change waits for a pupil asks first: the wait goes with it.
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
+
 private:
     void relier();
     void activer();

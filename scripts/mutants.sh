@@ -317,7 +317,9 @@ classe/commande.cpp @@ tst_commandeclasse @@ if (!analyseur.parse(arguments) || 
 seance/gestesclasse.cpp @@ tst_programmeclasse @@ m_minuterie.start(); @@ ;
 seance/gestesclasse.cpp @@ tst_programmeclasse @@ .arg(decrireGeste(geste), occupe.message()));<NL>        return; @@ .arg(decrireGeste(geste), occupe.message()));<NL>        m_enAttente.reset();<NL>        return;
 classe/programmeclasse.cpp @@ tst_programmeclasse @@ if (libererTenue(geste.nom, message))<NL>            m_gestes.faire(geste); @@ libererTenue(geste.nom, message);
-classe/programmeclasse.cpp @@ tst_programmeclasse @@ m_gestes.annuler(); @@ ;
+classe/programmeclasse.cpp @@ tst_programmeclasse @@ decrireGeste(*geste)));<NL>        m_gestes.annuler(); @@ decrireGeste(*geste)));
+classe/programmeclasse.cpp @@ tst_programmeclasse @@ m_fenetre.installEventFilter(this); @@
+classe/programmeclasse.cpp @@ tst_programmeclasse @@ m_gestes.annuler();<NL>    return QObject::eventFilter(objet, evenement); @@ return QObject::eventFilter(objet, evenement);
 classe/programmeclasse.cpp @@ tst_programmeclasse @@ m_gestes.liberer(nom, true); @@ m_gestes.liberer(nom, false);
 classe/programmeclasse.cpp @@ tst_programmeclasse @@ const bool eleve = !m_fenetre.eleveChoisi().isEmpty(); @@ const bool eleve = true;
 classe/fenetre/dialoguesclasse.cpp @@ tst_programmeclasse @@ changements->setText(apercu(element->data(Qt::UserRole).toString())); @@ changements->setText(apercu(QString()));

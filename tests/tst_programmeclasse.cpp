@@ -221,6 +221,7 @@ private slots:
     void tenueFaiteDesQueLibre();
     void attenteRelanceTantQueTenue();
     void attenteAnnulee();
+    void fermerPendantUneAttente();
     void tenueLibereePuisFaite();
     void libererUnPosteEnMarche();
 };
@@ -457,6 +458,30 @@ void TestProgrammeClasse::attenteAnnulee()
     QTest::qWait(200);
     QCOMPARE(lireFiche(c.dossier, QStringLiteral("Ana")).niveau, 2);
     QCOMPARE(partiesDe(c.dossier, QStringLiteral("Ana")), 1 + 4);
+}
+
+// Closing the window while a change waits for a pupil asks first; kept open, the wait goes on;
+// closed, nothing is done behind the teacher's back.
+void TestProgrammeClasse::fermerPendantUneAttente()
+{
+    Classe c;
+    QVERIFY(c.choisir(QStringLiteral("Ana")));
+    Verrou siege(PosteVerrou{QStringLiteral("poste07")});
+    siege.prendre(c.dossier, QStringLiteral("Ana"));
+    Repondeur repondeur({entier(6), bouton(QStringLiteral("Dès qu'elle est libre")), kAnnuler,
+                         bouton(QStringLiteral("Fermer quand même"))});
+    c.fenetre().action(Action::Niveau)->trigger();
+    QTRY_VERIFY(c.fenetre().attente()->isVisible());
+    QVERIFY(!c.fenetre().close());
+    QVERIFY(c.fenetre().isVisible());
+    QVERIFY(c.fenetre().attente()->isVisible());
+    QVERIFY2(repondeur.vus.constLast().contains(QStringLiteral("mettre Ana au niveau 6")),
+             qPrintable(repondeur.vus.constLast()));
+    QVERIFY(c.fenetre().close());
+    QVERIFY(repondeur.toutesDonnees());
+    siege.liberer();
+    QTest::qWait(200);
+    QCOMPARE(lireFiche(c.dossier, QStringLiteral("Ana")).niveau, 2);
 }
 
 void TestProgrammeClasse::tenueLibereePuisFaite()
