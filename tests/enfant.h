@@ -74,3 +74,13 @@ inline RetourEnfant dansUnEnfant(const std::function<QByteArray()>& corps,
         retour.probleme = QStringLiteral("l'enfant a fini mal (statut %1)").arg(statut);
     return retour;
 }
+
+// A process number no process has any more.
+inline qint64 pidMort()
+{
+    const pid_t enfant = ::fork();
+    if (enfant == 0)
+        ::_exit(0);
+    ::waitpid(enfant, nullptr, 0);
+    return enfant;
+}

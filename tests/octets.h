@@ -10,6 +10,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 inline QByteArray lireOctets(const QString& chemin)
 {
     QFile f(chemin);
@@ -46,4 +51,14 @@ inline QStringList arborescence(const QString& racine = QStringLiteral("."))
         entrees.append(QDir(racine).relativeFilePath(it.next()));
     entrees.sort();
     return entrees;
+}
+
+// Dates the file `chemin` (its access and change times) `age` back from now.
+inline bool vieillir(const QString& chemin, std::chrono::seconds age)
+{
+    timespec temps[2];
+    ::clock_gettime(CLOCK_REALTIME, &temps[0]);
+    temps[0].tv_sec -= age.count();
+    temps[1] = temps[0];
+    return ::utimensat(AT_FDCWD, QFile::encodeName(chemin).constData(), temps, 0) == 0;
 }

@@ -5,6 +5,7 @@
 // another process.
 
 #include "bilan/classe.h"
+#include "enfant.h"
 #include "game/erreurs.h"
 #include "journaux_de_test.h"
 #include "octets.h"
@@ -37,24 +38,6 @@ const QString kAna = QStringLiteral("Ana");
 const QByteArray kPartie1 = "05/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 7 point(s).";
 const QByteArray kPartie2 = "06/03/2009 -> Niveau 1. Nombres 20 \xc3\xa0 59 : 12 point(s).";
 const QByteArray kPartie3 = "07/03/2009 -> Niveau 2. Nombres 40 \xc3\xa0 99 : 4 point(s).";
-
-qint64 pidMort()
-{
-    const pid_t enfant = ::fork();
-    if (enfant == 0)
-        ::_exit(0);
-    ::waitpid(enfant, nullptr, 0);
-    return enfant;
-}
-
-bool vieillir(const QString& chemin, std::chrono::seconds age)
-{
-    timespec temps[2];
-    ::clock_gettime(CLOCK_REALTIME, &temps[0]);
-    temps[0].tv_sec -= age.count();
-    temps[1] = temps[0];
-    return ::utimensat(AT_FDCWD, QFile::encodeName(chemin).constData(), temps, 0) == 0;
-}
 
 mode_t modeDe(const QString& chemin)
 {

@@ -31,25 +31,6 @@
 
 namespace {
 
-// A pid no process has any more.
-qint64 pidMort()
-{
-    const pid_t enfant = ::fork();
-    if (enfant == 0)
-        ::_exit(0);
-    ::waitpid(enfant, nullptr, 0);
-    return enfant;
-}
-
-bool vieillir(const QString& chemin, std::chrono::seconds age)
-{
-    timespec temps[2];
-    ::clock_gettime(CLOCK_REALTIME, &temps[0]);
-    temps[0].tv_sec -= age.count();
-    temps[1] = temps[0];
-    return ::utimensat(AT_FDCWD, QFile::encodeName(chemin).constData(), temps, 0) == 0;
-}
-
 enum Processus {
     Vivant,         // this test process
     Mort,           // a number no process has any more
