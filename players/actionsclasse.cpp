@@ -435,14 +435,25 @@ ResultatLiberation ActionsClasse::liberer(const QString& nom, bool forcer)
     }
 }
 
+namespace {
+
+// The record itself, to change its mode: never through a link, never blocking on a FIFO.
+Descripteur ouvrirPourLeMode(const Descripteur& racine, const QString& nom)
+{
+    Descripteur fiche;
+    if (const int code = ouvrirDessous(racine.fd(), natif(nom), O_RDONLY | O_NONBLOCK, fiche))
+        refuser(QStringLiteral("Impossible d'ouvrir la fiche de %1 : %2.")
+                    .arg(citation(nom), raisonSysteme(code)));
+    return fiche;
+}
+
+} // namespace
+
 void ActionsClasse::geler(const QString& nom)
 {
     tenir(nom, [&] {
         const Descripteur racine = racineDe(m_dossier);
-        Descripteur fiche;
-        if (const int code = ouvrirDessous(racine.fd(), natif(nom), O_RDONLY | O_NONBLOCK, fiche))
-            refuser(QStringLiteral("Impossible d'ouvrir la fiche de %1 : %2.")
-                        .arg(citation(nom), raisonSysteme(code)));
+        const Descripteur fiche = ouvrirPourLeMode(racine, nom);
         struct stat etat {};
         if (::fstat(fiche.fd(), &etat) != 0 || ::fchmod(fiche.fd(), etat.st_mode & 07555) != 0)
             refuser(QStringLiteral("Impossible de geler la fiche de %1 : %2.")
@@ -454,10 +465,7 @@ void ActionsClasse::degeler(const QString& nom)
 {
     tenir(nom, [&] {
         const Descripteur racine = racineDe(m_dossier);
-        Descripteur fiche;
-        if (const int code = ouvrirDessous(racine.fd(), natif(nom), O_RDONLY | O_NONBLOCK, fiche))
-            refuser(QStringLiteral("Impossible d'ouvrir la fiche de %1 : %2.")
-                        .arg(citation(nom), raisonSysteme(code)));
+        const Descripteur fiche = ouvrirPourLeMode(racine, nom);
         struct stat etat {};
         struct stat dossier {};
         if (::fstat(fiche.fd(), &etat) != 0 || ::fstat(racine.fd(), &dossier) != 0)
