@@ -664,20 +664,23 @@ void TestReseau::tueePendantLeRattrapage()
         }
         interrompus += WIFSIGNALED(statut) ? 1 : 0;
         // Killed while creating its lock in place (a share without hard links), the seat left
-        // an empty lock, which holds the pupil a few seconds: the next seat waits for it.
-        JoueurCharge suivant(m_dossier, donneesDuPoste());
+        // an empty lock, which holds the pupil a few seconds; and the server may still hold the
+        // killed seat's journal open a moment, so that rewriting it fails as busy. The pupil
+        // then picks her name again, as the window lets her: nothing is lost meanwhile.
         QElapsedTimer attente;
         attente.start();
-        bool charge = false;
-        while (!charge && attente.elapsed() < 30000) {
+        bool rattrape = false;
+        while (!rattrape && attente.elapsed() < 30000) {
+            JoueurCharge suivant(m_dossier, donneesDuPoste());
             try {
-                charge = suivant.charger(nom);
-            } catch (const ErreurOccupe&) {
-                QTest::qSleep(500);
+                rattrape = suivant.charger(nom) &&
+                           (suivant.rattraperAttente(QDateTime::currentDateTime()), true);
+            } catch (const Erreur&) {
             }
+            if (!rattrape)
+                QTest::qSleep(500);
         }
-        QVERIFY(charge);
-        suivant.rattraperAttente(QDateTime::currentDateTime());
+        QVERIFY(rattrape);
         QCOMPARE(lireFiche(m_dossier, nom).historiqueBrut, historique);
         QCOMPARE(attenteDe(m_dossier, nom), QStringList());
     }
