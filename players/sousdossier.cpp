@@ -1,6 +1,8 @@
 #include "players/sousdossier.h"
 
+#include <QHash>
 #include <QList>
+#include <QMutex>
 
 #include <algorithm>
 #include <atomic>
@@ -8,10 +10,79 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
 std::atomic<bool> g_pasAPas{false};
+
+// The data folders opened by their absolute path, kept for the run, with what names the very
+// folder: an inode number may come back for a folder made again in place of a removed one, its
+// birth time does not (where the file system gives one).
+struct RacineGardee {
+    int fd = -1;
+    dev_t appareil = 0;
+    ino_t inode = 0;
+    statx_timestamp naissance{};
+    bool avecNaissance = false;
+};
+QMutex g_verrouRacines;
+QHash<QByteArray, RacineGardee> g_racines;
+// Never closed, not even once its path leads elsewhere: a caller may still be working in it.
+// A run meets one or two data folders; past this many descriptors (a test's hundreds of
+// temporary folders), the new ones are walked to every time.
+constexpr int kRacinesGardees = 64;
+int g_racinesOuvertes = 0;
+
+bool identite(int dossier, const char* chemin, int drapeaux, RacineGardee& vue)
+{
+    struct statx etat {};
+    if (::statx(dossier, chemin, drapeaux, STATX_TYPE | STATX_INO | STATX_BTIME, &etat) != 0 ||
+        !S_ISDIR(etat.stx_mode))
+        return false;
+    vue.appareil = ::makedev(etat.stx_dev_major, etat.stx_dev_minor);
+    vue.inode = static_cast<ino_t>(etat.stx_ino);
+    vue.avecNaissance = (etat.stx_mask & STATX_BTIME) != 0;
+    vue.naissance = etat.stx_btime;
+    return true;
+}
+
+bool memeDossier(const RacineGardee& a, const RacineGardee& b)
+{
+    return a.appareil == b.appareil && a.inode == b.inode && a.avecNaissance == b.avecNaissance &&
+           (!a.avecNaissance || (a.naissance.tv_sec == b.naissance.tv_sec &&
+                                 a.naissance.tv_nsec == b.naissance.tv_nsec));
+}
+
+// The folder kept for `chemin` while the path still leads to it: one lookup of the path.
+int racineGardee(const QByteArray& chemin)
+{
+    const QMutexLocker verrou(&g_verrouRacines);
+    const auto gardee = g_racines.constFind(chemin);
+    if (gardee == g_racines.cend())
+        return -1;
+    RacineGardee vue;
+    if (identite(AT_FDCWD, chemin.constData(), 0, vue) && memeDossier(vue, *gardee))
+        return gardee->fd;
+    // Gone, replaced or remounted: walked again, and kept anew if it opens.
+    g_racines.erase(gardee);
+    return -1;
+}
+
+// Keeps a copy of `ouvert`, the folder just walked to by `chemin`, and lends it back.
+void garderRacine(const QByteArray& chemin, Descripteur& ouvert)
+{
+    RacineGardee gardee;
+    if (!identite(ouvert.fd(), "", AT_EMPTY_PATH, gardee))
+        return;
+    const QMutexLocker verrou(&g_verrouRacines);
+    if (g_racinesOuvertes >= kRacinesGardees)
+        return;
+    ++g_racinesOuvertes;
+    gardee.fd = ouvert.lacher();
+    g_racines.insert(chemin, gardee);
+    ouvert = Descripteur::emprunte(gardee.fd);
+}
 
 int dupliquer(int fd, Descripteur& copie)
 {
@@ -121,6 +192,14 @@ bool modifiableParAutrui(const struct stat& etat)
 int ouvrirRacine(const QByteArray& chemin, Descripteur& racine, QByteArray* etapeRefusee)
 {
     const QByteArray complet = chemin.isEmpty() ? QByteArrayLiteral(".") : chemin;
+    // A relative path depends on the working folder, which may change: walked every time.
+    const bool absolu = complet.startsWith('/');
+    if (absolu) {
+        if (const int gardee = racineGardee(complet); gardee >= 0) {
+            racine = Descripteur::emprunte(gardee);
+            return 0;
+        }
+    }
     Descripteur courant(::open(complet.startsWith('/') ? "/" : ".",
                                O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
     if (!courant.valide())
@@ -155,6 +234,8 @@ int ouvrirRacine(const QByteArray& chemin, Descripteur& racine, QByteArray* etap
         }
         courant.reprendre(suivant);
     }
+    if (absolu)
+        garderRacine(complet, courant);
     racine = std::move(courant);
     return 0;
 }
