@@ -352,12 +352,19 @@ int creerDossierDans(int parent, const QByteArray& nom, bool collant, Descripteu
 {
     if (!etapeValide(nom) || nom.contains('/'))
         return EINVAL;
-    // Created closed, so that no other account slips anything in before the mode is set.
-    const bool cree = ::mkdirat(parent, nom.constData(), 0700) == 0;
-    if (!cree && errno != EEXIST)
-        return errno;
+    // Opened first: the folder is there at every call but the first, and on a file server a
+    // creation refused as existing is one round trip more.
     Descripteur dossier;
-    if (const int code = ouvrirDessous(parent, nom, O_RDONLY | O_DIRECTORY, dossier))
+    int code = ouvrirDessous(parent, nom, O_RDONLY | O_DIRECTORY, dossier);
+    bool cree = false;
+    if (code == ENOENT) {
+        // Created closed, so that no other account slips anything in before the mode is set.
+        cree = ::mkdirat(parent, nom.constData(), 0700) == 0;
+        if (!cree && errno != EEXIST)
+            return errno;
+        code = ouvrirDessous(parent, nom, O_RDONLY | O_DIRECTORY, dossier);
+    }
+    if (code != 0)
         return code;
     if (cree) {
         struct stat etatParent {};
