@@ -194,8 +194,12 @@ int ouvrirRacine(const QByteArray& chemin, Descripteur& racine, QByteArray* etap
     const QByteArray complet = chemin.isEmpty() ? QByteArrayLiteral(".") : chemin;
     // A relative path depends on the working folder, which may change: walked every time.
     const bool absolu = complet.startsWith('/');
+    // "/classe" and "/classe/" are one folder, kept once.
+    QByteArray cle = complet;
+    while (cle.size() > 1 && cle.endsWith('/'))
+        cle.chop(1);
     if (absolu) {
-        if (const int gardee = racineGardee(complet); gardee >= 0) {
+        if (const int gardee = racineGardee(cle); gardee >= 0) {
             racine = Descripteur::emprunte(gardee);
             return 0;
         }
@@ -235,7 +239,7 @@ int ouvrirRacine(const QByteArray& chemin, Descripteur& racine, QByteArray* etap
         courant.reprendre(suivant);
     }
     if (absolu)
-        garderRacine(complet, courant);
+        garderRacine(cle, courant);
     racine = std::move(courant);
     return 0;
 }

@@ -228,9 +228,10 @@ Descripteur ouvrirVerrous(const QString& dossier, bool creer)
     const int code =
         creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)
               : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);
-    // A folder made sticky by hand, or by an older version, is healed by its owner.
+    // A folder made sticky by hand, or by an older version, is healed by its owner when a seat
+    // takes a pupil; the mere readings of a lock spare the server that look.
     struct stat etat {};
-    if (code == 0 && ::fstat(verrous.fd(), &etat) == 0 && (etat.st_mode & S_ISVTX) &&
+    if (code == 0 && creer && ::fstat(verrous.fd(), &etat) == 0 && (etat.st_mode & S_ISVTX) &&
         etat.st_uid == ::geteuid()) {
         [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), etat.st_mode & ~S_ISVTX & 07777);
     }
