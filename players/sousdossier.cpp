@@ -54,16 +54,31 @@ bool memeDossier(const RacineGardee& a, const RacineGardee& b)
                                  a.naissance.tv_nsec == b.naissance.tv_nsec));
 }
 
-// The folder kept for `chemin` while the path still leads to it: one lookup of the path.
+// The steps open on this thread (UneEtape), and the paths looked up during the outermost.
+thread_local int t_etapes = 0;
+thread_local QList<QByteArray> t_vues;
+
+void vueDansLEtape(const QByteArray& chemin)
+{
+    if (t_etapes > 0 && !t_vues.contains(chemin))
+        t_vues.append(chemin);
+}
+
+// The folder kept for `chemin` while the path still leads to it: one lookup of the path, once
+// per step.
 int racineGardee(const QByteArray& chemin)
 {
     const QMutexLocker verrou(&g_verrouRacines);
     const auto gardee = g_racines.constFind(chemin);
     if (gardee == g_racines.cend())
         return -1;
-    RacineGardee vue;
-    if (identite(AT_FDCWD, chemin.constData(), 0, vue) && memeDossier(vue, *gardee))
+    if (t_etapes > 0 && t_vues.contains(chemin))
         return gardee->fd;
+    RacineGardee vue;
+    if (identite(AT_FDCWD, chemin.constData(), 0, vue) && memeDossier(vue, *gardee)) {
+        vueDansLEtape(chemin);
+        return gardee->fd;
+    }
     // Gone, replaced or remounted: walked again, and kept anew if it opens.
     g_racines.erase(gardee);
     return -1;
@@ -81,6 +96,7 @@ void garderRacine(const QByteArray& chemin, Descripteur& ouvert)
     ++g_racinesOuvertes;
     gardee.fd = ouvert.lacher();
     g_racines.insert(chemin, gardee);
+    vueDansLEtape(chemin);
     ouvert = Descripteur::emprunte(gardee.fd);
 }
 
@@ -187,6 +203,17 @@ bool modifiableParAutrui(const struct stat& etat)
     if (etat.st_uid != 0 && etat.st_uid != ::geteuid())
         return true;
     return (etat.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (etat.st_mode & S_ISVTX) == 0;
+}
+
+UneEtape::UneEtape()
+{
+    ++t_etapes;
+}
+
+UneEtape::~UneEtape()
+{
+    if (--t_etapes == 0)
+        t_vues.clear();
 }
 
 int ouvrirRacine(const QByteArray& chemin, Descripteur& racine, QByteArray* etapeRefusee)

@@ -164,5 +164,17 @@ inline bool aucunLienDur(int code)
     return code == EPERM || code == EOPNOTSUPP || code == ENOSYS || code == EMLINK;
 }
 
+// One step of a seat (a pick, a game recorded, its start): while one lives on this thread,
+// ouvrirRacine looks each data folder's path up once, not at each of the step's files; the path
+// does not change in the moments between them, and a step that fails halfway is followed by one
+// that looks again.
+class UneEtape {
+public:
+    UneEtape();
+    ~UneEtape();
+    UneEtape(const UneEtape&) = delete;
+    UneEtape& operator=(const UneEtape&) = delete;
+};
+
 // For the tests: resolve step by step, as where openat2 is missing (ENOSYS).
 void resoudrePasAPas(bool oui);
