@@ -11,6 +11,7 @@
 #include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <vector>
 
 namespace {
 
@@ -176,20 +177,38 @@ int ouvrirResolu(int racine, const QByteArray& relatif, int drapeaux, mode_t mod
 
 int parcourirDossier(int dossier, const std::function<void(const dirent&)>& chaque)
 {
-    // closedir() closes the descriptor it lists: it gets its own, and a description of its own
-    // too, so that a folder listed before is listed again from its start.
-    const int copie = ::openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copie < 0)
+    // A description of its own, opened afresh, for each listing: on the FUSE share of the tests
+    // (smbnetfs), a folder listed again from the start of a descriptor opened earlier showed
+    // none of the files made since. Read with getdents64
+    // rather than opendir, which looks at the folder again and sets its flags: on a server
+    // those are round trips too. The whole listing is read before `chaque` runs, so that what it
+    // does in the folder (remove, create, list again) cannot disturb the listing.
+    const Descripteur copie(::openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!copie.valide())
         return errno;
-    DIR* flux = ::fdopendir(copie);
-    if (flux == nullptr) {
-        const int code = errno;
-        ::close(copie);
-        return code;
+    // Aligned for the records, as operator new aligns.
+    std::vector<char> lu;
+    constexpr std::size_t kBloc = 32768;
+    for (;;) {
+        const std::size_t avant = lu.size();
+        lu.resize(avant + kBloc);
+        const long n = ::syscall(SYS_getdents64, copie.fd(), lu.data() + avant, kBloc);
+        if (n < 0) {
+            lu.resize(avant);
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        lu.resize(avant + static_cast<std::size_t>(n));
+        if (n == 0)
+            break;
     }
-    while (const dirent* entree = ::readdir(flux))
+    // The kernel's records are laid out as glibc's struct dirent on Linux, as readdir hands them.
+    for (std::size_t pos = 0; pos < lu.size();) {
+        const auto* entree = reinterpret_cast<const dirent*>(lu.data() + pos);
+        pos += entree->d_reclen;
         chaque(*entree);
-    ::closedir(flux);
+    }
     return 0;
 }
 
