@@ -27,6 +27,7 @@ private slots:
     void creationDonneLeDossier();
     void racineSuitLeChemin_data();
     void racineSuitLeChemin();
+    void listeDeuxFois();
 };
 
 void TestSousDossier::ouverture_data()
@@ -290,6 +291,33 @@ void TestSousDossier::racineSuitLeChemin()
     // Nothing opened reads as nothing there.
     QCOMPARE(lireDessous(apres.fd(), "f", 64, lu), attendu == 0 ? 0 : EBADF);
     QCOMPARE(lu, trouve);
+}
+
+// A folder is listed on its own descriptor: a second listing starts again from the start, and
+// what the first one's caller removed as it went does not cut the listing short.
+void TestSousDossier::listeDeuxFois()
+{
+    QTemporaryDir temporaire;
+    for (const char* nom : {"a", "b", "c"})
+        QVERIFY(ecrireOctets(temporaire.filePath(QString::fromLatin1(nom)), "x"));
+    Descripteur dossier;
+    QCOMPARE(ouvrirRacine(QFile::encodeName(temporaire.path()), dossier), 0);
+    const auto lister = [&](bool retirer) {
+        QStringList noms;
+        const int code = parcourirDossier(dossier.fd(), [&](const dirent& entree) {
+            noms.append(QString::fromLatin1(entree.d_name));
+            if (retirer && entree.d_name[0] != '.')
+                ::unlinkat(dossier.fd(), entree.d_name, 0);
+        });
+        noms.sort();
+        return std::make_pair(code, noms);
+    };
+    const QStringList tous = {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a"),
+                              QStringLiteral("b"), QStringLiteral("c")};
+    QCOMPARE(lister(false), std::make_pair(0, tous));
+    QCOMPARE(lister(true), std::make_pair(0, tous));
+    QCOMPARE(lister(false),
+             std::make_pair(0, QStringList{QStringLiteral("."), QStringLiteral("..")}));
 }
 
 QTEST_GUILESS_MAIN(TestSousDossier)
