@@ -592,6 +592,16 @@ bool Verrou::tient(const QString& nom) const
 void Verrou::prendre(const QString& dossier, const QString& nom)
 {
     if (!m_contenu.isEmpty() && m_nom == nom && m_dossier == dossier) {
+        // Still this seat's, as it nearly always is: read in one open from the data folder,
+        // never through a link on the way, without opening the folder of locks on its own.
+        Descripteur donnees;
+        QByteArray octets;
+        if (ouvrirRacine(QFile::encodeName(dossier), donnees) == 0 &&
+            lireDessous(donnees.fd(),
+                        QByteArray(kDossierVerrous) + '/' + QFile::encodeName(nomDuFichier(nom)),
+                        kTailleMax, octets) == 0 &&
+            octets == m_contenu)
+            return;
         // As at a touch, a failed reading of the share keeps the hold: only a file seen gone,
         // or seen to be another lock, says that it was lost.
         const Descripteur verrous = ouvrirVerrous(dossier, false);
