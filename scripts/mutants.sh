@@ -119,6 +119,7 @@ players/sousdossier.cpp @@ tst_sousdossier @@ O_RDONLY | O_DIRECTORY | O_NOFOLLO
 players/sousdossier.cpp @@ tst_sousdossier @@ if (identite(AT_FDCWD, chemin.constData(), 0, vue) && memeDossier(vue, *gardee)) @@ if (identite(AT_FDCWD, chemin.constData(), 0, vue) || memeDossier(vue, *gardee))
 players/sousdossier.cpp @@ tst_sousdossier tst_sauvegarde @@ if (code == ENOENT) { @@ if (code == ENOTDIR) {
 players/sousdossier.cpp @@ tst_sousdossier @@ const Descripteur copie(::openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); @@ const Descripteur copie(::fcntl(dossier, F_DUPFD_CLOEXEC, 0));
+players/verrou.cpp @@ tst_verrou @@ octets == m_contenu)<NL>            return; @@ !octets.isEmpty())<NL>            return;
 players/sousdossier.cpp @@ tst_sousdossier @@ if (!S_ISREG(etat.st_mode))<NL>            return kPasOrdinaire; @@
 players/sousdossier.cpp @@ tst_partage tst_sousdossier @@ autres &= ~mode_t(S_IWOTH); @@
 players/sousdossier.cpp @@ tst_partage @@ mode |= S_ISVTX; @@
