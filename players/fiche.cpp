@@ -119,7 +119,7 @@ struct Octets {
 // The record's folder, opened once, and the record's name in it: the name is then opened
 // relative to the folder, so that only its last part can be something else than expected.
 struct Place {
-    int dossier = -1;
+    Descripteur dossier;
     QByteArray nom;
 };
 
@@ -127,12 +127,10 @@ Place ouvrirPlace(const QByteArray& chemin)
 {
     const qsizetype barre = chemin.lastIndexOf('/');
     const QByteArray dossier = barre < 0 ? QByteArrayLiteral(".") : chemin.left(barre + 1);
-    Descripteur ouvert;
-    if (const int code = ouvrirRacine(dossier, ouvert)) {
+    Place place{{}, chemin.mid(barre + 1)};
+    if (const int code = ouvrirRacine(dossier, place.dossier))
         errno = code;
-        return {-1, chemin.mid(barre + 1)};
-    }
-    return {ouvert.lacher(), chemin.mid(barre + 1)};
+    return place;
 }
 
 // The whole file, for `action`; throws ErreurFichier. Another account may have put a link, a
@@ -142,12 +140,12 @@ Octets lireOctets(const QString& dossier, const QString& nom, Action action)
     if (!nomValide(dossier, nom))
         echouerErrno(action, nom, ENOENT);
     const Place place = ouvrirPlace(cheminNatifFiche(dossier, nom));
-    if (place.dossier < 0)
+    if (!place.dossier.valide())
         echouerErrno(action, nom, errno);
-    Descripteur dossierOuvert(place.dossier);
     Octets lu;
     struct stat etat {};
-    switch (const int code = lireDessous(place.dossier, place.nom, kTailleMax, lu.contenu, &etat)) {
+    switch (const int code =
+                lireDessous(place.dossier.fd(), place.nom, kTailleMax, lu.contenu, &etat)) {
     case 0:
         break;
     case ELOOP:
@@ -173,10 +171,9 @@ bool inscriptible(const QString& dossier, const QString& nom, mode_t mode)
     if ((mode & 0222) == 0)
         return false;
     const Place place = ouvrirPlace(cheminNatifFiche(dossier, nom));
-    if (place.dossier < 0)
+    if (!place.dossier.valide())
         return true; // the rename will say what is wrong
-    Descripteur dossierOuvert(place.dossier);
-    return ::faccessat(place.dossier, place.nom.constData(), W_OK, AT_SYMLINK_NOFOLLOW) == 0 ||
+    return ::faccessat(place.dossier.fd(), place.nom.constData(), W_OK, AT_SYMLINK_NOFOLLOW) == 0 ||
            errno != EACCES;
 }
 

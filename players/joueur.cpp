@@ -1,6 +1,7 @@
 #include "players/joueur.h"
 
 #include "players/attente.h"
+#include "players/sousdossier.h"
 
 bool JoueurCharge::charger(const QString& nom)
 {
@@ -11,6 +12,7 @@ bool JoueurCharge::charger(const QString& nom)
         return false;
     }
     try {
+        const UneEtape etape;
         // The lock first: what is read is then nobody else's to change.
         m_verrou.prendre(m_dossier, nom);
         m_fiche = lireFiche(m_dossier, nom);
@@ -36,6 +38,7 @@ void JoueurCharge::reprendre()
 Enregistrement JoueurCharge::enregistrer(int niveau, bool promotion, const QStringList* saisi,
                                          const QString& ligne, const QDateTime& quand)
 {
+    const UneEtape etape;
     // Never over another seat's writes: the lock is read again first.
     reprendre();
     Enregistrement fait =

@@ -72,9 +72,8 @@ bool ouvrirIci(int racine, const QByteArray& nom, Descripteur& ici)
 
 // The newest first, then older ones while both limits hold; `garder`, the version just
 // written, whatever its size.
-void elaguer(int ici, const QByteArray& garder)
+void elaguer(int ici, const QList<Version>& toutes, const QByteArray& garder)
 {
-    const QList<Version> toutes = versions(ici);
     qint64 total = 0;
     int gardees = 0;
     bool plein = false;
@@ -137,6 +136,12 @@ bool sauvegarder(const QString& dossier, const QString& nom, const QByteArray& o
     }
     if (code != 0)
         return false;
-    elaguer(ici.fd(), ecrit);
+    // The folder as listed before, and the version just written: on a file server a second
+    // listing costs a look at every version. A version another seat wrote meanwhile goes at
+    // the next recording.
+    QList<Version> toutes = avant;
+    toutes.append({ecrit, numero, octets.size()});
+    std::sort(toutes.begin(), toutes.end());
+    elaguer(ici.fd(), toutes, ecrit);
     return true;
 }

@@ -1,6 +1,8 @@
 #include "players/sousdossier.h"
 
+#include <QHash>
 #include <QList>
+#include <QMutex>
 
 #include <algorithm>
 #include <atomic>
@@ -8,10 +10,96 @@
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <vector>
 
 namespace {
 
 std::atomic<bool> g_pasAPas{false};
+
+// The data folders opened by their absolute path, kept for the run, with what names the very
+// folder: an inode number may come back for a folder made again in place of a removed one, its
+// birth time does not (where the file system gives one).
+struct RacineGardee {
+    int fd = -1;
+    dev_t appareil = 0;
+    ino_t inode = 0;
+    statx_timestamp naissance{};
+    bool avecNaissance = false;
+};
+QMutex g_verrouRacines;
+QHash<QByteArray, RacineGardee> g_racines;
+// Never closed, not even once its path leads elsewhere: a caller may still be working in it.
+// A run meets one or two data folders; past this many descriptors (a test's hundreds of
+// temporary folders), the new ones are walked to every time.
+constexpr int kRacinesGardees = 64;
+int g_racinesOuvertes = 0;
+
+bool identite(int dossier, const char* chemin, int drapeaux, RacineGardee& vue)
+{
+    struct statx etat {};
+    if (::statx(dossier, chemin, drapeaux, STATX_TYPE | STATX_INO | STATX_BTIME, &etat) != 0 ||
+        !S_ISDIR(etat.stx_mode))
+        return false;
+    vue.appareil = ::makedev(etat.stx_dev_major, etat.stx_dev_minor);
+    vue.inode = static_cast<ino_t>(etat.stx_ino);
+    vue.avecNaissance = (etat.stx_mask & STATX_BTIME) != 0;
+    vue.naissance = etat.stx_btime;
+    return true;
+}
+
+bool memeDossier(const RacineGardee& a, const RacineGardee& b)
+{
+    return a.appareil == b.appareil && a.inode == b.inode && a.avecNaissance == b.avecNaissance &&
+           (!a.avecNaissance || (a.naissance.tv_sec == b.naissance.tv_sec &&
+                                 a.naissance.tv_nsec == b.naissance.tv_nsec));
+}
+
+// The steps open on this thread (UneEtape), and the paths looked up during the outermost.
+thread_local int t_etapes = 0;
+thread_local QList<QByteArray> t_vues;
+
+void vueDansLEtape(const QByteArray& chemin)
+{
+    if (t_etapes > 0 && !t_vues.contains(chemin))
+        t_vues.append(chemin);
+}
+
+// The folder kept for `chemin` while the path still leads to it: one lookup of the path, once
+// per step.
+int racineGardee(const QByteArray& chemin)
+{
+    const QMutexLocker verrou(&g_verrouRacines);
+    const auto gardee = g_racines.constFind(chemin);
+    if (gardee == g_racines.cend())
+        return -1;
+    if (t_etapes > 0 && t_vues.contains(chemin))
+        return gardee->fd;
+    RacineGardee vue;
+    if (identite(AT_FDCWD, chemin.constData(), 0, vue) && memeDossier(vue, *gardee)) {
+        vueDansLEtape(chemin);
+        return gardee->fd;
+    }
+    // Gone, replaced or remounted: walked again, and kept anew if it opens.
+    g_racines.erase(gardee);
+    return -1;
+}
+
+// Keeps a copy of `ouvert`, the folder just walked to by `chemin`, and lends it back.
+void garderRacine(const QByteArray& chemin, Descripteur& ouvert)
+{
+    RacineGardee gardee;
+    if (!identite(ouvert.fd(), "", AT_EMPTY_PATH, gardee))
+        return;
+    const QMutexLocker verrou(&g_verrouRacines);
+    if (g_racinesOuvertes >= kRacinesGardees)
+        return;
+    ++g_racinesOuvertes;
+    gardee.fd = ouvert.lacher();
+    g_racines.insert(chemin, gardee);
+    vueDansLEtape(chemin);
+    ouvert = Descripteur::emprunte(gardee.fd);
+}
 
 int dupliquer(int fd, Descripteur& copie)
 {
@@ -89,20 +177,38 @@ int ouvrirResolu(int racine, const QByteArray& relatif, int drapeaux, mode_t mod
 
 int parcourirDossier(int dossier, const std::function<void(const dirent&)>& chaque)
 {
-    // closedir() closes the descriptor it lists: it gets its own, and a description of its own
-    // too, so that a folder listed before is listed again from its start.
-    const int copie = ::openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (copie < 0)
+    // A description of its own, opened afresh, for each listing: on the FUSE share of the tests
+    // (smbnetfs), a folder listed again from the start of a descriptor opened earlier showed
+    // none of the files made since. Read with getdents64
+    // rather than opendir, which looks at the folder again and sets its flags: on a server
+    // those are round trips too. The whole listing is read before `chaque` runs, so that what it
+    // does in the folder (remove, create, list again) cannot disturb the listing.
+    const Descripteur copie(::openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!copie.valide())
         return errno;
-    DIR* flux = ::fdopendir(copie);
-    if (flux == nullptr) {
-        const int code = errno;
-        ::close(copie);
-        return code;
+    // Aligned for the records, as operator new aligns.
+    std::vector<char> lu;
+    constexpr std::size_t kBloc = 32768;
+    for (;;) {
+        const std::size_t avant = lu.size();
+        lu.resize(avant + kBloc);
+        const long n = ::syscall(SYS_getdents64, copie.fd(), lu.data() + avant, kBloc);
+        if (n < 0) {
+            lu.resize(avant);
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        lu.resize(avant + static_cast<std::size_t>(n));
+        if (n == 0)
+            break;
     }
-    while (const dirent* entree = ::readdir(flux))
+    // The kernel's records are laid out as glibc's struct dirent on Linux, as readdir hands them.
+    for (std::size_t pos = 0; pos < lu.size();) {
+        const auto* entree = reinterpret_cast<const dirent*>(lu.data() + pos);
+        pos += entree->d_reclen;
         chaque(*entree);
-    ::closedir(flux);
+    }
     return 0;
 }
 
@@ -118,9 +224,32 @@ bool modifiableParAutrui(const struct stat& etat)
     return (etat.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (etat.st_mode & S_ISVTX) == 0;
 }
 
+UneEtape::UneEtape()
+{
+    ++t_etapes;
+}
+
+UneEtape::~UneEtape()
+{
+    if (--t_etapes == 0)
+        t_vues.clear();
+}
+
 int ouvrirRacine(const QByteArray& chemin, Descripteur& racine, QByteArray* etapeRefusee)
 {
     const QByteArray complet = chemin.isEmpty() ? QByteArrayLiteral(".") : chemin;
+    // A relative path depends on the working folder, which may change: walked every time.
+    const bool absolu = complet.startsWith('/');
+    // "/classe" and "/classe/" are one folder, kept once.
+    QByteArray cle = complet;
+    while (cle.size() > 1 && cle.endsWith('/'))
+        cle.chop(1);
+    if (absolu) {
+        if (const int gardee = racineGardee(cle); gardee >= 0) {
+            racine = Descripteur::emprunte(gardee);
+            return 0;
+        }
+    }
     Descripteur courant(::open(complet.startsWith('/') ? "/" : ".",
                                O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC));
     if (!courant.valide())
@@ -155,6 +284,8 @@ int ouvrirRacine(const QByteArray& chemin, Descripteur& racine, QByteArray* etap
         }
         courant.reprendre(suivant);
     }
+    if (absolu)
+        garderRacine(cle, courant);
     racine = std::move(courant);
     return 0;
 }
@@ -271,12 +402,19 @@ int creerDossierDans(int parent, const QByteArray& nom, bool collant, Descripteu
 {
     if (!etapeValide(nom) || nom.contains('/'))
         return EINVAL;
-    // Created closed, so that no other account slips anything in before the mode is set.
-    const bool cree = ::mkdirat(parent, nom.constData(), 0700) == 0;
-    if (!cree && errno != EEXIST)
-        return errno;
+    // Opened first: the folder is there at every call but the first, and on a file server a
+    // creation refused as existing is one round trip more.
     Descripteur dossier;
-    if (const int code = ouvrirDessous(parent, nom, O_RDONLY | O_DIRECTORY, dossier))
+    int code = ouvrirDessous(parent, nom, O_RDONLY | O_DIRECTORY, dossier);
+    bool cree = false;
+    if (code == ENOENT) {
+        // Created closed, so that no other account slips anything in before the mode is set.
+        cree = ::mkdirat(parent, nom.constData(), 0700) == 0;
+        if (!cree && errno != EEXIST)
+            return errno;
+        code = ouvrirDessous(parent, nom, O_RDONLY | O_DIRECTORY, dossier);
+    }
+    if (code != 0)
         return code;
     if (cree) {
         struct stat etatParent {};

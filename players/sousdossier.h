@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,38 +37,60 @@ public:
     explicit Descripteur(int fd) : m_fd(fd) {}
     Descripteur(const Descripteur&) = delete;
     Descripteur& operator=(const Descripteur&) = delete;
-    Descripteur(Descripteur&& autre) noexcept : m_fd(autre.m_fd) { autre.m_fd = -1; }
+    Descripteur(Descripteur&& autre) noexcept : m_fd(autre.m_fd), m_emprunte(autre.m_emprunte)
+    {
+        autre.m_fd = -1;
+        autre.m_emprunte = false;
+    }
     Descripteur& operator=(Descripteur&& autre) noexcept
     {
         if (this != &autre) {
             reprendre(autre.m_fd);
+            m_emprunte = autre.m_emprunte;
             autre.m_fd = -1;
+            autre.m_emprunte = false;
         }
         return *this;
     }
     ~Descripteur()
     {
-        if (m_fd >= 0)
+        if (m_fd >= 0 && !m_emprunte)
             ::close(m_fd);
+    }
+    // A descriptor another owner keeps open (the data folder's, kept by ouvrirRacine): used,
+    // never closed from here.
+    static Descripteur emprunte(int fd)
+    {
+        Descripteur d(fd);
+        d.m_emprunte = true;
+        return d;
     }
     int fd() const { return m_fd; }
     bool valide() const { return m_fd >= 0; }
     void reprendre(int fd)
     {
-        if (m_fd >= 0)
+        if (m_fd >= 0 && !m_emprunte)
             ::close(m_fd);
         m_fd = fd;
+        m_emprunte = false;
     }
-    // Hands the descriptor over without closing it.
+    // Hands the descriptor over without closing it; a borrowed one comes back as a copy of its
+    // own, so that its new owner may close it.
     int lacher()
     {
-        const int fd = m_fd;
+        const int fd = m_emprunte && m_fd >= 0 ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : m_fd;
         m_fd = -1;
+        m_emprunte = false;
         return fd;
     }
     // Linux releases the descriptor even when close() fails, so it is never retried.
     int fermer()
     {
+        if (m_emprunte) {
+            m_fd = -1;
+            m_emprunte = false;
+            return 0;
+        }
         const int resultat = ::close(m_fd);
         m_fd = -1;
         if (resultat == 0 || errno == EINTR)
@@ -77,6 +100,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_emprunte = false;
 };
 
 // Whether an account other than this one and root can change what the folder of `etat`
@@ -87,6 +111,11 @@ bool modifiableParAutrui(const struct stat& etat);
 // until the first folder that another account can change (modifiableParAutrui): from there on,
 // no link is followed, and a link in place of a step gives ELOOP. `etapeRefusee`, when given,
 // receives the path up to the step that failed.
+//
+// An absolute path's folder is kept open for the whole run, and `racine` borrows it: on a
+// school's server every step of the walk is a round trip. Each call still looks the path up
+// once (one stat), and walks again when it no longer leads to the folder kept (gone, replaced,
+// remounted), so that a folder that went away is reported as before.
 int ouvrirRacine(const QByteArray& chemin, Descripteur& racine, QByteArray* etapeRefusee = nullptr);
 
 // Calls `chaque` for every entry of the folder open as `dossier`, "." and ".." included, in the
@@ -134,6 +163,18 @@ inline bool aucunLienDur(int code)
 {
     return code == EPERM || code == EOPNOTSUPP || code == ENOSYS || code == EMLINK;
 }
+
+// One step of a seat (a pick, a game recorded, its start): while one lives on this thread,
+// ouvrirRacine looks each data folder's path up once, not at each of the step's files; the path
+// does not change in the moments between them, and a step that fails halfway is followed by one
+// that looks again.
+class UneEtape {
+public:
+    UneEtape();
+    ~UneEtape();
+    UneEtape(const UneEtape&) = delete;
+    UneEtape& operator=(const UneEtape&) = delete;
+};
 
 // For the tests: resolve step by step, as where openat2 is missing (ENOSYS).
 void resoudrePasAPas(bool oui);

@@ -228,9 +228,10 @@ Descripteur ouvrirVerrous(const QString& dossier, bool creer)
     const int code =
         creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)
               : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);
-    // A folder made sticky by hand, or by an older version, is healed by its owner.
+    // A folder made sticky by hand, or by an older version, is healed by its owner when a seat
+    // takes a pupil; the mere readings of a lock spare the server that look.
     struct stat etat {};
-    if (code == 0 && ::fstat(verrous.fd(), &etat) == 0 && (etat.st_mode & S_ISVTX) &&
+    if (code == 0 && creer && ::fstat(verrous.fd(), &etat) == 0 && (etat.st_mode & S_ISVTX) &&
         etat.st_uid == ::geteuid()) {
         [[maybe_unused]] const int droits = ::fchmod(verrous.fd(), etat.st_mode & ~S_ISVTX & 07777);
     }
@@ -591,6 +592,16 @@ bool Verrou::tient(const QString& nom) const
 void Verrou::prendre(const QString& dossier, const QString& nom)
 {
     if (!m_contenu.isEmpty() && m_nom == nom && m_dossier == dossier) {
+        // Still this seat's, as it nearly always is: read in one open from the data folder,
+        // never through a link on the way, without opening the folder of locks on its own.
+        Descripteur donnees;
+        QByteArray octets;
+        if (ouvrirRacine(QFile::encodeName(dossier), donnees) == 0 &&
+            lireDessous(donnees.fd(),
+                        QByteArray(kDossierVerrous) + '/' + QFile::encodeName(nomDuFichier(nom)),
+                        kTailleMax, octets) == 0 &&
+            octets == m_contenu)
+            return;
         // As at a touch, a failed reading of the share keeps the hold: only a file seen gone,
         // or seen to be another lock, says that it was lost.
         const Descripteur verrous = ouvrirVerrous(dossier, false);

@@ -119,6 +119,10 @@ players/sousdossier.cpp @@ tst_accueil @@ return (etat.st_mode & (S_IWGRP | S_IW
 players/dossiereleves.cpp @@ tst_accueil @@ return vide && etat.st_uid == 0 && @@ return vide && etat.st_uid == 12345 &&
 players/sousdossier.cpp @@ tst_sousdossier @@ RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS; @@ RESOLVE_BENEATH;
 players/sousdossier.cpp @@ tst_sousdossier @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); @@ O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+players/sousdossier.cpp @@ tst_sousdossier @@ if (identite(AT_FDCWD, chemin.constData(), 0, vue) && memeDossier(vue, *gardee)) @@ if (identite(AT_FDCWD, chemin.constData(), 0, vue) || memeDossier(vue, *gardee))
+players/sousdossier.cpp @@ tst_sousdossier tst_sauvegarde @@ if (code == ENOENT) { @@ if (code == ENOTDIR) {
+players/sousdossier.cpp @@ tst_sousdossier @@ const Descripteur copie(::openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); @@ const Descripteur copie(::fcntl(dossier, F_DUPFD_CLOEXEC, 0));
+players/verrou.cpp @@ tst_verrou @@ octets == m_contenu)<NL>            return; @@ !octets.isEmpty())<NL>            return;
 players/sousdossier.cpp @@ tst_sousdossier @@ if (!S_ISREG(etat.st_mode))<NL>            return kPasOrdinaire; @@
 players/sousdossier.cpp @@ tst_partage tst_sousdossier @@ autres &= ~mode_t(S_IWOTH); @@
 players/sousdossier.cpp @@ tst_partage @@ mode |= S_ISVTX; @@
@@ -148,7 +152,7 @@ app/tform1.cpp @@ tst_economies @@ connect(&seance, &Seance::preparation, this, 
 app/programme.cpp @@ tst_economies @@ m_fenetre->donnerPolicesDifferees(); @@
 players/sousdossier.cpp @@ tst_verrou @@ comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); @@ comment.flags = static_cast<quint64>(drapeaux | O_NOFOLLOW | O_CLOEXEC);
 players/verrou.cpp @@ tst_verrou @@ const int code =<NL>        creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous); @@ if (creer)<NL>        ::mkdirat(donnees.fd(), kDossierVerrous, 0700);<NL>    verrous.reprendre(::openat(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY | O_CLOEXEC));<NL>    const int code = verrous.valide() ? 0 : errno;
-players/verrou.cpp @@ tst_comptes @@ creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);<NL>    // A folder made sticky by hand, or by an older version, is healed by its owner.<NL>    struct stat etat {};<NL>    if (code == 0 && @@ creer ? creerDossierDans(donnees.fd(), kDossierVerrous, true, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);<NL>    struct stat etat {};<NL>    if (false && code == 0 &&
+players/verrou.cpp @@ tst_comptes @@ creer ? creerDossierDans(donnees.fd(), kDossierVerrous, false, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);<NL>    // A folder made sticky by hand, or by an older version, is healed by its owner when a seat<NL>    // takes a pupil; the mere readings of a lock spare the server that look.<NL>    struct stat etat {};<NL>    if (code == 0 && @@ creer ? creerDossierDans(donnees.fd(), kDossierVerrous, true, &verrous)<NL>              : ouvrirDessous(donnees.fd(), kDossierVerrous, O_RDONLY | O_DIRECTORY, verrous);<NL>    struct stat etat {};<NL>    if (false && code == 0 &&
 players/verrou.cpp @@ tst_verrou @@ return infos.demarrage != poste.processus.demarrage || @@ return false ||
 players/verrou.cpp @@ tst_reseau @@ if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) @@ if (false)
 players/verrou.cpp @@ tst_verrou @@ return !depuis || *depuis == debut; @@ return !depuis || *depuis == debut || debut > 0;

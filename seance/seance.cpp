@@ -10,6 +10,7 @@
 #include "players/fiche.h"
 #include "players/ligneresultat.h"
 #include "players/menage.h"
+#include "players/sousdossier.h"
 #include "seance/sortie.h"
 
 #include <QFile>
@@ -66,6 +67,8 @@ Liste Seance::toutDebut()
     Relance->stop();
     if (regarderDossier())
         return {};
+    // The folder was just seen there: its path is not looked up again for each file below.
+    const UneEtape etape;
     creerDossier(m_dossier);
     nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch());
     // Games this seat kept while the class folder was away go back to it as soon as it is here.
@@ -137,6 +140,7 @@ bool Seance::ficheExiste(const QString& nom) const
 
 bool Seance::charger(const QString& saisi)
 {
+    const UneEtape etape;
     // The roster as last listed spares a listing at each key typed. It is listed again when the
     // name typed is not in it and either names a record on disk (a server that ignores case
     // answers for "ana" with the file "Ana") or the folder changed since (a pupil registered on

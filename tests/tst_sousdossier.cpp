@@ -25,6 +25,9 @@ private slots:
     void lectureSansTaille();
     void creationDonneLeDossier_data();
     void creationDonneLeDossier();
+    void racineSuitLeChemin_data();
+    void racineSuitLeChemin();
+    void listeDeuxFois();
 };
 
 void TestSousDossier::ouverture_data()
@@ -231,6 +234,90 @@ void TestSousDossier::creationDonneLeDossier()
     QCOMPARE(::lstat(QFile::encodeName(nom).constData(), &aLaPlace), 0);
     QCOMPARE(attendu == 0 && ::fstat(ouvert.fd(), &donne) == 0 && donne.st_ino == aLaPlace.st_ino,
              attendu == 0);
+}
+
+// The data folder is kept open between calls: the path is what counts, never the folder kept.
+void TestSousDossier::racineSuitLeChemin_data()
+{
+    QTest::addColumn<std::function<bool(const QString&, const QString&)>>("changer");
+    QTest::addColumn<int>("attendu");
+    QTest::addColumn<QByteArray>("trouve"); // the file read there afterwards
+
+    using Changer = std::function<bool(const QString&, const QString&)>;
+    QTest::newRow("left as it was") << Changer([](const QString&, const QString&) { return true; })
+                                    << 0 << QByteArray("ancien");
+    QTest::newRow("removed and made again") << Changer([](const QString& racine, const QString&) {
+        return QDir(racine).removeRecursively() && QDir().mkpath(racine) &&
+               ecrireOctets(racine + QStringLiteral("/f"), "nouveau");
+    }) << 0 << QByteArray("nouveau");
+    QTest::newRow("moved away, another in its place")
+        << Changer([](const QString& racine, const QString& ailleurs) {
+               return QDir().rename(racine, ailleurs) && QDir().mkpath(racine) &&
+                      ecrireOctets(racine + QStringLiteral("/f"), "nouveau");
+           })
+        << 0 << QByteArray("nouveau");
+    QTest::newRow("removed") << Changer([](const QString& racine, const QString&) {
+        return QDir(racine).removeRecursively();
+    }) << int(ENOENT) << QByteArray();
+    QTest::newRow("a link to another in its place")
+        << Changer([](const QString& racine, const QString& ailleurs) {
+               return QDir().mkpath(ailleurs) && QDir(racine).removeRecursively() &&
+                      QFile::link(ailleurs, racine);
+           })
+        << int(ELOOP) << QByteArray();
+}
+
+void TestSousDossier::racineSuitLeChemin()
+{
+    QFETCH(std::function<bool(const QString&, const QString&)>, changer);
+    QFETCH(int, attendu);
+    QFETCH(QByteArray, trouve);
+
+    QTemporaryDir temporaire;
+    // Another account may change the folder above: no link is followed at the last step.
+    QCOMPARE(::chmod(QFile::encodeName(temporaire.path()).constData(), 0777), 0);
+    const QString racine = temporaire.filePath(QStringLiteral("classe"));
+    QVERIFY(QDir().mkpath(racine));
+    QVERIFY(ecrireOctets(racine + QStringLiteral("/f"), "ancien"));
+    {
+        Descripteur avant;
+        QCOMPARE(ouvrirRacine(QFile::encodeName(racine), avant), 0);
+    }
+    QVERIFY(changer(racine, temporaire.filePath(QStringLiteral("ailleurs"))));
+
+    Descripteur apres;
+    QCOMPARE(ouvrirRacine(QFile::encodeName(racine), apres), attendu);
+    QByteArray lu;
+    // Nothing opened reads as nothing there.
+    QCOMPARE(lireDessous(apres.fd(), "f", 64, lu), attendu == 0 ? 0 : EBADF);
+    QCOMPARE(lu, trouve);
+}
+
+// A folder is listed on its own descriptor: a second listing starts again from the start, and
+// what the first one's caller removed as it went does not cut the listing short.
+void TestSousDossier::listeDeuxFois()
+{
+    QTemporaryDir temporaire;
+    for (const char* nom : {"a", "b", "c"})
+        QVERIFY(ecrireOctets(temporaire.filePath(QString::fromLatin1(nom)), "x"));
+    Descripteur dossier;
+    QCOMPARE(ouvrirRacine(QFile::encodeName(temporaire.path()), dossier), 0);
+    const auto lister = [&](bool retirer) {
+        QStringList noms;
+        const int code = parcourirDossier(dossier.fd(), [&](const dirent& entree) {
+            noms.append(QString::fromLatin1(entree.d_name));
+            if (retirer && entree.d_name[0] != '.')
+                ::unlinkat(dossier.fd(), entree.d_name, 0);
+        });
+        noms.sort();
+        return std::make_pair(code, noms);
+    };
+    const QStringList tous = {QStringLiteral("."), QStringLiteral(".."), QStringLiteral("a"),
+                              QStringLiteral("b"), QStringLiteral("c")};
+    QCOMPARE(lister(false), std::make_pair(0, tous));
+    QCOMPARE(lister(true), std::make_pair(0, tous));
+    QCOMPARE(lister(false),
+             std::make_pair(0, QStringList{QStringLiteral("."), QStringLiteral("..")}));
 }
 
 QTEST_GUILESS_MAIN(TestSousDossier)
