@@ -75,8 +75,11 @@ int racineGardee(const QByteArray& chemin)
         return -1;
     if (t_etapes > 0 && t_vues.contains(chemin))
         return gardee->fd;
+    // A link in its place is not the folder kept, even to it: the walk judges it. A link
+    // above that still leads to the very folder kept changes nothing of where files go.
     RacineGardee vue;
-    if (identite(AT_FDCWD, chemin.constData(), 0, vue) && memeDossier(vue, *gardee)) {
+    if (identite(AT_FDCWD, chemin.constData(), AT_SYMLINK_NOFOLLOW, vue) &&
+        memeDossier(vue, *gardee)) {
         vueDansLEtape(chemin);
         return gardee->fd;
     }

@@ -119,7 +119,8 @@ players/sousdossier.cpp @@ tst_accueil @@ return (etat.st_mode & (S_IWGRP | S_IW
 players/dossiereleves.cpp @@ tst_accueil @@ return vide && etat.st_uid == 0 && @@ return vide && etat.st_uid == 12345 &&
 players/sousdossier.cpp @@ tst_sousdossier @@ RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS; @@ RESOLVE_BENEATH;
 players/sousdossier.cpp @@ tst_sousdossier @@ O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); @@ O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-players/sousdossier.cpp @@ tst_sousdossier @@ if (identite(AT_FDCWD, chemin.constData(), 0, vue) && memeDossier(vue, *gardee)) @@ if (identite(AT_FDCWD, chemin.constData(), 0, vue) || memeDossier(vue, *gardee))
+players/sousdossier.cpp @@ tst_sousdossier @@ if (identite(AT_FDCWD, chemin.constData(), AT_SYMLINK_NOFOLLOW, vue) &&<NL>        memeDossier(vue, *gardee)) @@ if (identite(AT_FDCWD, chemin.constData(), AT_SYMLINK_NOFOLLOW, vue) ||<NL>        memeDossier(vue, *gardee))
+players/sousdossier.cpp @@ tst_sousdossier @@ identite(AT_FDCWD, chemin.constData(), AT_SYMLINK_NOFOLLOW, vue) @@ identite(AT_FDCWD, chemin.constData(), 0, vue)
 players/sousdossier.cpp @@ tst_sousdossier tst_sauvegarde @@ if (code == ENOENT) { @@ if (code == ENOTDIR) {
 players/sousdossier.cpp @@ tst_sousdossier @@ const Descripteur copie(::openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); @@ const Descripteur copie(::fcntl(dossier, F_DUPFD_CLOEXEC, 0));
 players/verrou.cpp @@ tst_verrou @@ octets == m_contenu)<NL>            return; @@ !octets.isEmpty())<NL>            return;

@@ -265,6 +265,12 @@ void TestSousDossier::racineSuitLeChemin_data()
                       QFile::link(ailleurs, racine);
            })
         << int(ELOOP) << QByteArray();
+    // The very folder kept, reached through a link: refused as the walk would refuse it.
+    QTest::newRow("moved away, a link to it in its place")
+        << Changer([](const QString& racine, const QString& ailleurs) {
+               return QDir().rename(racine, ailleurs) && QFile::link(ailleurs, racine);
+           })
+        << int(ELOOP) << QByteArray();
 }
 
 void TestSousDossier::racineSuitLeChemin()
