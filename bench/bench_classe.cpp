@@ -1,6 +1,7 @@
 // One refresh of the teacher's window on a class of 40 pupils with a year of games each (2,000):
-// nothing changed, and one record changed since the last. With --appels, one refresh of each
-// kind between marks on standard error, for bench/classe_appels.sh to count its system calls.
+// nothing changed, and one record changed since the last. With --appels [FOLDER], one refresh
+// of each kind between marks on standard error, in a class made in FOLDER (a share's) when
+// given, for bench/classe_appels.sh to count its system calls.
 #include "donnees.h"
 #include "players/attente.h"
 #include "players/etatclasse.h"
@@ -35,10 +36,12 @@ void ecrire(const QString& chemin, const QByteArray& octets)
         std::abort();
 }
 
-// A class in the middle of a lesson: every record, a dozen locks, a few waiting games.
+// A class in the middle of a lesson: every record, a dozen locks, a few waiting games; made in
+// `base` (a share's folder) when given, else in the temporary folder.
 class Classe {
 public:
-    Classe()
+    explicit Classe(const QString& base = {})
+        : m_racine((base.isEmpty() ? QDir::tempPath() : base) + QStringLiteral("/classe-XXXXXX"))
     {
         if (!m_racine.isValid())
             std::abort();
@@ -75,9 +78,9 @@ private:
     bool m_plus = false;
 };
 
-Classe& classe()
+Classe& classe(const QString& base = {})
 {
-    static Classe c;
+    static Classe c(base);
     return c;
 }
 
@@ -126,10 +129,11 @@ void repere(const char* phase)
     [[maybe_unused]] const ssize_t ecrit = ::write(STDERR_FILENO, ligne.constData(), ligne.size());
 }
 
-// For strace: the first reading, then one refresh with nothing changed, one after a change.
-int appels()
+// For strace, in `base` when given: the first reading, then one refresh with nothing changed, one
+// after a change.
+int appels(const QString& base)
 {
-    Classe& c = classe();
+    Classe& c = classe(base);
     EtatClasse lecture(c.dossier(), QLocale(QLocale::French, QLocale::France));
     repere("premiere");
     lecture.rafraichir(kLundi);
@@ -160,8 +164,8 @@ BENCHMARK(BM_PremiereLecture)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::strcmp(argv[1], "--appels") == 0)
-        return appels();
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "--appels") == 0)
+        return appels(argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
