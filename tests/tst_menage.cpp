@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,13 +72,14 @@ void TestMenage::vieuxRestesPartentRecentsRestent()
     vieillir(dossier + ecriture + QStringLiteral("/123-0-ab"), 2 * 3600);
     vieillir(dossier + QStringLiteral("Ana"), 2 * 3600);
 
-    QCOMPARE(nettoyerProvisoires(dossier, std::time(nullptr)), 1);
+    QCOMPARE(nettoyerProvisoires(dossier, donneesDuPoste(), std::time(nullptr)), 1);
     QCOMPARE(QDir(dossier + ecriture).entryList(QDir::Files),
              QStringList{QStringLiteral("124-1-cd")});
     QVERIFY(QFileInfo(dossier + ecriture + QStringLiteral("/sous-dossier")).isDir());
     // Records themselves are never touched, however old.
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), fiche);
-    QCOMPARE(nettoyerProvisoires(racine.path() + QStringLiteral("/absent/"), std::time(nullptr)),
+    QCOMPARE(nettoyerProvisoires(racine.path() + QStringLiteral("/absent/"), donneesDuPoste(),
+                                 std::time(nullptr)),
              0);
 }
 
@@ -106,7 +106,7 @@ void TestMenage::lienJamaisSuivi()
     vieillir(ailleurs + QStringLiteral("/vieux"), 2 * 3600);
     QVERIFY(QFile::link(ailleurs, dossier + ecriture));
 
-    QCOMPARE(nettoyerProvisoires(dossier, std::time(nullptr)), 0);
+    QCOMPARE(nettoyerProvisoires(dossier, donneesDuPoste(), std::time(nullptr)), 0);
     QCOMPARE(lireOctets(ailleurs + QStringLiteral("/vieux")), QByteArray("à garder"));
 }
 
@@ -116,7 +116,6 @@ void TestMenage::seulLeSecoursRetenuEstNettoye()
 {
     if (::geteuid() != 0)
         QSKIP("il faut être root pour donner un dossier à un autre compte");
-    QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir racine;
     const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
     const QString personnel = dossier + QString::fromLatin1(nomEcriturePersonnel());
@@ -134,13 +133,14 @@ void TestMenage::seulLeSecoursRetenuEstNettoye()
                 QStringLiteral("ligne"));
     Descripteur ouvert;
     QCOMPARE(ouvrirRacine(QFile::encodeName(dossier), ouvert), 0);
-    const QString secours = dossier + QString::fromLatin1(ecritureDeSecoursRetenue(ouvert.fd()));
+    const QString secours =
+        dossier + QString::fromLatin1(ecritureDeSecoursRetenue(ouvert.fd(), donneesDuPoste()));
     QVERIFY2(secours.startsWith(personnel + u'-') && secours != plante, qPrintable(secours));
     QCOMPARE(QFileInfo(secours).ownerId(), ::geteuid());
     QVERIFY(ecrireOctets(secours + QStringLiteral("/124-1-cd"), "*_*\r\n"));
     vieillir(secours + QStringLiteral("/124-1-cd"), 2 * 3600);
 
-    QCOMPARE(nettoyerProvisoires(dossier, std::time(nullptr)), 1);
+    QCOMPARE(nettoyerProvisoires(dossier, donneesDuPoste(), std::time(nullptr)), 1);
     QVERIFY(!QFileInfo::exists(secours + QStringLiteral("/124-1-cd")));
     for (const QString& d : {personnel, plante})
         QCOMPARE(lireOctets(d + QStringLiteral("/123-0-ab")), QByteArray("*_*\r\n"));
@@ -225,7 +225,7 @@ void TestMenage::restesDesVerrous()
     QVERIFY(ecrireOctets(ailleurs + QStringLiteral("/sous/provisoire-1"), "à garder"));
     QVERIFY(poser(verrous, ailleurs));
 
-    nettoyerProvisoires(dossier, std::time(nullptr) + avance);
+    nettoyerProvisoires(dossier, donneesDuPoste(), std::time(nullptr) + avance);
     QDir listing(verrous);
     listing.setSorting(QDir::Name);
     QCOMPARE(
