@@ -1,4 +1,6 @@
+#include "enfant.h"
 #include "enregistrement.h"
+#include "game/erreurs.h"
 #include "octets.h"
 #include "players/ecrituredurable.h"
 #include "players/fiche.h"
@@ -22,6 +24,7 @@ private slots:
     void lienJamaisSuivi_data();
     void lienJamaisSuivi();
     void seulLeSecoursRetenuEstNettoye();
+    void secoursRetenuDansSesDonnees();
     void restesDesVerrous_data();
     void restesDesVerrous();
 };
@@ -144,6 +147,47 @@ void TestMenage::seulLeSecoursRetenuEstNettoye()
     QVERIFY(!QFileInfo::exists(secours + QStringLiteral("/124-1-cd")));
     for (const QString& d : {personnel, plante})
         QCOMPARE(lireOctets(d + QStringLiteral("/123-0-ab")), QByteArray("*_*\r\n"));
+}
+
+// The fallback a seat made is remembered in the data folder of this account it was given:
+// another process given the same one finds it again without listing the class folder; one given
+// another data folder, or none, does not.
+void TestMenage::secoursRetenuDansSesDonnees()
+{
+    if (::geteuid() != 0)
+        QSKIP("il faut être root pour donner un dossier à un autre compte");
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    const QString donnees = racine.path() + QStringLiteral("/donnees");
+    const QString personnel = dossier + QString::fromLatin1(nomEcriturePersonnel());
+    QVERIFY(QDir().mkpath(personnel));
+    QCOMPARE(::chown(QFile::encodeName(personnel).constData(), 61002, 61002), 0);
+    QVERIFY(ecrireOctets(dossier + QLatin1String(kDossierEcriture), "pas un dossier"));
+
+    // Registered in a child: this process keeps nothing of it in memory.
+    const RetourEnfant inscrite = dansUnEnfant([&] {
+        try {
+            creerFiche(dossier, donnees, QStringLiteral("Ana"), QStringLiteral("1"));
+        } catch (const Erreur& e) {
+            return e.message().toUtf8();
+        }
+        return QByteArray("inscrite");
+    });
+    QVERIFY2(inscrite.probleme.isEmpty(), qPrintable(inscrite.probleme));
+    QCOMPARE(inscrite.donnees, QByteArray("inscrite"));
+    const QString retenus = donnees + QStringLiteral("/ecriture-de-secours/");
+    const QStringList fichiers = QDir(retenus).entryList(QDir::Files);
+    QCOMPARE(fichiers.size(), 1);
+    const QByteArray secours = lireOctets(retenus + fichiers.value(0));
+    QVERIFY2(secours.startsWith(nomEcriturePersonnel() + '-'), secours.constData());
+    QCOMPARE(QFileInfo(dossier + QString::fromLatin1(secours)).ownerId(), ::geteuid());
+
+    Descripteur ouvert;
+    QCOMPARE(ouvrirRacine(QFile::encodeName(dossier), ouvert), 0);
+    QCOMPARE(ecritureDeSecoursRetenue(ouvert.fd(), donnees), secours);
+    QCOMPARE(ecritureDeSecoursRetenue(ouvert.fd(), racine.path() + QStringLiteral("/autres")),
+             QByteArray());
+    QCOMPARE(ecritureDeSecoursRetenue(ouvert.fd(), QString()), QByteArray());
 }
 
 void TestMenage::restesDesVerrous_data()
