@@ -172,9 +172,11 @@ public:
             m_possible = ::mkdir(sosie.constData(), 0755) == 0 &&
                          ::chown(sosie.constData(), 61002, 61002) == 0;
         }
-        creerFiche(dossier(), QStringLiteral("Ana"), QStringLiteral("1"));
+        creerFiche(dossier(), donneesLocales(), QStringLiteral("Ana"), QStringLiteral("1"));
     }
     QString dossier() const { return m_racine.path() + QStringLiteral("/KAVRO/"); }
+    // This account's own data folder, where it remembers its fallback writing folder.
+    QString donneesLocales() const { return m_racine.path() + QStringLiteral("/donnees"); }
     bool possible() const { return m_possible; }
 
 private:
@@ -193,8 +195,8 @@ void BM_EnregistrerParmiSosies(benchmark::State& etat)
     const QString ligne = QStringLiteral("05/03/2009 -> Niveau 1. Nombres 20 à 59 : 3 point(s).");
     Fiche fiche = lireFiche(d.dossier(), QStringLiteral("Ana"));
     for (auto _ : etat) {
-        fiche = enregistrerPartie(d.dossier(), QStringLiteral("Ana"), fiche, 1, false, nullptr,
-                                  ligne, QDateTime::currentDateTime())
+        fiche = enregistrerPartie(d.dossier(), d.donneesLocales(), QStringLiteral("Ana"), fiche, 1,
+                                  false, nullptr, ligne, QDateTime::currentDateTime())
                     .fiche;
     }
 }
@@ -213,10 +215,12 @@ void BM_NettoyerParmiSosies(benchmark::State& etat)
         return;
     }
     // A game first: the fallback folder exists, as on any seat that already played.
-    enregistrerPartie(d.dossier(), QStringLiteral("Ana"), lireFiche(d.dossier(), "Ana"), 1, false,
-                      nullptr, QStringLiteral("x"), QDateTime::currentDateTime());
+    enregistrerPartie(d.dossier(), d.donneesLocales(), QStringLiteral("Ana"),
+                      lireFiche(d.dossier(), "Ana"), 1, false, nullptr, QStringLiteral("x"),
+                      QDateTime::currentDateTime());
     for (auto _ : etat)
-        benchmark::DoNotOptimize(nettoyerProvisoires(d.dossier(), std::time(nullptr)));
+        benchmark::DoNotOptimize(
+            nettoyerProvisoires(d.dossier(), d.donneesLocales(), std::time(nullptr)));
 }
 BENCHMARK(BM_NettoyerParmiSosies)
     ->ArgName("sosies")

@@ -94,9 +94,12 @@ public:
         donnees::ecrire(dossier() + QStringLiteral("Ana"), donnees::fiche(lignes));
     }
     QString dossier() const { return m_racine.path() + u'/'; }
+    // This account's own data folder, apart from the class's.
+    QString donneesLocales() const { return m_local.path(); }
 
 private:
     QTemporaryDir m_racine;
+    QTemporaryDir m_local;
 };
 
 void parLigne(benchmark::State& etat)
@@ -128,8 +131,8 @@ void BM_EnregistrerPartie(benchmark::State& etat)
     QDateTime quand(QDate(2025, 6, 30), QTime(10, 0));
     for (auto _ : etat) {
         quand = quand.addSecs(1);
-        chargee = enregistrerPartie(f.dossier(), QStringLiteral("Ana"), chargee, 3, false,
-                                    &historique, nouvelle, quand)
+        chargee = enregistrerPartie(f.dossier(), f.donneesLocales(), QStringLiteral("Ana"), chargee,
+                                    3, false, &historique, nouvelle, quand)
                       .fiche;
     }
     parLigne(etat);

@@ -376,7 +376,7 @@ int lancerClasse(const QStringList& arguments, QTextStream& entree, QTextStream&
         }
         const QString dossier =
             choisirDossierEleves(analyseur.value(optionDossier), dossierDuReglage());
-        ActionsClasse classe(dossier, poste);
+        ActionsClasse classe(dossier, donnees, poste);
         classe.attendreAuPlus(attente);
         return executer(nomCommande, positions, classe, dossier, donnees, entree, sortie, erreurs,
                         analyseur.isSet(optionForcer));

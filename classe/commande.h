@@ -19,7 +19,8 @@ std::optional<QString> dossierDeLaFenetre(const QStringList& arguments);
 // The command `complements-classe [--dossier DOSSIER] [--attendre SECONDES] COMMANDE ...`, given
 // its arguments as QCoreApplication::arguments() holds them; returns the exit code. `entree` is
 // what `inscrire` reads without a file; `poste` names this machine in the locks it takes;
-// `donnees` is this account's own data folder, where `etat` finds this machine's waiting games.
+// `donnees` is this account's own data folder, where `etat` finds this machine's waiting games
+// and the durable writer keeps what it remembers.
 //
 //   QTextStream entree(stdin), sortie(stdout), erreurs(stderr);
 //   return lancerClasse(app.arguments(), entree, sortie, erreurs);

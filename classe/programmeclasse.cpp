@@ -25,7 +25,8 @@ constexpr Action kParEleve[] = {Action::Niveau, Action::Note,    Action::Version
 ProgrammeClasse::ProgrammeClasse(ReglagesClasse reglages)
     : m_reglages(std::move(reglages)),
       m_suivi(m_reglages.dossier, m_reglages.donnees, m_reglages.periode, m_reglages.maintenant),
-      m_gestes(m_reglages.dossier, m_reglages.relance, m_reglages.poste, m_reglages.maintenant)
+      m_gestes(m_reglages.dossier, m_reglages.donnees, m_reglages.relance, m_reglages.poste,
+               m_reglages.maintenant)
 {
     relier();
     activer();

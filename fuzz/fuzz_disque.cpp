@@ -38,6 +38,7 @@ namespace {
 
 std::unique_ptr<QTemporaryDir> g_racine;
 QString g_dossier; // the data folder, inside g_racine, ending with "/"
+QString g_donnees; // this account's own data folder, inside g_racine beside it
 QByteArray g_dossierNatif;
 QByteArray g_parentNatif;
 
@@ -123,12 +124,13 @@ void routeFiche(const QByteArray& contenu, mode_t mode)
         exiger(lue->niveau == enMemoire->niveau && lue->historique() == enMemoire->historique(),
                "le fichier se lit comme la mémoire");
 
-    exiger(echoue([&] { creerFiche(g_dossier, kNom, QStringLiteral("1")); }),
+    exiger(echoue([&] { creerFiche(g_dossier, g_donnees, kNom, QStringLiteral("1")); }),
            "une fiche existante ne se réinscrit pas");
     exiger(lireOctets(chemin) == contenu, "un refus d'inscription laisse la fiche intacte");
 
     if (lue) {
-        enregistrerPartie(g_dossier, kNom, *lue, lue->niveau, false, nullptr, kLigne, kQuand);
+        enregistrerPartie(g_dossier, g_donnees, kNom, *lue, lue->niveau, false, nullptr, kLigne,
+                          kQuand);
         const Fiche relue = lireFiche(g_dossier, kNom);
         exiger(relue.niveau == lue->niveau, "le niveau réécrit se relit");
         const qsizetype n = lue->historique().size();
@@ -191,7 +193,7 @@ void routePartie(const QByteArray& charge, const QByteArray& actuel, uint8_t cho
     const bool relue = actuel != charge;
     std::optional<Enregistrement> fait;
     try {
-        fait = enregistrerPartie(g_dossier, kNom, *chargee, niveau, promotion,
+        fait = enregistrerPartie(g_dossier, g_donnees, kNom, *chargee, niveau, promotion,
                                  tape ? &saisi : nullptr, kLigne, quand);
     } catch (const Erreur& e) {
         exiger(messageLisible(e.message()), "message d'erreur lisible");
@@ -260,10 +262,11 @@ void routeNom(const QString& nom)
     exiger(echoue([&] { lireFiche(g_dossier, nom); }), "lire une fiche absente échoue");
 
     if (!valide) {
-        exiger(echoue([&] { creerFiche(g_dossier, nom, QStringLiteral("1")); }),
+        exiger(echoue([&] { creerFiche(g_dossier, g_donnees, nom, QStringLiteral("1")); }),
                "un nom invalide ne s'inscrit pas");
         exiger(echoue([&] {
-                   enregistrerPartie(g_dossier, nom, Fiche{}, 2, false, nullptr, kLigne, kQuand);
+                   enregistrerPartie(g_dossier, g_donnees, nom, Fiche{}, 2, false, nullptr, kLigne,
+                                     kQuand);
                }),
                "un nom invalide ne s'enregistre pas");
         exiger(!ficheExiste(g_dossier, nom), "un nom invalide n'a pas de fiche");
@@ -275,17 +278,18 @@ void routeNom(const QString& nom)
         const QByteArray composante = chemin.sliced(g_dossierNatif.size());
         exiger(composanteSure(composante), "une seule composante, dans le dossier");
 
-        if (echoue([&] { creerFiche(g_dossier, nom, QStringLiteral("1")); })) {
+        if (echoue([&] { creerFiche(g_dossier, g_donnees, nom, QStringLiteral("1")); })) {
             // Only a name already taken by an entry of the folder can be refused here.
             exiger(composante == "a", "inscription refusée à tort");
             exiger(!ficheExiste(g_dossier, nom), "un refus ne laisse pas de fiche");
         } else {
             exiger(ficheExiste(g_dossier, nom), "la fiche inscrite existe");
             exiger(lireFiche(g_dossier, nom).niveau == 1, "la fiche inscrite se lit");
-            exiger(echoue([&] { creerFiche(g_dossier, nom, QStringLiteral("3")); }),
+            exiger(echoue([&] { creerFiche(g_dossier, g_donnees, nom, QStringLiteral("3")); }),
                    "un nom inscrit ne se réinscrit pas");
             const Fiche inscrite = lireFiche(g_dossier, nom);
-            enregistrerPartie(g_dossier, nom, inscrite, 2, false, nullptr, kLigne, kQuand);
+            enregistrerPartie(g_dossier, g_donnees, nom, inscrite, 2, false, nullptr, kLigne,
+                              kQuand);
             const Fiche relue = lireFiche(g_dossier, nom);
             exiger(relue.niveau == 2, "la fiche réécrite se relit");
             exiger(relue.historique() == inscrite.historique() + QStringList{kLigne},
@@ -323,6 +327,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     exiger(QDir(g_racine->path()).mkpath(QStringLiteral("Eleve/KAVRO/a")), "dossier de données");
     exiger(QDir(g_racine->path()).mkpath(QStringLiteral("Eleve/a")), "dossier voisin");
     g_dossier = g_racine->path() + QStringLiteral("/Eleve/KAVRO/");
+    g_donnees = g_racine->path() + QStringLiteral("/donnees");
     g_dossierNatif = QFile::encodeName(g_dossier);
     g_parentNatif = QFile::encodeName(g_racine->path() + QStringLiteral("/Eleve"));
     return 0;

@@ -18,6 +18,8 @@ namespace {
 // A folder that cannot exist (there is no process 0), as long as the game's own, so that the
 // length limit falls where it does in the game and the existence test answers from the rules.
 const QString kDossier = QStringLiteral("/proc/0/KAVRO/");
+// No data folder of this account: nothing is remembered on disk.
+const QString kDonnees;
 static_assert(sizeof("/proc/0/KAVRO/") == sizeof("./Eleve/KAVRO/"));
 
 template <typename F> QString messageDe(F&& f)
@@ -112,9 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* donnees, size_t taille)
     // name invalid; either way the message quotes the name without flooding the box.
     messageCorrect(messageDe([&] { lireFiche(kDossier, nom); }), nom);
     if (!valide) {
-        messageCorrect(messageDe([&] { creerFiche(kDossier, nom, QStringLiteral("1")); }), nom);
+        messageCorrect(messageDe([&] { creerFiche(kDossier, kDonnees, nom, QStringLiteral("1")); }),
+                       nom);
         messageCorrect(messageDe([&] {
-                           enregistrerPartie(kDossier, nom, Fiche{}, 2, false, nullptr,
+                           enregistrerPartie(kDossier, kDonnees, nom, Fiche{}, 2, false, nullptr,
                                              QStringLiteral("x"), QDateTime());
                        }),
                        nom);

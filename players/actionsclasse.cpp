@@ -231,8 +231,10 @@ QString ligneNote(const QString& texte)
     return analyserLigneResultat(ligne) ? QString() : ligne;
 }
 
-ActionsClasse::ActionsClasse(QString dossier, PosteVerrou poste, std::function<QDateTime()> horloge)
-    : m_dossier(std::move(dossier)), m_poste(std::move(poste)), m_horloge(std::move(horloge))
+ActionsClasse::ActionsClasse(QString dossier, QString donnees, PosteVerrou poste,
+                             std::function<QDateTime()> horloge)
+    : m_dossier(std::move(dossier)), m_donnees(std::move(donnees)), m_poste(std::move(poste)),
+      m_horloge(std::move(horloge))
 {
     if (!m_dossier.endsWith(u'/'))
         m_dossier += u'/';
@@ -282,14 +284,15 @@ void ActionsClasse::reecrire(const QString& nom,
         const QByteArray octets = nouveau(actuel);
         if (octets == actuel)
             return;
-        sauvegarder(m_dossier, nom, actuel, m_horloge());
-        const int code = remplacerFichier(cheminNatifFiche(m_dossier, nom), octets, [&]() -> int {
-            try {
-                return lireFiche(m_dossier, nom).octets == actuel ? 0 : kFicheChangee;
-            } catch (const Erreur&) {
-                return kFicheChangee;
-            }
-        });
+        sauvegarder(m_dossier, m_donnees, nom, actuel, m_horloge());
+        const int code =
+            remplacerFichier(cheminNatifFiche(m_dossier, nom), m_donnees, octets, [&]() -> int {
+                try {
+                    return lireFiche(m_dossier, nom).octets == actuel ? 0 : kFicheChangee;
+                } catch (const Erreur&) {
+                    return kFicheChangee;
+                }
+            });
         if (code == 0)
             return;
         if (code != kFicheChangee)
@@ -496,7 +499,7 @@ Inscriptions ActionsClasse::inscrire(const QStringList& lignes)
             continue;
         }
         try {
-            creerFiche(m_dossier, verdict.nom, QStringLiteral("1"));
+            creerFiche(m_dossier, m_donnees, verdict.nom, QStringLiteral("1"));
             inscrits.append(verdict.nom);
             resultat.inscrits.append(verdict.nom);
         } catch (const Erreur& erreur) {

@@ -16,7 +16,7 @@
 // that no game and no change is lost and a program killed midway leaves no record half-written.
 // Refused while a seat holds her: ErreurOccupe says who and since when.
 //
-//   ActionsClasse classe(dossier);
+//   ActionsClasse classe(dossier, donnees);          // donnees: this account's own data folder
 //   classe.attendreAuPlus(std::chrono::seconds(60)); // else refused at once
 //   classe.changerNiveau("Ana", 3);                  // throws ErreurOccupe, ErreurFichier
 
@@ -76,7 +76,9 @@ QString ligneNote(const QString& texte);
 
 class ActionsClasse {
 public:
-    explicit ActionsClasse(QString dossier, PosteVerrou poste = {},
+    // `donnees`: this account's own data folder on this machine, which the durable writer
+    // takes (players/ecrituredurable.h).
+    explicit ActionsClasse(QString dossier, QString donnees, PosteVerrou poste = {},
                            std::function<QDateTime()> horloge = &QDateTime::currentDateTime);
 
     // How long an action waits for a seat to let the pupil go, and how often it looks again;
@@ -123,6 +125,7 @@ private:
     QByteArray octetsVersion(const QString& nom, const QString& version) const;
 
     QString m_dossier;
+    QString m_donnees;
     PosteVerrou m_poste;
     std::function<QDateTime()> m_horloge;
     std::chrono::milliseconds m_attente{0};

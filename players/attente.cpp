@@ -322,7 +322,8 @@ std::optional<JournalEleve> lireJournal(const QString& journaux, const QString& 
 
 // Writes the journal of `nom` in `journaux` with `lignes` after the mark `ajout`, or removes it
 // when there is neither; 0 or the errno of the failure.
-int ecrireJournal(const QString& journaux, const QString& nom, const QStringList& lignes,
+int ecrireJournal(const QString& journaux, const QString& donnees, const QString& nom,
+                  const QStringList& lignes,
                   const std::optional<AjoutEnCours>& ajout = std::nullopt,
                   const std::function<int()>& avantRenommage = {})
 {
@@ -335,8 +336,8 @@ int ecrireJournal(const QString& journaux, const QString& nom, const QStringList
     const QByteArray fichier = QFile::encodeName(nom);
     if (lignes.isEmpty() && !ajout)
         return ::unlinkat(dossier.fd(), fichier.constData(), 0) == 0 || errno == ENOENT ? 0 : errno;
-    return remplacerDans(racine.fd(), dossier.fd(), fichier, octetsJournal(nom, lignes, ajout),
-                         avantRenommage);
+    return remplacerDans(racine.fd(), donnees, dossier.fd(), fichier,
+                         octetsJournal(nom, lignes, ajout), avantRenommage);
 }
 
 // Not an errno: the journal changed between its reading and the rename.
@@ -349,8 +350,9 @@ constexpr int kEssaisJournal = 10;
 // As for the records, the journal must still hold the bytes read when the new one takes its
 // name; else it is read again and the lines added anew, so that no writer drops another's line.
 template <typename Creer>
-int ajouter(const QString& journaux, const QString& nom, const QStringList& ajout, Creer&& creer,
-            QString& raison, const std::function<void()>& avantComparaison = {})
+int ajouter(const QString& journaux, const QString& donnees, const QString& nom,
+            const QStringList& ajout, Creer&& creer, QString& raison,
+            const std::function<void()>& avantComparaison = {})
 {
     if (const int code = creer(); code != 0)
         return code;
@@ -361,15 +363,16 @@ int ajouter(const QString& journaux, const QString& nom, const QStringList& ajou
             return EIO;
         const QStringList lignes = lignesDe(*journal) + ajout;
         // A catch-up's mark stays: the games it names are the same first ones.
-        const int code = ecrireJournal(journaux, nom, lignes, journal->ajout, [&]() -> int {
-            if (avantComparaison)
-                avantComparaison();
-            QString ignoree;
-            QByteArray maintenant;
-            return lireJournal(journaux, nom, ignoree, &maintenant) && maintenant == lus
-                       ? 0
-                       : kJournalChange;
-        });
+        const int code =
+            ecrireJournal(journaux, donnees, nom, lignes, journal->ajout, [&]() -> int {
+                if (avantComparaison)
+                    avantComparaison();
+                QString ignoree;
+                QByteArray maintenant;
+                return lireJournal(journaux, nom, ignoree, &maintenant) && maintenant == lus
+                           ? 0
+                           : kJournalChange;
+            });
         if (code == 0)
             return 0;
         if (code == kJournalChange)
@@ -415,8 +418,8 @@ LieuAttente mettreEnAttente(const QString& dossier, const QString& donnees, cons
     QString raisonClasse;
     if (lieu == LieuAttente::Classe) {
         const int classe = ajouter(
-            journalDeClasse(dossier), nom, {ligne}, [&] { return creerJournalDeClasse(dossier); },
-            raisonClasse, avantComparaison);
+            journalDeClasse(dossier), donnees, nom, {ligne},
+            [&] { return creerJournalDeClasse(dossier); }, raisonClasse, avantComparaison);
         if (classe == 0)
             return LieuAttente::Classe;
         if (raisonClasse.isEmpty())
@@ -426,7 +429,7 @@ LieuAttente mettreEnAttente(const QString& dossier, const QString& donnees, cons
     QString raisonPoste;
     const int poste = local.isEmpty() ? ENOENT
                                       : ajouter(
-                                            local, nom, {ligne},
+                                            local, donnees, nom, {ligne},
                                             [&] { return QDir().mkpath(local) ? 0 : EACCES; },
                                             raisonPoste, avantComparaison);
     if (poste == 0)
@@ -473,7 +476,7 @@ int remonterAttente(const QString& dossier, const QString& donnees, const QStrin
         }
         const QStringList lignes = lignesDe(*journal);
         if (ajouter(
-                journalDeClasse(dossier), nom, lignes,
+                journalDeClasse(dossier), donnees, nom, lignes,
                 [&] { return creerJournalDeClasse(dossier); }, raison) != 0)
             break; // the class folder is still away: everything stays here
         // Only once they are in the class folder's journal: a stop in between gives at worst a
@@ -485,9 +488,9 @@ int remonterAttente(const QString& dossier, const QString& donnees, const QStrin
         if (relu && lignesDe(*relu).mid(0, lignes.size()) == lignes) {
             const QStringList reste = lignesDe(*relu, lignes.size());
             if (reste.isEmpty())
-                ecrireJournal(local, nom, {});
+                ecrireJournal(local, donnees, nom, {});
             else
-                ecrireJournal(local, nom, reste, std::nullopt, [&]() -> int {
+                ecrireJournal(local, donnees, nom, reste, std::nullopt, [&]() -> int {
                     QByteArray maintenant;
                     return lireJournal(local, nom, ignoree, &maintenant) && maintenant == lus
                                ? 0
@@ -520,10 +523,10 @@ JournalEleve journalDe(const QString& dossier, const QString& nom)
     return *journal;
 }
 
-void ecrireAttente(const QString& dossier, const QString& nom, const QStringList& lignes,
-                   const std::optional<AjoutEnCours>& ajout)
+void ecrireAttente(const QString& dossier, const QString& donnees, const QString& nom,
+                   const QStringList& lignes, const std::optional<AjoutEnCours>& ajout)
 {
-    if (const int code = ecrireJournal(journalDeClasse(dossier), nom, lignes, ajout))
+    if (const int code = ecrireJournal(journalDeClasse(dossier), donnees, nom, lignes, ajout))
         throw ErreurFichier(
             QStringLiteral("Impossible de mettre à jour les parties en attente : %1.")
                 .arg(raisonSysteme(code)));
@@ -566,7 +569,7 @@ int rattraperAttente(const QString& dossier, const QString& donnees, const QStri
     const QStringList lignes = lignesDe(journal, deja);
     if (lignes.isEmpty()) {
         if (journal.ajout)
-            ecrireAttente(dossier, nom, {});
+            ecrireAttente(dossier, donnees, nom, {});
         return static_cast<int>(deja);
     }
     int niveau = fiche.niveau;
@@ -581,7 +584,7 @@ int rattraperAttente(const QString& dossier, const QString& donnees, const QStri
     // The mark first, then the record in one write, then the journal: a seat stopped anywhere
     // between leaves each game either waiting or recorded, never both.
     const AjoutEnCours ajout = ajoutEnCours(fiche.historiqueBrut, lignes);
-    ecrireAttente(dossier, nom, lignes, ajout);
+    ecrireAttente(dossier, donnees, nom, lignes, ajout);
     // The journal as it is then, rid of the mark and of the first `retirees` games; a game put
     // there meanwhile by a seat that had lost the pupil's lock stays.
     const auto retirer = [&](qsizetype retirees) {
@@ -589,13 +592,14 @@ int rattraperAttente(const QString& dossier, const QString& donnees, const QStri
             const JournalEleve maintenant = journalDe(dossier, nom);
             if (maintenant.ajout != ajout)
                 return;
-            ecrireAttente(dossier, nom, lignesDe(maintenant, retirees));
+            ecrireAttente(dossier, donnees, nom, lignesDe(maintenant, retirees));
         } catch (const Erreur&) {
             // The mark stays: the next load tells whether they are in the record.
         }
     };
     try {
-        fiche = enregistrerParties(dossier, nom, fiche, niveau, promotion, nullptr, lignes, quand)
+        fiche = enregistrerParties(dossier, donnees, nom, fiche, niveau, promotion, nullptr, lignes,
+                                   quand)
                     .fiche;
     } catch (const Erreur&) {
         // A frozen or vanished record: they keep waiting, in order. The mark goes only when

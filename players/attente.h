@@ -124,7 +124,8 @@ JournalEleve journalDe(const QString& dossier, const QString& nom);
 
 // Writes the journal of `nom` in the class folder with `lignes` after the mark `ajout`; with
 // neither, the journal goes. Throws ErreurFichier.
-void ecrireAttente(const QString& dossier, const QString& nom, const QStringList& lignes,
+void ecrireAttente(const QString& dossier, const QString& donnees, const QString& nom,
+                   const QStringList& lignes,
                    const std::optional<AjoutEnCours>& ajout = std::nullopt);
 
 // Adds to the record of `nom`, loaded as `fiche`, the games of hers waiting in the journal

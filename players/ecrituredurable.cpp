@@ -7,7 +7,6 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <climits>
@@ -78,9 +77,9 @@ int ouvrirSiAMoi(int racine, const QByteArray& nom, Descripteur& ecriture)
 }
 
 // The name of this account's fallback writing folder in the data folder open as `racine` is
-// kept where only this account writes: in its own local data, one small file per data folder,
-// named after the folder's path, and in memory for this run. The data folder is never listed
-// for it: another account may fill it with names like this one's, each costing a look.
+// kept where only this account writes: in its own local data folder, one small file per data
+// folder, named after the folder's path, and in memory for this run. The data folder is never
+// listed for it: another account may fill it with names like this one's, each costing a look.
 QMutex g_verrouSecours;
 QHash<QByteArray, QByteArray> g_secoursRetenus;
 
@@ -101,12 +100,12 @@ QByteArray cleDuDossier(int racine)
     return QCryptographicHash::hash(chemin, QCryptographicHash::Sha256).toHex().left(32);
 }
 
-QString fichierDeSecours(const QByteArray& cle)
+// Empty when `donnees` is: such a seat remembers its fallback for this run only.
+QString fichierDeSecours(const QString& donnees, const QByteArray& cle)
 {
-    const QString local = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    if (local.isEmpty() || cle.isEmpty())
+    if (donnees.isEmpty() || cle.isEmpty())
         return {};
-    return local + QStringLiteral("/ecriture-de-secours/") + QString::fromLatin1(cle);
+    return donnees + QStringLiteral("/ecriture-de-secours/") + QString::fromLatin1(cle);
 }
 
 // A name this account could have made: its usual name, "-" and hexadecimal digits.
@@ -120,7 +119,7 @@ bool nomDeSecoursValide(const QByteArray& nom)
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-void retenirSecours(int racine, const QByteArray& nom)
+void retenirSecours(int racine, const QString& donnees, const QByteArray& nom)
 {
     const QByteArray cle = cleDuDossier(racine);
     if (cle.isEmpty())
@@ -130,7 +129,7 @@ void retenirSecours(int racine, const QByteArray& nom)
         g_secoursRetenus.insert(cle, nom);
     }
     // Best effort: without it the next run makes a new folder, and remembers that one.
-    const QString fichier = fichierDeSecours(cle);
+    const QString fichier = fichierDeSecours(donnees, cle);
     if (fichier.isEmpty() || !QDir().mkpath(QFileInfo(fichier).path()))
         return;
     QSaveFile sortie(fichier);
@@ -142,9 +141,9 @@ void retenirSecours(int racine, const QByteArray& nom)
 
 // Another account took this account's usual name: a folder with a random name beside it, the
 // one remembered from an earlier write when it is still there and this account's.
-int ouvrirDeSecours(int racine, Descripteur& ecriture, QByteArray& nom)
+int ouvrirDeSecours(int racine, const QString& donnees, Descripteur& ecriture, QByteArray& nom)
 {
-    const QByteArray retenu = ecritureDeSecoursRetenue(racine);
+    const QByteArray retenu = ecritureDeSecoursRetenue(racine, donnees);
     if (!retenu.isEmpty() && ouvrirSiAMoi(racine, retenu, ecriture) == 0) {
         nom = retenu;
         return 0;
@@ -163,13 +162,13 @@ int ouvrirDeSecours(int racine, Descripteur& ecriture, QByteArray& nom)
         code = ouvrirSiAMoi(racine, candidat, ecriture);
         if (code == 0) {
             nom = candidat;
-            retenirSecours(racine, candidat);
+            retenirSecours(racine, donnees, candidat);
         }
     }
     return code;
 }
 
-int ouvrirPersonnel(int racine, Descripteur& ecriture, QByteArray& nom)
+int ouvrirPersonnel(int racine, const QString& donnees, Descripteur& ecriture, QByteArray& nom)
 {
     const QByteArray personnel = nomEcriturePersonnel();
     if (::mkdirat(racine, personnel.constData(), 0700) != 0 && errno != EEXIST)
@@ -181,7 +180,7 @@ int ouvrirPersonnel(int racine, Descripteur& ecriture, QByteArray& nom)
     }
     if (!refusDuDossier(code))
         return code;
-    return ouvrirDeSecours(racine, ecriture, nom);
+    return ouvrirDeSecours(racine, donnees, ecriture, nom);
 }
 
 // Returns 0 or the errno of the failure.
@@ -223,26 +222,27 @@ int creerProvisoireDans(Descripteur& dossier, FichierProvisoire& provisoire, Des
 }
 
 // Creates a fresh file in the writing folder, this account's own when the shared one refuses.
-int creerProvisoire(int racine, FichierProvisoire& provisoire, Descripteur& fichier)
+int creerProvisoire(int racine, const QString& donnees, FichierProvisoire& provisoire,
+                    Descripteur& fichier)
 {
     Descripteur ecriture;
     QByteArray nom;
-    if (const int code = ouvrirEcriture(racine, ecriture, nom))
+    if (const int code = ouvrirEcriture(racine, donnees, ecriture, nom))
         return code;
     const int code = creerProvisoireDans(ecriture, provisoire, fichier);
     if (code == 0 || nom != kDossierEcriture || !refusDuDossier(code))
         return code;
-    if (const int personnel = ouvrirPersonnel(racine, ecriture, nom))
+    if (const int personnel = ouvrirPersonnel(racine, donnees, ecriture, nom))
         return personnel;
     return creerProvisoireDans(ecriture, provisoire, fichier);
 }
 
 // Writes `octets` into a new temporary file, given the permission bits `mode` first.
-int ecrireProvisoire(int racine, FichierProvisoire& provisoire, const QByteArray& octets,
-                     mode_t mode)
+int ecrireProvisoire(int racine, const QString& donnees, FichierProvisoire& provisoire,
+                     const QByteArray& octets, mode_t mode)
 {
     Descripteur fichier;
-    if (const int code = creerProvisoire(racine, provisoire, fichier))
+    if (const int code = creerProvisoire(racine, donnees, provisoire, fichier))
         return code;
     // A failure costs nothing worth reporting: the file keeps the closed mode it was made with.
     [[maybe_unused]] const int droits = ::fchmod(fichier.fd(), mode);
@@ -337,7 +337,7 @@ QByteArray nomEcriturePersonnel()
     return QByteArray(kDossierEcriture) + '-' + QByteArray::number(::geteuid());
 }
 
-QByteArray ecritureDeSecoursRetenue(int racine)
+QByteArray ecritureDeSecoursRetenue(int racine, const QString& donnees)
 {
     const QByteArray cle = cleDuDossier(racine);
     if (cle.isEmpty())
@@ -348,14 +348,14 @@ QByteArray ecritureDeSecoursRetenue(int racine)
             return *retenu;
     }
     // This account's own file, yet checked like any outside input: a short name of ours.
-    QFile fichier(fichierDeSecours(cle));
+    QFile fichier(fichierDeSecours(donnees, cle));
     if (fichier.fileName().isEmpty() || !fichier.open(QIODevice::ReadOnly))
         return {};
     const QByteArray nom = fichier.read(64).trimmed();
     return nomDeSecoursValide(nom) ? nom : QByteArray();
 }
 
-int ouvrirEcriture(int racine, Descripteur& ecriture, QByteArray& nom)
+int ouvrirEcriture(int racine, const QString& donnees, Descripteur& ecriture, QByteArray& nom)
 {
     Descripteur partage;
     const int cree = creerDossierDans(racine, kDossierEcriture, true, &partage);
@@ -366,13 +366,13 @@ int ouvrirEcriture(int racine, Descripteur& ecriture, QByteArray& nom)
     }
     if (cree != 0 && !refusDuDossier(cree))
         return cree;
-    const int personnel = ouvrirPersonnel(racine, ecriture, nom);
+    const int personnel = ouvrirPersonnel(racine, donnees, ecriture, nom);
     // The data folder refuses everything: say so, rather than that a folder is missing.
     return personnel == ENOENT && cree != 0 ? cree : personnel;
 }
 
-int remplacerDans(int racine, int parent, const QByteArray& nom, const QByteArray& octets,
-                  const std::function<int()>& avantRenommage)
+int remplacerDans(int racine, const QString& donnees, int parent, const QByteArray& nom,
+                  const QByteArray& octets, const std::function<int()>& avantRenommage)
 {
     // Keep the permissions the pupil's file had, as far as a file of ours may have them: the
     // file may be another account's copy, and what it sets is not this account's to grant.
@@ -386,7 +386,7 @@ int remplacerDans(int racine, int parent, const QByteArray& nom, const QByteArra
         S_ISREG(ancien.st_mode))
         mode = ancien.st_mode & 0666 & ~(S_IWOTH & ~herite);
     FichierProvisoire provisoire;
-    if (const int code = ecrireProvisoire(racine, provisoire, octets, mode))
+    if (const int code = ecrireProvisoire(racine, donnees, provisoire, octets, mode))
         return code;
     if (avantRenommage) {
         if (const int code = avantRenommage())
@@ -401,14 +401,15 @@ int remplacerDans(int racine, int parent, const QByteArray& nom, const QByteArra
     return 0;
 }
 
-int creerDans(int racine, int parent, const QByteArray& nom, const QByteArray& octets)
+int creerDans(int racine, const QString& donnees, int parent, const QByteArray& nom,
+              const QByteArray& octets)
 {
     struct stat etatParent {};
     if (::fstat(parent, &etatParent) != 0)
         return errno;
     const mode_t mode = modeHerite(etatParent.st_mode, false);
     FichierProvisoire provisoire;
-    if (const int code = ecrireProvisoire(racine, provisoire, octets, mode))
+    if (const int code = ecrireProvisoire(racine, donnees, provisoire, octets, mode))
         return code;
     // link() fails when the name exists by now, where rename() would replace it.
     if (const int code = provisoire.lierEn(parent, nom)) {
@@ -421,23 +422,23 @@ int creerDans(int racine, int parent, const QByteArray& nom, const QByteArray& o
     return 0;
 }
 
-int remplacerFichier(const QByteArray& chemin, const QByteArray& octets,
+int remplacerFichier(const QByteArray& chemin, const QString& donnees, const QByteArray& octets,
                      const std::function<int()>& avantRenommage)
 {
     Descripteur racine;
     QByteArray nom;
     if (const int code = ouvrirParChemin(chemin, racine, nom))
         return code;
-    return remplacerDans(racine.fd(), racine.fd(), nom, octets, avantRenommage);
+    return remplacerDans(racine.fd(), donnees, racine.fd(), nom, octets, avantRenommage);
 }
 
-int creerFichierExclusif(const QByteArray& chemin, const QByteArray& octets)
+int creerFichierExclusif(const QByteArray& chemin, const QString& donnees, const QByteArray& octets)
 {
     Descripteur racine;
     QByteArray nom;
     if (const int code = ouvrirParChemin(chemin, racine, nom))
         return code;
-    return creerDans(racine.fd(), racine.fd(), nom, octets);
+    return creerDans(racine.fd(), donnees, racine.fd(), nom, octets);
 }
 
 int creerDossierCommeParent(const QByteArray& chemin)

@@ -3,6 +3,7 @@
 #include "players/sousdossier.h"
 
 #include <QByteArray>
+#include <QString>
 
 // The durable writer of record files. A record is never written in place: the new bytes go to a
 // fresh file in the hidden writing folder of the data folder, are flushed to disk, and only then
@@ -16,7 +17,7 @@
 // sync the folder after the rename (so a power cut can still lose the new name), and its
 // temporary file sits next to the record, where the roster would list it as a player.
 //
-//   if (const int code = remplacerFichier(chemin, octets))
+//   if (const int code = remplacerFichier(chemin, donnees, octets))
 //       throw ErreurFichier(raisonSysteme(code));
 
 #include <functional>
@@ -57,7 +58,8 @@ int ecrireEtFermer(Descripteur& fichier, const QByteArray& octets);
 // there, or cannot trust it (another account's, where that account could swap the files being
 // written), writes in a folder of its own beside it: kDossierEcriture, "-" and its user number,
 // or, when another account took that name, the same followed by "-" and a random number, which
-// this account remembers in its own local data (QStandardPaths::AppLocalDataLocation).
+// this account remembers in its own data folder on this machine, the `donnees` every writing
+// function below takes (with an empty one, for this run only).
 inline constexpr const char* kDossierEcriture = ".ecriture";
 
 // Creates the hidden folder `chemin` (its parent reached by its path) shared like the folder it
@@ -71,27 +73,30 @@ int creerDossierCommeParent(const QByteArray& chemin);
 QByteArray nomEcriturePersonnel();
 
 // The name of this account's fallback writing folder in the data folder open as `racine`, as
-// this account remembers it (empty when none): the data folder is never listed to find it.
-QByteArray ecritureDeSecoursRetenue(int racine);
+// this account remembers it in this run or in `donnees` (empty when none): the data folder is
+// never listed to find it.
+QByteArray ecritureDeSecoursRetenue(int racine, const QString& donnees);
 
 // Opens the writing folder of the data folder open as `racine`, creating it when missing: the
 // shared one when it is a real folder this account may write and trust, else this account's own.
-int ouvrirEcriture(int racine, Descripteur& ecriture, QByteArray& nom);
+int ouvrirEcriture(int racine, const QString& donnees, Descripteur& ecriture, QByteArray& nom);
 
 // Replaces the file `nom` of the folder open as `parent`, below the data folder open as
 // `racine`, with `octets`, keeping the old file's permission bits. On failure the old file is
 // untouched.
 // `avantRenommage`, when given, is called once the new bytes are on disk, just before they take
 // the name: a code other than 0 from it stops the replacement, which then returns that code.
-int remplacerDans(int racine, int parent, const QByteArray& nom, const QByteArray& octets,
-                  const std::function<int()>& avantRenommage = {});
+int remplacerDans(int racine, const QString& donnees, int parent, const QByteArray& nom,
+                  const QByteArray& octets, const std::function<int()>& avantRenommage = {});
 
 // Creates the file `nom` of the folder open as `parent` holding `octets`, with modeHerite of the
 // folder's mode; EEXIST when the name exists by then, even when another program creates it
 // meanwhile. On failure nothing is left behind.
-int creerDans(int racine, int parent, const QByteArray& nom, const QByteArray& octets);
+int creerDans(int racine, const QString& donnees, int parent, const QByteArray& nom,
+              const QByteArray& octets);
 
 // The same for a file given by its path; the folder that holds it is the data folder.
-int remplacerFichier(const QByteArray& chemin, const QByteArray& octets,
+int remplacerFichier(const QByteArray& chemin, const QString& donnees, const QByteArray& octets,
                      const std::function<int()>& avantRenommage = {});
-int creerFichierExclusif(const QByteArray& chemin, const QByteArray& octets);
+int creerFichierExclusif(const QByteArray& chemin, const QString& donnees,
+                         const QByteArray& octets);

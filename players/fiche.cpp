@@ -342,17 +342,19 @@ Fiche lireFiche(const QString& dossier, const QString& nom)
     return analyserFiche(nom, lireOctets(dossier, nom, Action::Lire).contenu);
 }
 
-Enregistrement enregistrerPartie(const QString& dossier, const QString& nom, const Fiche& chargee,
-                                 int niveau, bool promotion, const QStringList* saisi,
-                                 const QString& ligne, const QDateTime& quand,
+Enregistrement enregistrerPartie(const QString& dossier, const QString& donnees, const QString& nom,
+                                 const Fiche& chargee, int niveau, bool promotion,
+                                 const QStringList* saisi, const QString& ligne,
+                                 const QDateTime& quand,
                                  const std::function<void()>& avantComparaison)
 {
-    return enregistrerParties(dossier, nom, chargee, niveau, promotion, saisi, {ligne}, quand,
-                              avantComparaison);
+    return enregistrerParties(dossier, donnees, nom, chargee, niveau, promotion, saisi, {ligne},
+                              quand, avantComparaison);
 }
 
-Enregistrement enregistrerParties(const QString& dossier, const QString& nom, const Fiche& chargee,
-                                  int niveau, bool promotion, const QStringList* saisi,
+Enregistrement enregistrerParties(const QString& dossier, const QString& donnees,
+                                  const QString& nom, const Fiche& chargee, int niveau,
+                                  bool promotion, const QStringList* saisi,
                                   const QStringList& lignes, const QDateTime& quand,
                                   const std::function<void()>& avantComparaison)
 {
@@ -394,10 +396,10 @@ Enregistrement enregistrerParties(const QString& dossier, const QString& nom, co
             echouer(Action::Enregistrer, nom,
                     QStringLiteral("l'historique dépasse 10 Mo ; raccourcis-le puis réessaie"));
 
-        sauvegarder(dossier, nom, actuel.contenu, quand);
+        sauvegarder(dossier, donnees, nom, actuel.contenu, quand);
         std::exception_ptr relecture;
-        const int code =
-            remplacerFichier(cheminNatifFiche(dossier, nom), nouvelle.octets, [&]() -> int {
+        const int code = remplacerFichier(
+            cheminNatifFiche(dossier, nom), donnees, nouvelle.octets, [&]() -> int {
                 if (avantComparaison)
                     avantComparaison();
                 try {
@@ -429,12 +431,13 @@ Enregistrement enregistrerParties(const QString& dossier, const QString& nom, co
                            "enregistrée et tes points restent en attente"));
 }
 
-void creerFiche(const QString& dossier, const QString& nom, const QString& niveauTexte)
+void creerFiche(const QString& dossier, const QString& donnees, const QString& nom,
+                const QString& niveauTexte)
 {
     if (!nomValide(dossier, nom))
         echouer(Action::Creer, nom, QStringLiteral("ce nom ne peut pas servir de nom de fichier"));
     const QByteArray octets = octetsFiche(niveauTexte.toUtf8(), ligneFichier(kEntete));
-    if (const int code = creerFichierExclusif(cheminNatifFiche(dossier, nom), octets)) {
+    if (const int code = creerFichierExclusif(cheminNatifFiche(dossier, nom), donnees, octets)) {
         // Where the data folder itself refuses, the teacher needs to know which folder.
         if (code == EACCES || code == EPERM || code == EROFS)
             echouer(Action::Creer, nom,

@@ -13,7 +13,7 @@
 // result line per recorded game). UTF-8 without BOM, CR LF after every written line.
 //
 //   Fiche f = lireFiche(kDossierEleves, "Ana");      // throws ErreurFichier / ErreurConversion
-//   enregistrerPartie(kDossierEleves, "Ana", f, 2, true, nullptr, ligne, maintenant);
+//   enregistrerPartie(kDossierEleves, donnees, "Ana", f, 2, true, nullptr, ligne, maintenant);
 
 struct Fiche {
     int niveau = 1;
@@ -75,14 +75,16 @@ Fiche lireFiche(const QString& dossier, const QString& nom);
 // more, and when it changed meanwhile the merge starts again from it, a few times at most.
 // `avantComparaison`, when given, runs just before that last reading (tests change the file
 // there). Throws ErreurFichier or ErreurConversion.
-Enregistrement enregistrerPartie(const QString& dossier, const QString& nom, const Fiche& chargee,
-                                 int niveau, bool promotion, const QStringList* saisi,
-                                 const QString& ligne, const QDateTime& quand,
+Enregistrement enregistrerPartie(const QString& dossier, const QString& donnees, const QString& nom,
+                                 const Fiche& chargee, int niveau, bool promotion,
+                                 const QStringList* saisi, const QString& ligne,
+                                 const QDateTime& quand,
                                  const std::function<void()>& avantComparaison = {});
 
 // The same for several games at once, `lignes` in order, in one write of the record.
-Enregistrement enregistrerParties(const QString& dossier, const QString& nom, const Fiche& chargee,
-                                  int niveau, bool promotion, const QStringList* saisi,
+Enregistrement enregistrerParties(const QString& dossier, const QString& donnees,
+                                  const QString& nom, const Fiche& chargee, int niveau,
+                                  bool promotion, const QStringList* saisi,
                                   const QStringList& lignes, const QDateTime& quand,
                                   const std::function<void()>& avantComparaison = {});
 
@@ -91,4 +93,5 @@ QByteArray ligneFichier(const QString& ligne);
 
 // Registration: creates the record of `nom` with the marker, the level text and the header,
 // failing if an entry of that name exists by then. Throws ErreurFichier.
-void creerFiche(const QString& dossier, const QString& nom, const QString& niveauTexte);
+void creerFiche(const QString& dossier, const QString& donnees, const QString& nom,
+                const QString& niveauTexte);

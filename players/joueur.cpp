@@ -41,8 +41,8 @@ Enregistrement JoueurCharge::enregistrer(int niveau, bool promotion, const QStri
     const UneEtape etape;
     // Never over another seat's writes: the lock is read again first.
     reprendre();
-    Enregistrement fait =
-        enregistrerPartie(m_dossier, m_nom, *m_fiche, niveau, promotion, saisi, ligne, quand);
+    Enregistrement fait = enregistrerPartie(m_dossier, m_donnees, m_nom, *m_fiche, niveau,
+                                            promotion, saisi, ligne, quand);
     m_fiche = fait.fiche;
     return fait;
 }

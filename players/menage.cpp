@@ -93,7 +93,8 @@ int nettoyerVerrous(int racine, std::time_t maintenant, std::chrono::seconds age
 
 } // namespace
 
-int nettoyerProvisoires(const QString& dossier, std::time_t maintenant, std::chrono::seconds age)
+int nettoyerProvisoires(const QString& dossier, const QString& donnees, std::time_t maintenant,
+                        std::chrono::seconds age)
 {
     Descripteur racine;
     if (ouvrirRacine(QFile::encodeName(dossier), racine) != 0)
@@ -102,7 +103,8 @@ int nettoyerProvisoires(const QString& dossier, std::time_t maintenant, std::chr
     // folders of this account's own are its usual one and the fallback it remembers: the data
     // folder is not listed for them, since another account may fill it with look-alikes.
     QList<QByteArray> dossiers{kDossierEcriture, nomEcriturePersonnel()};
-    if (const QByteArray secours = ecritureDeSecoursRetenue(racine.fd()); !secours.isEmpty())
+    if (const QByteArray secours = ecritureDeSecoursRetenue(racine.fd(), donnees);
+        !secours.isEmpty())
         dossiers.append(secours);
     int retires = 0;
     for (const QByteArray& ecriture : std::as_const(dossiers))

@@ -110,8 +110,8 @@ QStringList sauvegardes(const QString& dossier, const QString& nom)
     return noms;
 }
 
-bool sauvegarder(const QString& dossier, const QString& nom, const QByteArray& octets,
-                 const QDateTime& quand)
+bool sauvegarder(const QString& dossier, const QString& donnees, const QString& nom,
+                 const QByteArray& octets, const QDateTime& quand)
 {
     Descripteur racine;
     Descripteur ici;
@@ -132,7 +132,7 @@ bool sauvegarder(const QString& dossier, const QString& nom, const QByteArray& o
     // Another seat may take a number at the same moment: the next one then.
     for (int essai = 0; essai < 100 && code == EEXIST; ++essai) {
         ecrit = QByteArray::number(++numero).rightJustified(6, '0') + '_' + date;
-        code = creerDans(racine.fd(), ici.fd(), ecrit, octets);
+        code = creerDans(racine.fd(), donnees, ici.fd(), ecrit, octets);
     }
     if (code != 0)
         return false;

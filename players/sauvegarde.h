@@ -10,7 +10,7 @@
 // kOctetsGardes. Being folders, they are never listed as players and the class report never
 // reads them. A teacher restores a version by copying it over the pupil's record.
 //
-//   sauvegarder(kDossierEleves, "Ana", octetsAvant, QDateTime::currentDateTime());
+//   sauvegarder(kDossierEleves, donnees, "Ana", octetsAvant, QDateTime::currentDateTime());
 //   // ./Eleve/KAVRO/.sauvegardes/Ana/000012_2026-12-15T09-35-00-123Z
 //
 // A name is a sequence number, one above the highest there, then the time in UTC: the order is
@@ -31,8 +31,8 @@ QString dossierSauvegardes(const QString& dossier, const QString& nom);
 // holds the same bytes already, and removes the oldest past kVersionsGardees or kOctetsGardes.
 // Nothing is read, made or removed through a link or outside the data folder. A backup that
 // cannot be made does not stop the rewrite it guards: returns false then.
-bool sauvegarder(const QString& dossier, const QString& nom, const QByteArray& octets,
-                 const QDateTime& quand);
+bool sauvegarder(const QString& dossier, const QString& donnees, const QString& nom,
+                 const QByteArray& octets, const QDateTime& quand);
 
 // The file names of the backups of `nom`, oldest first.
 QStringList sauvegardes(const QString& dossier, const QString& nom);

@@ -182,20 +182,20 @@ seance/seance.cpp @@ tst_cablage tst_seance @@ emit partieTerminee();<NL>       
 seance/seance.cpp @@ tst_classe tst_parcours tst_seance tst_reseau @@ etat.dejaSauve = 1;<NL>    signalerPartieEnAttente( @@ signalerPartieEnAttente(
 seance/seance.cpp @@ tst_classe tst_parcours tst_reseau @@ emit enAttente(tenue ? messageFicheNonEcrite() @@ emit enAttente(false ? messageFicheNonEcrite()
 seance/seance.cpp @@ tst_classe tst_reseau @@ signalerPartieEnAttente(etat.joueur, ligne, pourquoi); @@
-players/attente.cpp @@ tst_reseau @@ ecrireAttente(dossier, nom, lignes, ajout); @@
+players/attente.cpp @@ tst_reseau @@ ecrireAttente(dossier, donnees, nom, lignes, ajout); @@
 players/attente.cpp @@ tst_attente @@ sans = lireFiche(dossier, nom).historiqueBrut == fiche.historiqueBrut; @@ sans = false;
 players/attente.cpp @@ tst_attente tst_reseau @@ return journal.ajout->parties; @@ return 0;
 players/attente.cpp @@ tst_bilan @@ const QByteArrayView debut = QByteArrayView(historiqueBrut).first(journal.ajout->taille); @@ const QByteArrayView debut = QByteArrayView(historiqueBrut);
 players/attente.cpp @@ tst_bilan @@ if (premiere && ajout) @@ if ((premiere || ajout) && ajout)
 players/attente.cpp @@ tst_attente @@ if (nom != tenue) { @@ if (nom != tenue && false) {
-players/attente.cpp @@ tst_attente @@ ecrireJournal(journaux, nom, lignes, journal->ajout, [&]() -> int { @@ ecrireJournal(journaux, nom, lignes, std::nullopt, [&]() -> int {
+players/attente.cpp @@ tst_attente @@ ecrireJournal(journaux, donnees, nom, lignes, journal->ajout, [&]() -> int { @@ ecrireJournal(journaux, donnees, nom, lignes, std::nullopt, [&]() -> int {
 bilan/classe.cpp @@ tst_bilan @@ const qsizetype deja = dejaAjoutees(journal, historiques.value(journal.fichier)); @@ const qsizetype deja = 0;
 ui/clavier.cpp @@ tst_cablage @@ raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason @@ raison != Qt::PopupFocusReason
 ui/clavier.cpp @@ tst_cablage @@ raison != Qt::ActiveWindowFocusReason && raison != Qt::PopupFocusReason @@ raison != Qt::ActiveWindowFocusReason
 game/partie.h @@ tst_cablage tst_seance @@ kTicsPartie = 100 @@ kTicsPartie = 99
 seance/seance.cpp @@ tst_parcours tst_seance @@ pas < 0 ? etat.niveau > 1 : @@ pas < 0 ? etat.niveau > 0 :
 seance/seance.cpp @@ tst_cablage tst_seance @@ QLocale::ShortFormat @@ QLocale::LongFormat
-seance/seance.cpp @@ tst_seance @@ nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch()); @@
+seance/seance.cpp @@ tst_seance @@ nettoyerProvisoires(m_dossier, m_joueur.donnees(), m_maintenant().toSecsSinceEpoch()); @@
 seance/seance.cpp @@ tst_seance @@ m_maintenant().date() @@ QDate::currentDate()
 seance/seance.cpp @@ tst_seance @@ ligne, m_maintenant()); @@ ligne, QDateTime::currentDateTime());
 seance/seance.cpp @@ tst_seance @@ afresh.<NL>            etat.niveau = niveauAvant; @@ afresh.<NL>            (void)niveauAvant;
@@ -267,6 +267,7 @@ app/signaux.cpp @@ tst_signaux @@ g_signal = numero;<NL>        ::alarm(g_repons
 players/ecrituredurable.cpp @@ tst_partage @@ mode = ancien.st_mode & 0666 & ~(S_IWOTH & ~herite); @@ mode = ancien.st_mode & 07777;
 players/ecrituredurable.cpp @@ tst_partage @@ ancien.st_mode & 0666 & ~(S_IWOTH & ~herite) @@ ancien.st_mode & 0666
 players/ecrituredurable.cpp @@ tst_comptes @@ if (!retenu.isEmpty() && ouvrirSiAMoi(racine, retenu, ecriture) == 0) { @@ if (false) {
+players/ecrituredurable.cpp @@ tst_menage @@ return donnees + QStringLiteral("/ecriture-de-secours/") @@ return QDir::homePath() + QStringLiteral("/ecriture-de-secours/")
 players/menage.cpp @@ tst_menage @@ dossiers.append(secours); @@ dossiers.append(QByteArray("x"));
 players/menage.cpp @@ tst_menage @@ proprietaire.st_uid != ::geteuid() @@ false
 players/verrou.cpp @@ tst_verrou tst_seance @@ lire(verrous.fd(), QFile::encodeName(nomDuFichier(nom))).octets == m_contenu; @@ true;
@@ -288,7 +289,7 @@ seance/seance.cpp @@ tst_seance @@ mettreEnAttente(m_dossier, m_joueur.donnees()
 seance/seance.cpp @@ tst_seance @@ ligneResultat(m_langue.toString( @@ ligneResultat(QLocale::system().toString(
 players/actionsclasse.cpp @@ tst_actionsclasse @@ verrou.prendre(m_dossier, nom);<NL>            break; @@ break;
 players/actionsclasse.cpp @@ tst_actionsclasse tst_commandeclasse @@ if (std::chrono::steady_clock::now() >= fin) @@ if (std::chrono::steady_clock::now() >= fin - m_attente)
-players/actionsclasse.cpp @@ tst_actionsclasse @@ sauvegarder(m_dossier, nom, actuel, m_horloge()); @@
+players/actionsclasse.cpp @@ tst_actionsclasse @@ sauvegarder(m_dossier, m_donnees, nom, actuel, m_horloge()); @@
 players/actionsclasse.cpp @@ tst_actionsclasse @@ if (gelee(etatFiche(racine.fd(), nom).st_mode)) @@ if (gelee(etatFiche(racine.fd(), nom).st_mode) && false)
 players/actionsclasse.cpp @@ tst_actionsclasse @@ return analyserLigneResultat(ligne) ? QString() : ligne; @@ return ligne;
 players/actionsclasse.cpp @@ tst_actionsclasse @@ if (c.category() == QChar::Other_Control || @@ if (

@@ -41,10 +41,11 @@ QString decrireGeste(const Geste& geste)
     return {};
 }
 
-GestesClasse::GestesClasse(QString dossier, std::chrono::milliseconds relance, PosteVerrou poste,
-                           std::function<QDateTime()> maintenant, QObject* parent)
+GestesClasse::GestesClasse(QString dossier, QString donnees, std::chrono::milliseconds relance,
+                           PosteVerrou poste, std::function<QDateTime()> maintenant,
+                           QObject* parent)
     : QObject(parent), m_dossier(std::move(dossier)), m_maintenant(std::move(maintenant)),
-      m_actions(m_dossier, std::move(poste), m_maintenant)
+      m_actions(m_dossier, std::move(donnees), std::move(poste), m_maintenant)
 {
     qRegisterMetaType<Geste>();
     m_minuterie.setInterval(relance);

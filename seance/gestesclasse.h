@@ -29,7 +29,7 @@ QString decrireGeste(const Geste& geste);
 // never by sleeping. Results and failures come out as signals, in French; the window only shows
 // them.
 //
-//   GestesClasse gestes(dossier);
+//   GestesClasse gestes(dossier, donnees);
 //   gestes.faire({Geste::Sorte::Niveau, "Ana", 5}); // fait, tenue or echec
 //   gestes.faireDesQueLibre(geste);                 // after tenue: attente, then fait
 class GestesClasse : public QObject {
@@ -38,8 +38,10 @@ public:
     // Close to the game's own look again at a held pupil: a seat gives her back within seconds.
     static constexpr std::chrono::milliseconds kRelance{2000};
 
+    // `donnees`: this account's own data folder on this machine (ActionsClasse).
     explicit GestesClasse(
-        QString dossier, std::chrono::milliseconds relance = kRelance, PosteVerrou poste = {},
+        QString dossier, QString donnees, std::chrono::milliseconds relance = kRelance,
+        PosteVerrou poste = {},
         std::function<QDateTime()> maintenant = [] { return QDateTime::currentDateTime(); },
         QObject* parent = nullptr);
 

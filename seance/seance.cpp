@@ -70,7 +70,7 @@ Liste Seance::toutDebut()
     // The folder was just seen there: its path is not looked up again for each file below.
     const UneEtape etape;
     creerDossier(m_dossier);
-    nettoyerProvisoires(m_dossier, m_maintenant().toSecsSinceEpoch());
+    nettoyerProvisoires(m_dossier, m_joueur.donnees(), m_maintenant().toSecsSinceEpoch());
     // Games this seat kept while the class folder was away go back to it as soon as it is here.
     remonterAttente(m_dossier, m_joueur.donnees());
     return listerInscrits();
@@ -123,7 +123,7 @@ Inscription Seance::inscrire(const QString& candidat)
     const Inscription verdict = examinerInscription(m_dossier, candidat, m_inscrits);
     if (verdict.raison.isEmpty() && verdict.possible) {
         exigerDossier(m_dossier);
-        creerFiche(m_dossier, verdict.nom, QStringLiteral("1"));
+        creerFiche(m_dossier, m_joueur.donnees(), verdict.nom, QStringLiteral("1"));
     }
     return verdict;
 }

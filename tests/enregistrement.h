@@ -1,8 +1,10 @@
 #pragma once
 
 // Writing a record in a test by the road the game takes (players/fiche.h: enregistrerPartie,
-// with its backup), for tests that need a record in a given state.
+// with its backup), for tests that need a record in a given state, as a seat whose own data
+// folder is the tests' (donneesDuPoste).
 
+#include "journaux_de_test.h"
 #include "players/fiche.h"
 
 #include <QDateTime>
@@ -16,7 +18,7 @@ inline Enregistrement enregistrer(const QString& dossier, const QString& nom, in
                                   const QStringList& historique, const QString& ligne)
 {
     if (!ficheExiste(dossier, nom))
-        creerFiche(dossier, nom, QStringLiteral("1"));
-    return enregistrerPartie(dossier, nom, lireFiche(dossier, nom), niveau, false, &historique,
-                             ligne, QDateTime(QDate(2009, 3, 5), QTime(10, 0)));
+        creerFiche(dossier, donneesDuPoste(), nom, QStringLiteral("1"));
+    return enregistrerPartie(dossier, donneesDuPoste(), nom, lireFiche(dossier, nom), niveau, false,
+                             &historique, ligne, QDateTime(QDate(2009, 3, 5), QTime(10, 0)));
 }

@@ -120,12 +120,15 @@ void TestActionsClasse::actionSousLeVerrou_data()
     QTest::addColumn<Constat>("fait"); // what the action changed, when it is made
     QTest::addColumn<bool>("refusee");
 
-    const Geste niveau = [](Salle& c) { ActionsClasse(c.dossier).changerNiveau(kAna, 4); };
+    const Geste niveau = [](Salle& c) {
+        ActionsClasse(c.dossier, donneesDuPoste()).changerNiveau(kAna, 4);
+    };
     const Constat niveauFait = [](Salle& c) {
         return c.octets() == fiche(4, {kEntete, kPartie1, kPartie2});
     };
     const Geste note = [](Salle& c) {
-        ActionsClasse(c.dossier).ajouterNote(kAna, QStringLiteral("revoir la dizaine"));
+        ActionsClasse(c.dossier, donneesDuPoste())
+            .ajouterNote(kAna, QStringLiteral("revoir la dizaine"));
     };
     const Constat noteFaite = [](Salle& c) {
         return c.octets() == fiche(1, {kEntete, kPartie1, kPartie2, "Note : revoir la dizaine"});
@@ -135,12 +138,15 @@ void TestActionsClasse::actionSousLeVerrou_data()
         QDir().mkpath(dossierSauvegardes(c.dossier, kAna));
         ecrireOctets(dossierSauvegardes(c.dossier, kAna) + "000001_2026-12-15T09-35-00-123Z",
                      ancienne);
-        ActionsClasse(c.dossier).restaurer(kAna, QStringLiteral("000001_2026-12-15T09-35-00-123Z"));
+        ActionsClasse(c.dossier, donneesDuPoste())
+            .restaurer(kAna, QStringLiteral("000001_2026-12-15T09-35-00-123Z"));
     };
     const Constat restauree = [](Salle& c) { return c.octets() == fiche(3, {kEntete}); };
-    const Geste geler = [](Salle& c) { ActionsClasse(c.dossier).geler(kAna); };
+    const Geste geler = [](Salle& c) { ActionsClasse(c.dossier, donneesDuPoste()).geler(kAna); };
     const Constat gelee = [](Salle& c) { return (modeDe(c.dossier + kAna) & 0222) == 0; };
-    const Geste archiver = [](Salle& c) { ActionsClasse(c.dossier).archiver(kAna); };
+    const Geste archiver = [](Salle& c) {
+        ActionsClasse(c.dossier, donneesDuPoste()).archiver(kAna);
+    };
     const Constat archivee = [](Salle& c) {
         return !QFileInfo::exists(c.dossier + kAna) &&
                QFileInfo::exists(c.dossier + QLatin1String(kDossierArchives) + "/Ana");
@@ -243,7 +249,7 @@ void TestActionsClasse::noteResteUneNote()
     const QByteArray avant = c.octets();
     bool refusee = false;
     try {
-        ActionsClasse(c.dossier).ajouterNote(kAna, texte);
+        ActionsClasse(c.dossier, donneesDuPoste()).ajouterNote(kAna, texte);
     } catch (const ErreurFichier&) {
         refusee = true;
     }
@@ -257,7 +263,8 @@ void TestActionsClasse::noteResteUneNote()
 void TestActionsClasse::notGardeeParLaPartieSuivante()
 {
     Salle c;
-    ActionsClasse(c.dossier).ajouterNote(kAna, QStringLiteral("revoir la dizaine"));
+    ActionsClasse(c.dossier, donneesDuPoste())
+        .ajouterNote(kAna, QStringLiteral("revoir la dizaine"));
     JoueurCharge joueur(c.dossier, donneesDuPoste());
     QVERIFY(joueur.charger(kAna));
     joueur.enregistrer(1, false, nullptr, QString::fromUtf8(kPartie3),
@@ -272,7 +279,7 @@ void TestActionsClasse::notGardeeParLaPartieSuivante()
 void TestActionsClasse::restaurationDitCeQuiChangeEtSAnnule()
 {
     Salle c;
-    ActionsClasse actions(c.dossier);
+    ActionsClasse actions(c.dossier, donneesDuPoste());
     actions.changerNiveau(kAna, 2); // backs up the level 1 version with its two games
     const QString premiere = sauvegardes(c.dossier, kAna).last();
     ecrireOctets(c.dossier + kAna, fiche(3, {kEntete, kPartie1, kPartie2, kPartie3, kPartie3}));
@@ -307,7 +314,7 @@ void TestActionsClasse::versionsDateesNiveauParties()
     ecrireOctets(ici + "000002_2026-07-01T22-10-05-000Z",
                  fiche(5, {kEntete, kPartie1, "Note : bien", kPartie2, kPartie3}));
     ecrireOctets(ici + "000003_2026-12-16T08-00-00-000Z", "*_*\r\ndeux\r\n");
-    const QList<VersionFiche> versions = ActionsClasse(c.dossier).versions(kAna);
+    const QList<VersionFiche> versions = ActionsClasse(c.dossier, donneesDuPoste()).versions(kAna);
     QCOMPARE(versions.size(), 3);
     QCOMPARE(versions[0].nom, QStringLiteral("000001_2026-12-15T09-35-00-123Z"));
     // Local time: Paris is one hour ahead of UTC in winter, two in summer.
@@ -345,7 +352,7 @@ void TestActionsClasse::liberation()
     retenir(c);
     int faite = -1;
     try {
-        faite = int(ActionsClasse(c.dossier).liberer(kAna, forcer).maniere);
+        faite = int(ActionsClasse(c.dossier, donneesDuPoste()).liberer(kAna, forcer).maniere);
     } catch (const ErreurOccupe&) {
     }
     QCOMPARE(faite, maniere);
@@ -401,14 +408,19 @@ void TestActionsClasse::rienAtraversCeQuiEstPlante_data()
         QFile::link(c.temporaire.path() + "/ailleurs",
                     c.dossier + QLatin1String(kDossierSauvegardes));
     };
-    const Geste niveau = [](Salle& c) { ActionsClasse(c.dossier).changerNiveau(kAna, 3); };
-    const Geste note = [](Salle& c) {
-        ActionsClasse(c.dossier).ajouterNote(kAna, QStringLiteral("x"));
+    const Geste niveau = [](Salle& c) {
+        ActionsClasse(c.dossier, donneesDuPoste()).changerNiveau(kAna, 3);
     };
-    const Geste geler = [](Salle& c) { ActionsClasse(c.dossier).geler(kAna); };
-    const Geste archiver = [](Salle& c) { ActionsClasse(c.dossier).archiver(kAna); };
+    const Geste note = [](Salle& c) {
+        ActionsClasse(c.dossier, donneesDuPoste()).ajouterNote(kAna, QStringLiteral("x"));
+    };
+    const Geste geler = [](Salle& c) { ActionsClasse(c.dossier, donneesDuPoste()).geler(kAna); };
+    const Geste archiver = [](Salle& c) {
+        ActionsClasse(c.dossier, donneesDuPoste()).archiver(kAna);
+    };
     const Geste restaurer = [](Salle& c) {
-        ActionsClasse(c.dossier).restaurer(kAna, QStringLiteral("000001_2026-12-15T09-35-00-123Z"));
+        ActionsClasse(c.dossier, donneesDuPoste())
+            .restaurer(kAna, QStringLiteral("000001_2026-12-15T09-35-00-123Z"));
     };
     QTest::newRow("fiche en lien, niveau") << ficheLien << niveau;
     QTest::newRow("fiche en lien, note") << ficheLien << note;
@@ -445,7 +457,7 @@ void TestActionsClasse::gelEtDegel()
     Salle c;
     ::chmod(QFile::encodeName(c.dossier).constData(), 02775);
     ::chmod(QFile::encodeName(c.dossier + kAna).constData(), 0600);
-    ActionsClasse actions(c.dossier);
+    ActionsClasse actions(c.dossier, donneesDuPoste());
     actions.geler(kAna);
     QCOMPARE(modeDe(c.dossier + kAna), mode_t(0400));
     // The game no longer writes it: the game waits in the journal.
@@ -468,7 +480,7 @@ void TestActionsClasse::gelEtDegel()
 void TestActionsClasse::inscriptionParLesReglesDuJeu()
 {
     Salle c;
-    ActionsClasse actions(c.dossier);
+    ActionsClasse actions(c.dossier, donneesDuPoste());
     const Inscriptions faites = actions.inscrire(
         {QStringLiteral("Bob"), QStringLiteral("  Zoé \r"), QString(), QStringLiteral("ANA"),
          QStringLiteral("bob"), QStringLiteral("CON"), QStringLiteral("a:b"),
@@ -492,7 +504,7 @@ void TestActionsClasse::inscriptionParLesReglesDuJeu()
 void TestActionsClasse::archiveHorsDeLaClasseEtRetour()
 {
     Salle c;
-    ActionsClasse actions(c.dossier);
+    ActionsClasse actions(c.dossier, donneesDuPoste());
     actions.changerNiveau(kAna, 2); // a backup
     mettreEnAttente(c.dossier, donneesDuPoste(), kAna, QString::fromUtf8(kPartie3));
     const QByteArray octets = c.octets();
@@ -622,7 +634,7 @@ void TestActionsClasse::actionPendantQuUnPosteJoue()
                 {c.dossier, kAna, QStringLiteral("4"), QStringLiteral("3")});
     // The seat has registered and loaded her: it holds her lock.
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(c.verrou()), 30000);
-    ActionsClasse actions(c.dossier);
+    ActionsClasse actions(c.dossier, donneesDuPoste());
     QVERIFY_THROWS_EXCEPTION(ErreurOccupe, actions.changerNiveau(kAna, 5));
     actions.attendreAuPlus(std::chrono::seconds(120), std::chrono::milliseconds(20));
     actions.ajouterNote(kAna, QStringLiteral("vue pendant la partie"));
@@ -649,7 +661,7 @@ void TestActionsClasse::liberationForceePendantQuUnPosteJoue()
     poste.start(QStringLiteral(COMPLEMENTS_POSTE),
                 {c.dossier, kAna, QStringLiteral("6"), QStringLiteral("2")});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(c.verrou()), 30000);
-    ActionsClasse actions(c.dossier);
+    ActionsClasse actions(c.dossier, donneesDuPoste());
     QCOMPARE(actions.liberer(kAna, true).maniere, Liberation::Force);
     // The teacher changes her level while the seat plays on: no game and no change lost,
     // whether the seat's games reach the record or wait in the journal.

@@ -1,4 +1,5 @@
 #include "game/erreurs.h"
+#include "journaux_de_test.h"
 #include "octets.h"
 #include "players/fiche.h"
 #include "players/liste.h"
@@ -64,12 +65,13 @@ bool lireVersion(int fd, quint32& v, int attenteMs)
 {
     try {
         Fiche chargee = lireFiche(dossier, QStringLiteral("Ana"));
+        const QString donnees = donneesDuPoste();
         const QDateTime debut(QDate(2009, 3, 5), QTime(10, 0));
         for (quint32 v = depuis + 1;; ++v) {
             const QStringList saisi = historique(v);
             chargee =
-                enregistrerPartie(dossier, QStringLiteral("Ana"), chargee, static_cast<int>(v),
-                                  false, &saisi, ligne(v), debut.addSecs(v))
+                enregistrerPartie(dossier, donnees, QStringLiteral("Ana"), chargee,
+                                  static_cast<int>(v), false, &saisi, ligne(v), debut.addSecs(v))
                     .fiche;
             if (::write(fd, &v, sizeof v) != static_cast<ssize_t>(sizeof v))
                 ::_exit(3);

@@ -243,7 +243,7 @@ void TestFiche::allerRetour()
 
 void TestFiche::octetsEcrits()
 {
-    creerFiche(kDossierEleves, "Ana", "1");
+    creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1");
     QCOMPARE(lireOctets(fiche("Ana")), QByteArray("*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\n"));
 
     enregistrer(kDossierEleves, "Ana", 2, {QStringLiteral("Tes résultats :"), "x"}, kLigne);
@@ -263,7 +263,7 @@ void TestFiche::ligneVideFinaleReecrite()
 
 void TestFiche::troisParties()
 {
-    creerFiche(kDossierEleves, "Ana", "1");
+    creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1");
     for (int partie = 1; partie <= 3; ++partie) {
         const Fiche lue = lireFiche(kDossierEleves, "Ana");
         enregistrer(kDossierEleves, "Ana", lue.niveau + 1, lue.historique(),
@@ -313,14 +313,15 @@ void TestFiche::noms()
     QCOMPARE(ficheExiste(kDossierEleves, nom), false);
 
     if (valide) {
-        creerFiche(kDossierEleves, nom, "1");
+        creerFiche(kDossierEleves, donneesDuPoste(), nom, "1");
         QVERIFY(ficheExiste(kDossierEleves, nom));
         enregistrer(kDossierEleves, nom, 2, {QStringLiteral("Tes résultats :")}, kLigne);
         const Fiche lue = lireFiche(kDossierEleves, nom);
         QCOMPARE(lue.niveau, 2);
         QCOMPARE(lue.historique(), (QStringList{QStringLiteral("Tes résultats :"), kLigne}));
     } else {
-        QVERIFY(erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, nom, "1"); }));
+        QVERIFY(erreurDe<ErreurFichier>(
+            [&] { creerFiche(kDossierEleves, donneesDuPoste(), nom, "1"); }));
         QVERIFY(erreurDe<ErreurFichier>([&] { enregistrer(kDossierEleves, nom, 2, {}, kLigne); }));
         QVERIFY(erreurDe<ErreurFichier>([&] { lireFiche(kDossierEleves, nom); }));
         QCOMPARE(ficheExiste(kDossierEleves, nom), false);
@@ -376,7 +377,7 @@ void TestFiche::lectureRefuseCeQuiNEstPasUnFichier()
     const QString secret = m_racine->filePath(QStringLiteral("secret.txt"));
     const QByteArray octetsSecret("*_*\r\n7\r\nmot de passe\r\n");
     QVERIFY(ecrireOctets(secret, octetsSecret));
-    creerFiche(kDossierEleves, "Ana", "1");
+    creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1");
     const Fiche chargee = lireFiche(kDossierEleves, "Ana");
     enregistrer(kDossierEleves, "Ana", 1, chargee.historique(), kLigne);
     const Fiche enJeu = lireFiche(kDossierEleves, "Ana");
@@ -392,7 +393,7 @@ void TestFiche::lectureRefuseCeQuiNEstPasUnFichier()
     QVERIFY2(lecture->contains(QStringLiteral("Ana")) && lecture->contains(raison),
              qPrintable(*lecture));
     const auto enregistrement = erreurDe<ErreurFichier>([&] {
-        enregistrerPartie(kDossierEleves, "Ana", enJeu, 2, true, nullptr, kLigne,
+        enregistrerPartie(kDossierEleves, donneesDuPoste(), "Ana", enJeu, 2, true, nullptr, kLigne,
                           QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
     });
     QVERIFY2(enregistrement, "aucune ErreurFichier à l'enregistrement");
@@ -418,7 +419,8 @@ void TestFiche::ficheAbsente()
     // No data folder at all: reading and writing fail alike, and nothing gets created.
     QVERIFY(QDir(donnees()).removeRecursively());
     QVERIFY(erreurDe<ErreurFichier>([&] { enregistrer(kDossierEleves, "Ana", 1, {}, "x"); }));
-    QVERIFY(erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, "Ana", "1"); }));
+    QVERIFY(
+        erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1"); }));
     QCOMPARE(arborescence(m_racine->path()), QStringList{"Eleve"});
 }
 
@@ -435,7 +437,8 @@ void TestFiche::dossierALaPlaceDeLaFiche()
     });
     QVERIFY2(message, "aucune ErreurFichier");
     QVERIFY2(message->contains(QStringLiteral("Ana")), qPrintable(*message));
-    QVERIFY(erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, "Ana", "1"); }));
+    QVERIFY(
+        erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1"); }));
 
     QVERIFY(QFileInfo(fiche("Ana")).isDir());
     QCOMPARE(lireOctets(fiche("Ana") + QStringLiteral("/dedans")), QByteArray("garde-moi"));
@@ -454,7 +457,7 @@ void TestFiche::reecritureRateeLaisseLAncien()
 {
     QFETCH(QString, panne);
 
-    creerFiche(kDossierEleves, "Ana", "1");
+    creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1");
     enregistrer(kDossierEleves, "Ana", 3, {QStringLiteral("Tes résultats :")}, kLigne);
     const QByteArray ancien = lireOctets(fiche("Ana"));
     const QStringList historique{QStringLiteral("Tes résultats :"), kLigne};
@@ -482,7 +485,7 @@ void TestFiche::reecritureRateeLaisseLAncien()
 void TestFiche::dossierEcritureOccupeParUnFichier()
 {
     // Any account may leave a file there: the rewrite goes through this account's own folder.
-    creerFiche(kDossierEleves, "Ana", "1");
+    creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1");
     QVERIFY(QDir(donnees()).rmdir(QStringLiteral(".ecriture")));
     QVERIFY(ecrireOctets(fiche(".ecriture"), "pas un dossier"));
     enregistrer(kDossierEleves, "Ana", 4, {QStringLiteral("Tes résultats :")}, kLigne);
@@ -508,8 +511,8 @@ void TestFiche::finsDeLigneRemisesEnCrLf()
 {
     QFETCH(QByteArray, historique);
     QVERIFY(ecrireOctets(fiche("Ana"), "*_*\r\n1\r\n" + historique));
-    enregistrerPartie(kDossierEleves, "Ana", lireFiche(kDossierEleves, "Ana"), 1, false, nullptr,
-                      kLigne, QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
+    enregistrerPartie(kDossierEleves, donneesDuPoste(), "Ana", lireFiche(kDossierEleves, "Ana"), 1,
+                      false, nullptr, kLigne, QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
     QCOMPARE(lireOctets(fiche("Ana")),
              "*_*\r\n1\r\nTes r\xc3\xa9sultats :\r\na\r\nb\r\n" + kLigne.toUtf8() + "\r\n");
 }
@@ -526,7 +529,7 @@ void TestFiche::uneLigneLatin1NeChangePasLesAutres()
              QStringLiteral("05/03/2009 -> Niveau 2. Nombres 40 à 99 : 8 point(s)."));
     QCOMPARE(lue.historique().at(2), QStringLiteral("vu par la maîtresse"));
 
-    enregistrerPartie(kDossierEleves, "Ana", lue, 2, false, nullptr, kLigne,
+    enregistrerPartie(kDossierEleves, donneesDuPoste(), "Ana", lue, 2, false, nullptr, kLigne,
                       QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
     QCOMPARE(lireOctets(fiche("Ana")),
              QByteArray("*_*\r\n2\r\nTes r\xc3\xa9sultats :\r\n"
@@ -552,7 +555,7 @@ void TestFiche::ligneAjouteeAvantLeRenommage()
     QFETCH(int, ajouts);
     QFETCH(bool, enregistree);
 
-    creerFiche(kDossierEleves, "Ana", "1");
+    creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1");
     const Fiche chargee = lireFiche(kDossierEleves, "Ana");
     int fait = 0;
     const auto ajouter = [&] {
@@ -564,8 +567,8 @@ void TestFiche::ligneAjouteeAvantLeRenommage()
         f.write("note " + QByteArray::number(fait) + "\r\n");
     };
     const auto message = erreurDe<ErreurFichier>([&] {
-        enregistrerPartie(kDossierEleves, "Ana", chargee, 2, true, nullptr, kLigne,
-                          QDateTime(QDate(2009, 3, 6), QTime(9, 0)), ajouter);
+        enregistrerPartie(kDossierEleves, donneesDuPoste(), "Ana", chargee, 2, true, nullptr,
+                          kLigne, QDateTime(QDate(2009, 3, 6), QTime(9, 0)), ajouter);
     });
 
     QStringList notes;
@@ -599,7 +602,7 @@ void TestFiche::inscriptionRefusee_data()
     // outside the data folder.
     QTest::addColumn<Occupant>("occupant");
     QTest::newRow("fiche existante") << Occupant([](const QString&, const QString&) {
-        creerFiche(kDossierEleves, "Ana", "1");
+        creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1");
         enregistrer(kDossierEleves, "Ana", 5, {QStringLiteral("Tes résultats :")}, kLigne);
     });
     QTest::newRow("dossier") << Occupant(
@@ -619,7 +622,8 @@ void TestFiche::inscriptionRefusee()
     const QByteArray octets = lireOctets(fiche("Ana"));
     const QStringList avant = arborescence(m_racine->path());
 
-    const auto message = erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, "Ana", "1"); });
+    const auto message =
+        erreurDe<ErreurFichier>([&] { creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1"); });
     QVERIFY2(message, "aucune ErreurFichier");
     QVERIFY2(message->contains(QStringLiteral("Ana")), qPrintable(*message));
 

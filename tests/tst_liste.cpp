@@ -157,7 +157,7 @@ void TestListe::unSeulJoueur()
 void TestListe::dossierEcritureJamaisJoueur()
 {
     QVERIFY(creerDossier(kDossierEleves));
-    creerFiche(kDossierEleves, "Ana", "1");
+    creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1");
     enregistrer(kDossierEleves, "Ana", 2, {QStringLiteral("Tes résultats :")}, "x");
 
     const Liste liste = listerDossier(kDossierEleves);

@@ -1,4 +1,6 @@
+#include "enfant.h"
 #include "enregistrement.h"
+#include "game/erreurs.h"
 #include "octets.h"
 #include "players/ecrituredurable.h"
 #include "players/fiche.h"
@@ -7,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,6 +24,7 @@ private slots:
     void lienJamaisSuivi_data();
     void lienJamaisSuivi();
     void seulLeSecoursRetenuEstNettoye();
+    void secoursRetenuDansSesDonnees();
     void restesDesVerrous_data();
     void restesDesVerrous();
 };
@@ -73,13 +75,14 @@ void TestMenage::vieuxRestesPartentRecentsRestent()
     vieillir(dossier + ecriture + QStringLiteral("/123-0-ab"), 2 * 3600);
     vieillir(dossier + QStringLiteral("Ana"), 2 * 3600);
 
-    QCOMPARE(nettoyerProvisoires(dossier, std::time(nullptr)), 1);
+    QCOMPARE(nettoyerProvisoires(dossier, donneesDuPoste(), std::time(nullptr)), 1);
     QCOMPARE(QDir(dossier + ecriture).entryList(QDir::Files),
              QStringList{QStringLiteral("124-1-cd")});
     QVERIFY(QFileInfo(dossier + ecriture + QStringLiteral("/sous-dossier")).isDir());
     // Records themselves are never touched, however old.
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), fiche);
-    QCOMPARE(nettoyerProvisoires(racine.path() + QStringLiteral("/absent/"), std::time(nullptr)),
+    QCOMPARE(nettoyerProvisoires(racine.path() + QStringLiteral("/absent/"), donneesDuPoste(),
+                                 std::time(nullptr)),
              0);
 }
 
@@ -106,7 +109,7 @@ void TestMenage::lienJamaisSuivi()
     vieillir(ailleurs + QStringLiteral("/vieux"), 2 * 3600);
     QVERIFY(QFile::link(ailleurs, dossier + ecriture));
 
-    QCOMPARE(nettoyerProvisoires(dossier, std::time(nullptr)), 0);
+    QCOMPARE(nettoyerProvisoires(dossier, donneesDuPoste(), std::time(nullptr)), 0);
     QCOMPARE(lireOctets(ailleurs + QStringLiteral("/vieux")), QByteArray("à garder"));
 }
 
@@ -116,7 +119,6 @@ void TestMenage::seulLeSecoursRetenuEstNettoye()
 {
     if (::geteuid() != 0)
         QSKIP("il faut être root pour donner un dossier à un autre compte");
-    QStandardPaths::setTestModeEnabled(true);
     QTemporaryDir racine;
     const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
     const QString personnel = dossier + QString::fromLatin1(nomEcriturePersonnel());
@@ -134,16 +136,58 @@ void TestMenage::seulLeSecoursRetenuEstNettoye()
                 QStringLiteral("ligne"));
     Descripteur ouvert;
     QCOMPARE(ouvrirRacine(QFile::encodeName(dossier), ouvert), 0);
-    const QString secours = dossier + QString::fromLatin1(ecritureDeSecoursRetenue(ouvert.fd()));
+    const QString secours =
+        dossier + QString::fromLatin1(ecritureDeSecoursRetenue(ouvert.fd(), donneesDuPoste()));
     QVERIFY2(secours.startsWith(personnel + u'-') && secours != plante, qPrintable(secours));
     QCOMPARE(QFileInfo(secours).ownerId(), ::geteuid());
     QVERIFY(ecrireOctets(secours + QStringLiteral("/124-1-cd"), "*_*\r\n"));
     vieillir(secours + QStringLiteral("/124-1-cd"), 2 * 3600);
 
-    QCOMPARE(nettoyerProvisoires(dossier, std::time(nullptr)), 1);
+    QCOMPARE(nettoyerProvisoires(dossier, donneesDuPoste(), std::time(nullptr)), 1);
     QVERIFY(!QFileInfo::exists(secours + QStringLiteral("/124-1-cd")));
     for (const QString& d : {personnel, plante})
         QCOMPARE(lireOctets(d + QStringLiteral("/123-0-ab")), QByteArray("*_*\r\n"));
+}
+
+// The fallback a seat made is remembered in the data folder of this account it was given:
+// another process given the same one finds it again without listing the class folder; one given
+// another data folder, or none, does not.
+void TestMenage::secoursRetenuDansSesDonnees()
+{
+    if (::geteuid() != 0)
+        QSKIP("il faut être root pour donner un dossier à un autre compte");
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
+    const QString donnees = racine.path() + QStringLiteral("/donnees");
+    const QString personnel = dossier + QString::fromLatin1(nomEcriturePersonnel());
+    QVERIFY(QDir().mkpath(personnel));
+    QCOMPARE(::chown(QFile::encodeName(personnel).constData(), 61002, 61002), 0);
+    QVERIFY(ecrireOctets(dossier + QLatin1String(kDossierEcriture), "pas un dossier"));
+
+    // Registered in a child: this process keeps nothing of it in memory.
+    const RetourEnfant inscrite = dansUnEnfant([&] {
+        try {
+            creerFiche(dossier, donnees, QStringLiteral("Ana"), QStringLiteral("1"));
+        } catch (const Erreur& e) {
+            return e.message().toUtf8();
+        }
+        return QByteArray("inscrite");
+    });
+    QVERIFY2(inscrite.probleme.isEmpty(), qPrintable(inscrite.probleme));
+    QCOMPARE(inscrite.donnees, QByteArray("inscrite"));
+    const QString retenus = donnees + QStringLiteral("/ecriture-de-secours/");
+    const QStringList fichiers = QDir(retenus).entryList(QDir::Files);
+    QCOMPARE(fichiers.size(), 1);
+    const QByteArray secours = lireOctets(retenus + fichiers.value(0));
+    QVERIFY2(secours.startsWith(nomEcriturePersonnel() + '-'), secours.constData());
+    QCOMPARE(QFileInfo(dossier + QString::fromLatin1(secours)).ownerId(), ::geteuid());
+
+    Descripteur ouvert;
+    QCOMPARE(ouvrirRacine(QFile::encodeName(dossier), ouvert), 0);
+    QCOMPARE(ecritureDeSecoursRetenue(ouvert.fd(), donnees), secours);
+    QCOMPARE(ecritureDeSecoursRetenue(ouvert.fd(), racine.path() + QStringLiteral("/autres")),
+             QByteArray());
+    QCOMPARE(ecritureDeSecoursRetenue(ouvert.fd(), QString()), QByteArray());
 }
 
 void TestMenage::restesDesVerrous_data()
@@ -225,7 +269,7 @@ void TestMenage::restesDesVerrous()
     QVERIFY(ecrireOctets(ailleurs + QStringLiteral("/sous/provisoire-1"), "à garder"));
     QVERIFY(poser(verrous, ailleurs));
 
-    nettoyerProvisoires(dossier, std::time(nullptr) + avance);
+    nettoyerProvisoires(dossier, donneesDuPoste(), std::time(nullptr) + avance);
     QDir listing(verrous);
     listing.setSorting(QDir::Name);
     QCOMPARE(

@@ -40,7 +40,7 @@ int poste(const QString& dossier, const QString& nom)
     try {
         creerDossier(dossier);
         if (!ficheExiste(dossier, nom))
-            creerFiche(dossier, nom, QStringLiteral("1"));
+            creerFiche(dossier, donneesDuPoste(), nom, QStringLiteral("1"));
         JoueurCharge joueur(dossier, donneesDuPoste());
         if (!joueur.charger(nom)) {
             sortie << "pas de fiche" << Qt::endl;

@@ -602,7 +602,7 @@ void TestReseau::tueePendantLesReecritures()
         derniere = lue.niveau;
     }
     qInfo("%d coupures, version finale %d", kCoupures, derniere);
-    nettoyerProvisoires(m_dossier, std::time(nullptr), std::chrono::seconds(0));
+    nettoyerProvisoires(m_dossier, donneesDuPoste(), std::time(nullptr), std::chrono::seconds(0));
     QCOMPARE(listerDossier(m_dossier).joueurs, QStringList{nom});
     Fenetre w({}, parametres());
     w.choisir(nom);

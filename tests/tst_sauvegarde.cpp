@@ -28,10 +28,10 @@ void TestSauvegarde::sauvegardesGardentDixVersionsDistinctes()
     const QString dossier = racine.path() + QLatin1Char('/');
     const QDateTime debut(QDate(2026, 12, 15), QTime(10, 0));
     for (int i = 0; i < 13; ++i)
-        QVERIFY(
-            sauvegarder(dossier, QStringLiteral("Ana"), QByteArray::number(i), debut.addSecs(i)));
+        QVERIFY(sauvegarder(dossier, donneesDuPoste(), QStringLiteral("Ana"), QByteArray::number(i),
+                            debut.addSecs(i)));
     // A rewrite that fails again and again backs the same version up once.
-    QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), "12", debut.addSecs(20)));
+    QVERIFY(sauvegarder(dossier, donneesDuPoste(), QStringLiteral("Ana"), "12", debut.addSecs(20)));
     const QStringList noms = sauvegardes(dossier, QStringLiteral("Ana"));
     QCOMPARE(noms.size(), kVersionsGardees);
     // Numbered in the order written, stamped in UTC.
@@ -40,8 +40,8 @@ void TestSauvegarde::sauvegardesGardentDixVersionsDistinctes()
         QCOMPARE(lireOctets(dossierSauvegardes(dossier, QStringLiteral("Ana")) + noms[i]),
                  QByteArray::number(i + 3));
     // Two in the same millisecond both stay.
-    QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), "a", debut.addSecs(30)));
-    QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), "b", debut.addSecs(30)));
+    QVERIFY(sauvegarder(dossier, donneesDuPoste(), QStringLiteral("Ana"), "a", debut.addSecs(30)));
+    QVERIFY(sauvegarder(dossier, donneesDuPoste(), QStringLiteral("Ana"), "b", debut.addSecs(30)));
     QCOMPARE(sauvegardes(dossier, QStringLiteral("Ana")).mid(8),
              (QStringList{"000014_2026-12-15T09-00-30-000Z", "000015_2026-12-15T09-00-30-000Z"}));
 }
@@ -107,10 +107,11 @@ void TestSauvegarde::elagage()
         QVERIFY(f.resize(taillePlantee));
     }
     for (int i = 0; i < avant.size(); ++i)
-        QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), QByteArray::number(i), avant[i]));
+        QVERIFY(sauvegarder(dossier, donneesDuPoste(), QStringLiteral("Ana"), QByteArray::number(i),
+                            avant[i]));
 
     const QByteArray neuve(tailleNeuve, 'n');
-    QVERIFY(sauvegarder(dossier, QStringLiteral("Ana"), neuve, quand));
+    QVERIFY(sauvegarder(dossier, donneesDuPoste(), QStringLiteral("Ana"), neuve, quand));
     const QStringList noms = sauvegardes(dossier, QStringLiteral("Ana"));
     QCOMPARE(noms.size(), gardees);
     QCOMPARE(lireOctets(ici + noms.last()), neuve);

@@ -38,7 +38,7 @@ struct Banc {
         std::function<QDateTime()> maintenant = [] { return kQuand; })
     {
         QDir().mkpath(dossier);
-        creerFiche(dossier, QStringLiteral("Ana"), QString::number(niveau));
+        creerFiche(dossier, donneesDuPoste(), QStringLiteral("Ana"), QString::number(niveau));
         seance = std::make_unique<Seance>(dossier, donneesDuPoste(), cadenceRapide(horlogeNiveau),
                                           std::move(maintenant));
         seance->toutDebut();
@@ -345,7 +345,7 @@ void TestSeance::dateDansLaLangueDonnee()
     QTemporaryDir racine;
     const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
     QVERIFY(QDir().mkpath(dossier));
-    creerFiche(dossier, QStringLiteral("Ana"), QStringLiteral("1"));
+    creerFiche(dossier, donneesDuPoste(), QStringLiteral("Ana"), QStringLiteral("1"));
     Seance s(
         dossier, donneesDuPoste(), cadenceRapide(10),
         [] { return QDateTime(QDate(2031, 7, 14), QTime(15, 0)); }, langue);
@@ -513,7 +513,7 @@ void TestSeance::journalDuPosteDansLesDonneesDonnees()
     const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
     const QString donnees = racine.path() + QStringLiteral("/donnees");
     QVERIFY(QDir().mkpath(dossier));
-    creerFiche(dossier, QStringLiteral("Ana"), QStringLiteral("1"));
+    creerFiche(dossier, donneesDuPoste(), QStringLiteral("Ana"), QStringLiteral("1"));
     const QString cherche = dossierAttenteLocal(donneesDuPoste(), dossier);
     const auto nettoyage = qScopeGuard([&] { QDir(cherche).removeRecursively(); });
     const QString bouche = dossier + QLatin1String(kDossierAttente);
@@ -561,7 +561,7 @@ void TestSeance::eleveRetenueAttendueSansFenetre()
     QFETCH(QString, chargee);
     QFETCH(int, charges);
     Banc banc;
-    creerFiche(banc.dossier, QStringLiteral("Bob"), QStringLiteral("1"));
+    creerFiche(banc.dossier, donneesDuPoste(), QStringLiteral("Bob"), QStringLiteral("1"));
     Cadence cadence = cadenceRapide(10);
     cadence.relanceRetenu = 5;
     Seance a(banc.dossier, donneesDuPoste(), cadence, [] { return kQuand; });

@@ -261,7 +261,7 @@ void TestSignaux::limiteDeTailleEstUneEcritureRatee()
     QVERIFY(racine.isValid());
     const QString dossier = racine.path() + QStringLiteral("/KAVRO/");
     QVERIFY(QDir().mkpath(dossier));
-    creerFiche(dossier, QStringLiteral("Ana"), QStringLiteral("1"));
+    creerFiche(dossier, donneesDuPoste(), QStringLiteral("Ana"), QStringLiteral("1"));
     const RetourEnfant retour = dansUnEnfant([&] {
         std::signal(SIGXFSZ, SIG_DFL);
         ignorerDepassementTaille();

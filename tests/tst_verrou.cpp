@@ -627,9 +627,9 @@ void TestVerrou::partageSansLiensDurs()
             vu += ", refusée";
         }
         try {
-            creerFiche(dossier, QStringLiteral("Bob"), QStringLiteral("1"));
+            creerFiche(dossier, donneesDuPoste(), QStringLiteral("Bob"), QStringLiteral("1"));
             vu += ", créée";
-            creerFiche(dossier, QStringLiteral("Bob"), QStringLiteral("2"));
+            creerFiche(dossier, donneesDuPoste(), QStringLiteral("Bob"), QStringLiteral("2"));
             vu += ", créée deux fois";
         } catch (const Erreur& e) {
             vu += ", " + e.message().toUtf8();
