@@ -140,6 +140,24 @@ int lireDessous(int dossier, const QByteArray& relatif, qsizetype tailleMax, QBy
 // The same for a file already open as `fichier` (a file of /proc, which gives no size, too).
 int lireOuvert(int fichier, qsizetype tailleMax, QByteArray& octets, struct stat* etat = nullptr);
 
+// What tells one state of a file from the next without reading it: a file rewritten by rename
+// is another inode, a write in place moves its change time, which no account can set back. A
+// state seen by fstat when the file was read, compared later by one look at its name.
+struct Identite {
+    bool valide = false;
+    dev_t appareil = 0;
+    ino_t inode = 0;
+    off_t taille = 0;
+    timespec modifie{};
+    timespec change{};
+};
+Identite identiteDe(const struct stat& etat);
+
+// Whether `nom`, in the folder open as `dossier` (one step, never through a link), is still the
+// regular file of `attendue`. The look goes to the file server past its client's cache of
+// attributes, which could hide another machine's change for a second; false on any doubt.
+bool memeIdentite(int dossier, const QByteArray& nom, const Identite& attendue);
+
 // Opens the folder that holds `relatif` and gives the last step's name.
 int ouvrirParent(int racine, const QByteArray& relatif, Descripteur& parent, QByteArray& nom);
 

@@ -97,7 +97,9 @@ players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n'
 players/fiche.cpp @@ tst_fiche @@ octets += texteNiveau;<NL>    octets += "\r\n"; @@ octets += texteNiveau;<NL>    octets += "\n";
 players/sousdossier.cpp @@ tst_fiche tst_saisies tst_sousdossier @@ if (const int code = ouvrirResolu(dossier, relatif, O_RDONLY | O_NOCTTY, 0, fichier))<NL>        return code; @@ fichier.reprendre(::openat(dossier, relatif.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));<NL>    if (!fichier.valide())<NL>        return errno;
 players/fiche.cpp @@ tst_fiche tst_bilan @@ return utf8 ? QString(m_utf8(octets)) : depuisWindows1252(octets); @@ return (utf8 || true) ? QString(m_utf8(octets)) : depuisWindows1252(octets);
-players/fiche.cpp @@ tst_fiche @@ ? 0<NL>                               : kFicheChangee; @@ ? 0<NL>                               : 0;
+players/fiche.cpp @@ tst_fiche @@ return inchangee(dossier, nom, actuel) ? 0 : kFicheChangee; @@ return inchangee(dossier, nom, actuel) ? 0 : 0;
+players/sousdossier.cpp @@ tst_fiche @@ meme(vu.stx_mtime, attendue.modifie) && meme(vu.stx_ctime, attendue.change); @@ meme(vu.stx_mtime, attendue.modifie);
+players/fiche.cpp @@ tst_fiche @@ if (disparue)<NL>            ficheDisparue(nom); @@ if (false)<NL>            ficheDisparue(nom);
 players/fiche.cpp @@ tst_classe @@ return ligne.toUtf8() + "\r\n"; @@ return ligne.toUtf8() + "\n";
 players/fiche.cpp @@ tst_fiche @@ if (numero == 2) @@ if (numero == 3)
 players/ligneresultat.cpp @@ tst_ligneresultat @@ kApresDate = u" -> Niveau "; @@ kApresDate = u" -> niveau ";
