@@ -385,12 +385,16 @@ Identite identiteDe(const struct stat& etat)
     return e;
 }
 
-bool memeIdentite(int dossier, const QByteArray& nom, const Identite& attendue)
+bool memeIdentite(int dossier, const QByteArray& relatif, const Identite& attendue)
 {
-    if (!attendue.valide || !etapeValide(nom) || nom.contains('/'))
+    if (!attendue.valide)
         return false;
+    for (const QByteArray& etape : relatif.split('/')) {
+        if (!etapeValide(etape))
+            return false;
+    }
     struct statx vu {};
-    if (::statx(dossier, nom.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+    if (::statx(dossier, relatif.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
                 STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &vu) != 0)
         return false;
     constexpr unsigned kVus = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;

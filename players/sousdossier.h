@@ -153,10 +153,12 @@ struct Identite {
 };
 Identite identiteDe(const struct stat& etat);
 
-// Whether `nom`, in the folder open as `dossier` (one step, never through a link), is still the
-// regular file of `attendue`. The look goes to the file server past its client's cache of
-// attributes, which could hide another machine's change for a second; false on any doubt.
-bool memeIdentite(int dossier, const QByteArray& nom, const Identite& attendue);
+// Whether `relatif`, below the folder open as `dossier`, is still the regular file of
+// `attendue`. Its last step is never looked through a link; a link in place of a step before it
+// is, for this look opens nothing and its yes holds only for the very file expected. The look
+// goes to the file server past its client's cache of attributes, which could hide another
+// machine's change for a second; false on any doubt.
+bool memeIdentite(int dossier, const QByteArray& relatif, const Identite& attendue);
 
 // Opens the folder that holds `relatif` and gives the last step's name.
 int ouvrirParent(int racine, const QByteArray& relatif, Descripteur& parent, QByteArray& nom);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/erreurs.h"
+#include "players/sousdossier.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -208,6 +209,7 @@ private:
     QString m_dossier;
     QString m_nom;
     QByteArray m_contenu; // what this seat wrote, to know the file is still its own
+    Identite m_vu;        // the lock file as this seat last read it holding m_contenu
     QTimer m_entretien;
     // Locks let go while the file server was away: removed as soon as it is back, so that the
     // pupil is not kept off the other seats until her lock grows stale.

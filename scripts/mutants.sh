@@ -98,7 +98,8 @@ players/fiche.cpp @@ tst_fiche @@ octets += texteNiveau;<NL>    octets += "\r\n"
 players/sousdossier.cpp @@ tst_fiche tst_saisies tst_sousdossier @@ if (const int code = ouvrirResolu(dossier, relatif, O_RDONLY | O_NOCTTY, 0, fichier))<NL>        return code; @@ fichier.reprendre(::openat(dossier, relatif.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));<NL>    if (!fichier.valide())<NL>        return errno;
 players/fiche.cpp @@ tst_fiche tst_bilan @@ return utf8 ? QString(m_utf8(octets)) : depuisWindows1252(octets); @@ return (utf8 || true) ? QString(m_utf8(octets)) : depuisWindows1252(octets);
 players/fiche.cpp @@ tst_fiche @@ return inchangee(dossier, nom, actuel) ? 0 : kFicheChangee; @@ return inchangee(dossier, nom, actuel) ? 0 : 0;
-players/sousdossier.cpp @@ tst_fiche @@ meme(vu.stx_mtime, attendue.modifie) && meme(vu.stx_ctime, attendue.change); @@ meme(vu.stx_mtime, attendue.modifie);
+players/sousdossier.cpp @@ tst_fiche tst_verrou @@ meme(vu.stx_mtime, attendue.modifie) && meme(vu.stx_ctime, attendue.change); @@ meme(vu.stx_mtime, attendue.modifie);
+players/verrou.cpp @@ tst_verrou @@ if (memeIdentite(donnees.fd(), chemin, m_vu)) @@ if (true || memeIdentite(donnees.fd(), chemin, m_vu))
 players/fiche.cpp @@ tst_fiche @@ if (disparue)<NL>            ficheDisparue(nom); @@ if (false)<NL>            ficheDisparue(nom);
 players/fiche.cpp @@ tst_classe @@ return ligne.toUtf8() + "\r\n"; @@ return ligne.toUtf8() + "\n";
 players/fiche.cpp @@ tst_fiche @@ if (numero == 2) @@ if (numero == 3)
@@ -125,7 +126,7 @@ players/sousdossier.cpp @@ tst_sousdossier @@ if (identite(AT_FDCWD, chemin.cons
 players/sousdossier.cpp @@ tst_sousdossier @@ identite(AT_FDCWD, chemin.constData(), AT_SYMLINK_NOFOLLOW, vue) @@ identite(AT_FDCWD, chemin.constData(), 0, vue)
 players/sousdossier.cpp @@ tst_sousdossier tst_sauvegarde @@ if (code == ENOENT) { @@ if (code == ENOTDIR) {
 players/sousdossier.cpp @@ tst_sousdossier @@ const Descripteur copie(::openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); @@ const Descripteur copie(::fcntl(dossier, F_DUPFD_CLOEXEC, 0));
-players/verrou.cpp @@ tst_verrou @@ octets == m_contenu)<NL>            return; @@ !octets.isEmpty())<NL>            return;
+players/verrou.cpp @@ tst_verrou @@ octets == m_contenu) {<NL>                m_vu = identiteDe(etat); @@ !octets.isEmpty()) {<NL>                m_vu = identiteDe(etat);
 players/sousdossier.cpp @@ tst_sousdossier @@ if (!S_ISREG(etat.st_mode))<NL>            return kPasOrdinaire; @@
 players/sousdossier.cpp @@ tst_partage tst_sousdossier @@ autres &= ~mode_t(S_IWOTH); @@
 players/sousdossier.cpp @@ tst_partage @@ mode |= S_ISVTX; @@

@@ -138,9 +138,20 @@ bool lien(const QString& cible, const QString& chemin)
            0;
 }
 
+// Puts `octets` at `chemin`, of the same size as what stands there, as another program may.
+using Remplacer = bool (*)(const QString& chemin, const QByteArray& octets);
+
+// The modification time of `chemin` put back to that of `avant`.
+bool remettreLaDate(const QString& chemin, const struct stat& avant)
+{
+    const timespec dates[2] = {avant.st_atim, avant.st_mtim};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(chemin).constData(), dates, 0) == 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Poser)
+Q_DECLARE_METATYPE(Remplacer)
 
 class TestVerrou : public QObject {
     Q_OBJECT
@@ -163,6 +174,8 @@ private slots:
     void partageSansLiensDurs_data();
     void partageSansLiensDurs();
     void verrouPerduSeVoitSurLeDisque();
+    void verrouRemplaceSousLaMemeTaille_data();
+    void verrouRemplaceSousLaMemeTaille();
     void verrouGardeQuandLePartageSeTait();
     void verrouRenduMalgreUnRefus_data();
     void verrouRenduMalgreUnRefus();
@@ -666,6 +679,58 @@ void TestVerrou::verrouPerduSeVoitSurLeDisque()
     b.enregistrer(2, false, nullptr, QStringLiteral("de B"), QDateTime::currentDateTime());
     QVERIFY(b.verrouille());
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche + "de B\r\n");
+}
+
+void TestVerrou::verrouRemplaceSousLaMemeTaille_data()
+{
+    QTest::addColumn<Remplacer>("remplacer");
+    QTest::newRow("by rename") << Remplacer([](const QString& chemin, const QByteArray& octets) {
+        const QString neuf = chemin + QStringLiteral(".neuf");
+        return ecrireOctets(neuf, octets) && QFile::rename(chemin, chemin + QStringLiteral(".x")) &&
+               QFile::rename(neuf, chemin);
+    });
+    QTest::newRow("in place, its date put back")
+        << Remplacer([](const QString& chemin, const QByteArray& octets) {
+               struct stat avant {};
+               QFile f(chemin);
+               return ::stat(QFile::encodeName(chemin).constData(), &avant) == 0 &&
+                      f.open(QIODevice::ReadWrite) && f.write(octets) == octets.size() &&
+                      f.flush() && remettreLaDate(chemin, avant);
+           });
+    QTest::newRow("removed and made again, its date put back")
+        << Remplacer([](const QString& chemin, const QByteArray& octets) {
+               struct stat avant {};
+               return ::stat(QFile::encodeName(chemin).constData(), &avant) == 0 &&
+                      QFile::remove(chemin) && ecrireOctets(chemin, octets) &&
+                      remettreLaDate(chemin, avant);
+           });
+}
+
+// Another machine's lock put in the place of this seat's, of the same size and maybe with the
+// same date: the seat sees it before the next game and before recording, and writes nothing.
+void TestVerrou::verrouRemplaceSousLaMemeTaille()
+{
+    QFETCH(Remplacer, remplacer);
+
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    JoueurCharge a(dossier, donneesDuPoste());
+    QVERIFY(anaChargee(a, dossier));
+    a.reprendre();
+    const QString chemin = Verrou::chemin(dossier, QStringLiteral("Ana"));
+    const QByteArray deA = lireOctets(chemin);
+    const QByteArray poste = "\nposte=" + QSysInfo::machineHostName().toUtf8() + '\n';
+    QVERIFY(deA.contains(poste));
+    QByteArray deB = deA;
+    deB.replace(poste, "\nposte=" + QByteArray(poste.size() - 8, 'B') + '\n');
+    QCOMPARE(deB.size(), deA.size());
+    QVERIFY(remplacer(chemin, deB));
+
+    QVERIFY_THROWS_EXCEPTION(ErreurOccupe, a.reprendre());
+    QVERIFY_THROWS_EXCEPTION(ErreurOccupe, a.enregistrer(2, false, nullptr, QStringLiteral("de A"),
+                                                         QDateTime::currentDateTime()));
+    QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche);
+    QCOMPARE(lireOctets(chemin), deB);
 }
 
 // The share does not show the locks' folder for a moment as a game starts: the seat keeps its
