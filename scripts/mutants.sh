@@ -136,7 +136,8 @@ players/fiche.cpp @@ tst_partage @@ if (code == EACCES || code == EPERM || code 
 players/liste.cpp @@ tst_liste @@ if (entree.d_type == DT_DIR) @@ if (entree.d_type == DT_DIR || entree.d_type == DT_LNK)
 players/sauvegarde.cpp @@ tst_sauvegarde @@ return numero < autre.numero; @@ return nom < autre.nom;
 players/sauvegarde.cpp @@ tst_sauvegarde @@ if (v.nom == garder || !plein) @@ if (v.nom == garder.left(3) || !plein)
-players/sauvegarde.cpp @@ tst_sauvegarde @@ total + v.taille > kOctetsGardes @@ false
+players/sauvegarde.cpp @@ tst_sauvegarde @@ total + taille > kOctetsGardes @@ false
+players/sauvegarde.cpp @@ tst_sauvegarde @@ : entree.d_type == DT_REG) @@ : true)
 ui/widgetjauge.cpp @@ tst_cablage @@ kPointsScore = 48 @@ kPointsScore = 20
 ui/widgetjauge.cpp @@ tst_cablage @@ police.setBold(true); @@ police.setBold(false);
 ui/widgetjauge.cpp @@ tst_cablage @@ positionScore(width(), height(), @@ positionScore(width(), height() / 2,
