@@ -73,12 +73,17 @@ bool memesOctets(int ici, Version& version, const QByteArray& octets)
 }
 
 // The pupil's backup folder, made when missing: reached from the data folder without following
-// a link, and a real folder, or nothing.
+// a link, and a real folder, or nothing. It is there at every recording but the first: opened
+// in one step from the data folder, where making it opens each folder on the way.
 bool ouvrirIci(int racine, const QByteArray& nom, Descripteur& ici)
 {
+    if (nom.contains('/'))
+        return false;
+    if (ouvrirDessous(racine, QByteArray(kDossierSauvegardes) + '/' + nom, O_RDONLY | O_DIRECTORY,
+                      ici) == 0)
+        return true;
     Descripteur sauvegardes;
-    return !nom.contains('/') &&
-           creerDossierDans(racine, kDossierSauvegardes, true, &sauvegardes) == 0 &&
+    return creerDossierDans(racine, kDossierSauvegardes, true, &sauvegardes) == 0 &&
            creerDossierDans(sauvegardes.fd(), nom, true, &ici) == 0;
 }
 
