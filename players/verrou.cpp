@@ -699,6 +699,7 @@ void Verrou::liberer(const std::function<void()>& avantRetrait)
     m_entretien.stop();
     const QByteArray contenu = m_contenu;
     const QString nom = m_nom;
+    const Identite vu = std::exchange(m_vu, {});
     m_contenu.clear();
     m_nom.clear();
     if (contenu.isEmpty())
@@ -706,7 +707,7 @@ void Verrou::liberer(const std::function<void()>& avantRetrait)
     // A file server may refuse a removal for a moment: tried again through the event loop, at
     // once, then every few seconds while the seat runs.
     const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
-    if (!rendre(fichier, contenu, avantRetrait)) {
+    if (!rendre(fichier, contenu, avantRetrait, vu)) {
         m_aRendre.append({fichier, contenu});
         m_essaisRendre = 0;
         m_relance.start(kPauseRefus);
@@ -714,13 +715,14 @@ void Verrou::liberer(const std::function<void()>& avantRetrait)
 }
 
 bool Verrou::rendre(const QByteArray& fichier, const QByteArray& contenu,
-                    const std::function<void()>& avantRetrait)
+                    const std::function<void()>& avantRetrait, const Identite& vu)
 {
     const Descripteur verrous = ouvrirVerrous(m_dossier, false);
     if (!verrous.valide())
         return false;
-    // Only while it is still this seat's own: another seat may have taken the pupil since.
-    if (lire(verrous.fd(), fichier).octets != contenu)
+    // Only while it is still this seat's own: another seat may have taken the pupil since. The
+    // very file last read holding its bytes is, as a look tells (see prendre); else it is read.
+    if (!memeIdentite(verrous.fd(), fichier, vu) && lire(verrous.fd(), fichier).octets != contenu)
         return true;
     if (avantRetrait)
         avantRetrait();

@@ -200,10 +200,10 @@ public:
     void entretenir();
 
 private:
-    // Removes the lock file `fichier` while it still holds `contenu`; false when the folder or
-    // the server refused.
+    // Removes the lock file `fichier` while it still holds `contenu` (`vu`: the file as this
+    // seat last read it so, when known); false when the folder or the server refused.
     bool rendre(const QByteArray& fichier, const QByteArray& contenu,
-                const std::function<void()>& avantRetrait = {});
+                const std::function<void()>& avantRetrait = {}, const Identite& vu = {});
 
     PosteVerrou m_poste;
     QString m_dossier;
