@@ -135,8 +135,9 @@ private:
 //     takeover in progress: nothing waits, the seat looks again a polling period later, and
 //     refused for kPoseMax in a row it plays on without a lock.
 //  4. Refreshing: a living seat touches E every kEntretienVerrou while E still holds its bytes;
-//     before a game and before a recording (prendre of the pupil held) it reads E again, and a
-//     lock lost meanwhile is taken again when free, or reported as another seat's hold.
+//     before a game and before a recording (prendre of the pupil held) it checks E again (one
+//     look finds the very file it last read holding its bytes, else E is read), and a lock
+//     lost meanwhile is taken again when free, or reported as another seat's hold.
 //  5. Giving back: E is moved aside under a name of its own ("provisoire-rendu-…"), removed
 //     there when it holds this seat's bytes, else put back exclusively (rendre says why a
 //     removal by name would not do); a refusal of the server is tried again through the event
@@ -171,9 +172,9 @@ public:
     Verrou& operator=(const Verrou&) = delete;
 
     // Holds `nom`, releasing any other pupil first. Throws ErreurOccupe, naming the pupil and
-    // the seat, when another living seat holds it. For the pupil already held, the file is read
-    // again: still this seat's, nothing changes; lost, she is taken again or the throw says who
-    // has her.
+    // the seat, when another living seat holds it. For the pupil already held, the file is
+    // checked again: still this seat's, nothing changes; lost, she is taken again or the throw
+    // says who has her.
     void prendre(const QString& dossier, const QString& nom);
     // Removes the lock while it is still this seat's; when the file server refuses, tried
     // again through the event loop, never waiting here. `avantRetrait`, for the tests, runs
