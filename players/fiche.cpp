@@ -114,6 +114,7 @@ bool finsCrLf(QByteArrayView octets, qsizetype fins)
 struct Octets {
     QByteArray contenu;
     mode_t mode = 0;
+    Identite identite; // the file as it was read
 };
 
 // The record's folder, opened once, and the record's name in it: the name is then opened
@@ -133,21 +134,39 @@ Place ouvrirPlace(const QByteArray& chemin)
     return place;
 }
 
-// The whole file, for `action`; throws ErreurFichier. Another account may have put a link, a
-// named pipe or a device at the record's name: none is followed, opened for long or read.
-Octets lireOctets(const QString& dossier, const QString& nom, Action action)
+[[noreturn]] void ficheDisparue(const QString& nom)
+{
+    throw ErreurFichier(
+        QStringLiteral("Le fichier de %1 n'est plus dans le dossier des fiches (effacé ou "
+                       "renommé) : il n'est pas recréé, la partie n'est pas enregistrée et "
+                       "tes points restent en attente.")
+            .arg(citation(nom)));
+}
+
+// The whole file, for `action`; throws ErreurFichier, ficheDisparue's when `disparue` and
+// nothing is at its name. Another account may have put a link, a named pipe or a device at the
+// record's name: none is followed, opened for long or read.
+Octets lireOctets(const QString& dossier, const QString& nom, Action action, bool disparue = false)
 {
     if (!nomValide(dossier, nom))
         echouerErrno(action, nom, ENOENT);
     const Place place = ouvrirPlace(cheminNatifFiche(dossier, nom));
-    if (!place.dossier.valide())
-        echouerErrno(action, nom, errno);
+    if (!place.dossier.valide()) {
+        const int code = errno;
+        if (disparue && code == ENOENT)
+            ficheDisparue(nom);
+        echouerErrno(action, nom, code);
+    }
     Octets lu;
     struct stat etat {};
     switch (const int code =
                 lireDessous(place.dossier.fd(), place.nom, kTailleMax, lu.contenu, &etat)) {
     case 0:
         break;
+    case ENOENT:
+        if (disparue)
+            ficheDisparue(nom);
+        echouerErrno(action, nom, code);
     case ELOOP:
         echouer(action, nom,
                 QStringLiteral("c'est un lien symbolique, que le jeu ne suit pas ; la fiche "
@@ -160,7 +179,20 @@ Octets lireOctets(const QString& dossier, const QString& nom, Action action)
         echouerErrno(action, nom, code);
     }
     lu.mode = etat.st_mode;
+    lu.identite = identiteDe(etat);
     return lu;
+}
+
+// Whether the record is still the very file read as `lu`, by one look at its name: reading it
+// whole again costs an open, a look, a read and a close, and on a school's server each is a
+// round trip. A file rewritten by rename is another inode, one written in place another change
+// time; when the look cannot tell, it is read again and its bytes decide.
+bool inchangee(const QString& dossier, const QString& nom, const Octets& lu)
+{
+    const Place place = ouvrirPlace(cheminNatifFiche(dossier, nom));
+    if (place.dossier.valide() && memeIdentite(place.dossier.fd(), place.nom, lu.identite))
+        return true;
+    return lireOctets(dossier, nom, Action::Enregistrer).contenu == lu.contenu;
 }
 
 // Whether this account may write the record: a teacher freezes one by taking away its write
@@ -358,18 +390,11 @@ Enregistrement enregistrerParties(const QString& dossier, const QString& donnees
                                   const QStringList& lignes, const QDateTime& quand,
                                   const std::function<void()>& avantComparaison)
 {
-    struct stat lien {};
-    if (nomValide(dossier, nom) &&
-        ::lstat(cheminNatifFiche(dossier, nom).constData(), &lien) != 0 && errno == ENOENT)
-        throw ErreurFichier(
-            QStringLiteral("Le fichier de %1 n'est plus dans le dossier des fiches (effacé ou "
-                           "renommé) : il n'est pas recréé, la partie n'est pas enregistrée et "
-                           "tes points restent en attente.")
-                .arg(citation(nom)));
     // The file on disk has the last word: a line a teacher adds while the new version is being
     // written must not be lost under it, so the merge starts again from what is there.
     for (int essai = 0; essai < kEssaisEnregistrement; ++essai) {
-        const Octets actuel = lireOctets(dossier, nom, Action::Enregistrer);
+        // A record gone since it was loaded is not made again: said by the first reading.
+        const Octets actuel = lireOctets(dossier, nom, Action::Enregistrer, essai == 0);
         if (!inscriptible(dossier, nom, actuel.mode))
             echouer(Action::Enregistrer, nom,
                     QStringLiteral("permission refusée (le fichier est en lecture seule)"));
@@ -403,9 +428,7 @@ Enregistrement enregistrerParties(const QString& dossier, const QString& donnees
                 if (avantComparaison)
                     avantComparaison();
                 try {
-                    return lireOctets(dossier, nom, Action::Enregistrer).contenu == actuel.contenu
-                               ? 0
-                               : kFicheChangee;
+                    return inchangee(dossier, nom, actuel) ? 0 : kFicheChangee;
                 } catch (...) {
                     relecture = std::current_exception();
                     return kFicheChangee;

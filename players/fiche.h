@@ -71,10 +71,10 @@ Fiche lireFiche(const QString& dossier, const QString& nom);
 // `saisi` is set aside. A vanished, read-only or unreadable file records nothing. The version
 // replaced is kept among the backups (players/sauvegarde.h), stamped `quand`. The new file is
 // written through the durable writer (players/ecrituredurable.h), so a failure leaves the old
-// file byte for byte as it was; just before it takes the record's name the file is read once
-// more, and when it changed meanwhile the merge starts again from it, a few times at most.
-// `avantComparaison`, when given, runs just before that last reading (tests change the file
-// there). Throws ErreurFichier or ErreurConversion.
+// file byte for byte as it was; just before it takes the record's name the file is looked at
+// once more (and read again when the look cannot tell), and when it changed meanwhile the merge
+// starts again from it, a few times at most. `avantComparaison`, when given, runs just before
+// that last look (tests change the file there). Throws ErreurFichier or ErreurConversion.
 Enregistrement enregistrerPartie(const QString& dossier, const QString& donnees, const QString& nom,
                                  const Fiche& chargee, int niveau, bool promotion,
                                  const QStringList* saisi, const QString& ligne,

@@ -373,6 +373,41 @@ int lireDessous(int dossier, const QByteArray& relatif, qsizetype tailleMax, QBy
     return lireOuvert(fichier.fd(), tailleMax, octets, etat);
 }
 
+Identite identiteDe(const struct stat& etat)
+{
+    Identite e;
+    e.valide = S_ISREG(etat.st_mode);
+    e.appareil = etat.st_dev;
+    e.inode = etat.st_ino;
+    e.taille = etat.st_size;
+    e.modifie = etat.st_mtim;
+    e.change = etat.st_ctim;
+    return e;
+}
+
+bool memeIdentite(int dossier, const QByteArray& relatif, const Identite& attendue)
+{
+    if (!attendue.valide)
+        return false;
+    for (const QByteArray& etape : relatif.split('/')) {
+        if (!etapeValide(etape))
+            return false;
+    }
+    struct statx vu {};
+    if (::statx(dossier, relatif.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &vu) != 0)
+        return false;
+    constexpr unsigned kVus = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
+    const auto meme = [](const statx_timestamp& a, const timespec& b) {
+        return a.tv_sec == b.tv_sec && static_cast<long>(a.tv_nsec) == b.tv_nsec;
+    };
+    return (vu.stx_mask & kVus) == kVus && S_ISREG(vu.stx_mode) &&
+           ::makedev(vu.stx_dev_major, vu.stx_dev_minor) == attendue.appareil &&
+           static_cast<ino_t>(vu.stx_ino) == attendue.inode &&
+           static_cast<off_t>(vu.stx_size) == attendue.taille &&
+           meme(vu.stx_mtime, attendue.modifie) && meme(vu.stx_ctime, attendue.change);
+}
+
 int ouvrirParent(int racine, const QByteArray& relatif, Descripteur& parent, QByteArray& nom)
 {
     const qsizetype barre = relatif.lastIndexOf('/');

@@ -140,6 +140,26 @@ int lireDessous(int dossier, const QByteArray& relatif, qsizetype tailleMax, QBy
 // The same for a file already open as `fichier` (a file of /proc, which gives no size, too).
 int lireOuvert(int fichier, qsizetype tailleMax, QByteArray& octets, struct stat* etat = nullptr);
 
+// What tells one state of a file from the next without reading it: a file rewritten by rename
+// is another inode, a write in place moves its change time, which no account can set back. A
+// state seen by fstat when the file was read, compared later by one look at its name.
+struct Identite {
+    bool valide = false;
+    dev_t appareil = 0;
+    ino_t inode = 0;
+    off_t taille = 0;
+    timespec modifie{};
+    timespec change{};
+};
+Identite identiteDe(const struct stat& etat);
+
+// Whether `relatif`, below the folder open as `dossier`, is still the regular file of
+// `attendue`. Its last step is never looked through a link; a link in place of a step before it
+// is, for this look opens nothing and its yes holds only for the very file expected. The look
+// goes to the file server past its client's cache of attributes, which could hide another
+// machine's change for a second; false on any doubt.
+bool memeIdentite(int dossier, const QByteArray& relatif, const Identite& attendue);
+
 // Opens the folder that holds `relatif` and gives the last step's name.
 int ouvrirParent(int racine, const QByteArray& relatif, Descripteur& parent, QByteArray& nom);
 

@@ -113,6 +113,7 @@ struct Lu {
     InfosVerrou infos;
     QByteArray octets;
     timespec modifie{};
+    Identite vue; // the file read, for a later look that tells whether it changed
 };
 
 // Never through a link, never blocking on a FIFO, never more than kTailleMax bytes.
@@ -131,6 +132,7 @@ Lu lire(int verrous, const QByteArray& fichier)
     lu.modifie = etat.st_mtim;
     if (code != 0)
         return lu;
+    lu.vue = identiteDe(etat);
     if (lu.octets.isEmpty()) {
         lu.etat = Lu::EnPose;
         return lu;
@@ -592,16 +594,30 @@ bool Verrou::tient(const QString& nom) const
 void Verrou::prendre(const QString& dossier, const QString& nom)
 {
     if (!m_contenu.isEmpty() && m_nom == nom && m_dossier == dossier) {
-        // Still this seat's, as it nearly always is: read in one open from the data folder,
-        // never through a link on the way, without opening the folder of locks on its own.
+        // Still this seat's, as it nearly always is, and asked before each game and each
+        // recording: one look at the lock, past the client's cache of attributes, finds the very
+        // file this seat last read holding its bytes, unchanged (inode, size, modification and
+        // change times; a lock put in its place is another file, or the same inode written
+        // again at a later change time). A link put in place of the folder of locks is looked
+        // through, which opens nothing: the answer stands only for this seat's own file, and
+        // where that folder is a link the reading below keeps the hold all the same.
+        // Otherwise read in one open from the data folder, never through a link on the way,
+        // without opening the folder of locks on its own; a touch changed its times.
+        const QByteArray chemin =
+            QByteArray(kDossierVerrous) + '/' + QFile::encodeName(nomDuFichier(nom));
         Descripteur donnees;
-        QByteArray octets;
-        if (ouvrirRacine(QFile::encodeName(dossier), donnees) == 0 &&
-            lireDessous(donnees.fd(),
-                        QByteArray(kDossierVerrous) + '/' + QFile::encodeName(nomDuFichier(nom)),
-                        kTailleMax, octets) == 0 &&
-            octets == m_contenu)
-            return;
+        if (ouvrirRacine(QFile::encodeName(dossier), donnees) == 0) {
+            if (memeIdentite(donnees.fd(), chemin, m_vu))
+                return;
+            QByteArray octets;
+            struct stat etat {};
+            if (lireDessous(donnees.fd(), chemin, kTailleMax, octets, &etat) == 0 &&
+                octets == m_contenu) {
+                m_vu = identiteDe(etat);
+                return;
+            }
+        }
+        m_vu = {};
         // As at a touch, a failed reading of the share keeps the hold: only a file seen gone,
         // or seen to be another lock, says that it was lost.
         const Descripteur verrous = ouvrirVerrous(dossier, false);
@@ -645,11 +661,13 @@ void Verrou::prendre(const QString& dossier, const QString& nom)
             inconnu.reste = kPoseMax;
             throw ErreurOccupe(messageOccupe(nom, inconnu), inconnu);
         }
-        if (pose == Pose::Posee && lire(verrous.fd(), fichier).octets == contenu) {
+        if (const Lu relu = pose == Pose::Posee ? lire(verrous.fd(), fichier) : Lu{};
+            pose == Pose::Posee && relu.octets == contenu) {
             m_aRendre.removeIf([&fichier](const auto& r) { return r.first == fichier; });
             m_dossier = dossier;
             m_nom = nom;
             m_contenu = contenu;
+            m_vu = relu.vue;
             m_entretien.start();
             return;
         }
@@ -681,6 +699,7 @@ void Verrou::liberer(const std::function<void()>& avantRetrait)
     m_entretien.stop();
     const QByteArray contenu = m_contenu;
     const QString nom = m_nom;
+    const Identite vu = std::exchange(m_vu, {});
     m_contenu.clear();
     m_nom.clear();
     if (contenu.isEmpty())
@@ -688,7 +707,7 @@ void Verrou::liberer(const std::function<void()>& avantRetrait)
     // A file server may refuse a removal for a moment: tried again through the event loop, at
     // once, then every few seconds while the seat runs.
     const QByteArray fichier = QFile::encodeName(nomDuFichier(nom));
-    if (!rendre(fichier, contenu, avantRetrait)) {
+    if (!rendre(fichier, contenu, avantRetrait, vu)) {
         m_aRendre.append({fichier, contenu});
         m_essaisRendre = 0;
         m_relance.start(kPauseRefus);
@@ -696,13 +715,14 @@ void Verrou::liberer(const std::function<void()>& avantRetrait)
 }
 
 bool Verrou::rendre(const QByteArray& fichier, const QByteArray& contenu,
-                    const std::function<void()>& avantRetrait)
+                    const std::function<void()>& avantRetrait, const Identite& vu)
 {
     const Descripteur verrous = ouvrirVerrous(m_dossier, false);
     if (!verrous.valide())
         return false;
-    // Only while it is still this seat's own: another seat may have taken the pupil since.
-    if (lire(verrous.fd(), fichier).octets != contenu)
+    // Only while it is still this seat's own: another seat may have taken the pupil since. The
+    // very file last read holding its bytes is, as a look tells (see prendre); else it is read.
+    if (!memeIdentite(verrous.fd(), fichier, vu) && lire(verrous.fd(), fichier).octets != contenu)
         return true;
     if (avantRetrait)
         avantRetrait();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/erreurs.h"
+#include "players/sousdossier.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -134,8 +135,9 @@ private:
 //     takeover in progress: nothing waits, the seat looks again a polling period later, and
 //     refused for kPoseMax in a row it plays on without a lock.
 //  4. Refreshing: a living seat touches E every kEntretienVerrou while E still holds its bytes;
-//     before a game and before a recording (prendre of the pupil held) it reads E again, and a
-//     lock lost meanwhile is taken again when free, or reported as another seat's hold.
+//     before a game and before a recording (prendre of the pupil held) it checks E again (one
+//     look finds the very file it last read holding its bytes, else E is read), and a lock
+//     lost meanwhile is taken again when free, or reported as another seat's hold.
 //  5. Giving back: E is moved aside under a name of its own ("provisoire-rendu-…"), removed
 //     there when it holds this seat's bytes, else put back exclusively (rendre says why a
 //     removal by name would not do); a refusal of the server is tried again through the event
@@ -170,9 +172,9 @@ public:
     Verrou& operator=(const Verrou&) = delete;
 
     // Holds `nom`, releasing any other pupil first. Throws ErreurOccupe, naming the pupil and
-    // the seat, when another living seat holds it. For the pupil already held, the file is read
-    // again: still this seat's, nothing changes; lost, she is taken again or the throw says who
-    // has her.
+    // the seat, when another living seat holds it. For the pupil already held, the file is
+    // checked again: still this seat's, nothing changes; lost, she is taken again or the throw
+    // says who has her.
     void prendre(const QString& dossier, const QString& nom);
     // Removes the lock while it is still this seat's; when the file server refuses, tried
     // again through the event loop, never waiting here. `avantRetrait`, for the tests, runs
@@ -199,15 +201,16 @@ public:
     void entretenir();
 
 private:
-    // Removes the lock file `fichier` while it still holds `contenu`; false when the folder or
-    // the server refused.
+    // Removes the lock file `fichier` while it still holds `contenu` (`vu`: the file as this
+    // seat last read it so, when known); false when the folder or the server refused.
     bool rendre(const QByteArray& fichier, const QByteArray& contenu,
-                const std::function<void()>& avantRetrait = {});
+                const std::function<void()>& avantRetrait = {}, const Identite& vu = {});
 
     PosteVerrou m_poste;
     QString m_dossier;
     QString m_nom;
     QByteArray m_contenu; // what this seat wrote, to know the file is still its own
+    Identite m_vu;        // the lock file as this seat last read it holding m_contenu
     QTimer m_entretien;
     // Locks let go while the file server was away: removed as soon as it is back, so that the
     // pupil is not kept off the other seats until her lock grows stale.

@@ -97,7 +97,10 @@ players/fiche.cpp @@ tst_fiche @@ if (*p == '\r' && p + 1 != fin && p[1] == '\n'
 players/fiche.cpp @@ tst_fiche @@ octets += texteNiveau;<NL>    octets += "\r\n"; @@ octets += texteNiveau;<NL>    octets += "\n";
 players/sousdossier.cpp @@ tst_fiche tst_saisies tst_sousdossier @@ if (const int code = ouvrirResolu(dossier, relatif, O_RDONLY | O_NOCTTY, 0, fichier))<NL>        return code; @@ fichier.reprendre(::openat(dossier, relatif.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));<NL>    if (!fichier.valide())<NL>        return errno;
 players/fiche.cpp @@ tst_fiche tst_bilan @@ return utf8 ? QString(m_utf8(octets)) : depuisWindows1252(octets); @@ return (utf8 || true) ? QString(m_utf8(octets)) : depuisWindows1252(octets);
-players/fiche.cpp @@ tst_fiche @@ ? 0<NL>                               : kFicheChangee; @@ ? 0<NL>                               : 0;
+players/fiche.cpp @@ tst_fiche @@ return inchangee(dossier, nom, actuel) ? 0 : kFicheChangee; @@ return inchangee(dossier, nom, actuel) ? 0 : 0;
+players/sousdossier.cpp @@ tst_fiche tst_verrou @@ meme(vu.stx_mtime, attendue.modifie) && meme(vu.stx_ctime, attendue.change); @@ meme(vu.stx_mtime, attendue.modifie);
+players/verrou.cpp @@ tst_verrou @@ if (memeIdentite(donnees.fd(), chemin, m_vu)) @@ if (true || memeIdentite(donnees.fd(), chemin, m_vu))
+players/fiche.cpp @@ tst_fiche @@ if (disparue)<NL>            ficheDisparue(nom); @@ if (false)<NL>            ficheDisparue(nom);
 players/fiche.cpp @@ tst_classe @@ return ligne.toUtf8() + "\r\n"; @@ return ligne.toUtf8() + "\n";
 players/fiche.cpp @@ tst_fiche @@ if (numero == 2) @@ if (numero == 3)
 players/ligneresultat.cpp @@ tst_ligneresultat @@ kApresDate = u" -> Niveau "; @@ kApresDate = u" -> niveau ";
@@ -123,7 +126,7 @@ players/sousdossier.cpp @@ tst_sousdossier @@ if (identite(AT_FDCWD, chemin.cons
 players/sousdossier.cpp @@ tst_sousdossier @@ identite(AT_FDCWD, chemin.constData(), AT_SYMLINK_NOFOLLOW, vue) @@ identite(AT_FDCWD, chemin.constData(), 0, vue)
 players/sousdossier.cpp @@ tst_sousdossier tst_sauvegarde @@ if (code == ENOENT) { @@ if (code == ENOTDIR) {
 players/sousdossier.cpp @@ tst_sousdossier @@ const Descripteur copie(::openat(dossier, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); @@ const Descripteur copie(::fcntl(dossier, F_DUPFD_CLOEXEC, 0));
-players/verrou.cpp @@ tst_verrou @@ octets == m_contenu)<NL>            return; @@ !octets.isEmpty())<NL>            return;
+players/verrou.cpp @@ tst_verrou @@ octets == m_contenu) {<NL>                m_vu = identiteDe(etat); @@ !octets.isEmpty()) {<NL>                m_vu = identiteDe(etat);
 players/sousdossier.cpp @@ tst_sousdossier @@ if (!S_ISREG(etat.st_mode))<NL>            return kPasOrdinaire; @@
 players/sousdossier.cpp @@ tst_partage tst_sousdossier @@ autres &= ~mode_t(S_IWOTH); @@
 players/sousdossier.cpp @@ tst_partage @@ mode |= S_ISVTX; @@
@@ -133,7 +136,8 @@ players/fiche.cpp @@ tst_partage @@ if (code == EACCES || code == EPERM || code 
 players/liste.cpp @@ tst_liste @@ if (entree.d_type == DT_DIR) @@ if (entree.d_type == DT_DIR || entree.d_type == DT_LNK)
 players/sauvegarde.cpp @@ tst_sauvegarde @@ return numero < autre.numero; @@ return nom < autre.nom;
 players/sauvegarde.cpp @@ tst_sauvegarde @@ if (v.nom == garder || !plein) @@ if (v.nom == garder.left(3) || !plein)
-players/sauvegarde.cpp @@ tst_sauvegarde @@ total + v.taille > kOctetsGardes @@ false
+players/sauvegarde.cpp @@ tst_sauvegarde @@ total + taille > kOctetsGardes @@ false
+players/sauvegarde.cpp @@ tst_sauvegarde @@ : entree.d_type == DT_REG) @@ : true)
 ui/widgetjauge.cpp @@ tst_cablage @@ kPointsScore = 48 @@ kPointsScore = 20
 ui/widgetjauge.cpp @@ tst_cablage @@ police.setBold(true); @@ police.setBold(false);
 ui/widgetjauge.cpp @@ tst_cablage @@ positionScore(width(), height(), @@ positionScore(width(), height() / 2,

@@ -14,10 +14,13 @@
 
 #include <climits>
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -43,9 +46,20 @@ QStringList horsSauvegardes(QStringList entrees)
 
 using Occupant = void (*)(const QString& place, const QString& cible);
 
+// What another program does to a record between its reading and its rename, keeping its size.
+using Changement = void (*)(const QString& fiche, const QByteArray& octets);
+
+// The modification time of `fichier` put back to `avant`, as a program that keeps dates does.
+void remettreLaDate(const QString& fichier, const struct stat& avant)
+{
+    const timespec dates[2] = {avant.st_atim, avant.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(fichier).constData(), dates, 0), 0);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Occupant)
+Q_DECLARE_METATYPE(Changement)
 
 class TestFiche : public QObject {
     Q_OBJECT
@@ -79,6 +93,10 @@ private slots:
     void finsDeLigneRemisesEnCrLf();
     void ligneAjouteeAvantLeRenommage_data();
     void ligneAjouteeAvantLeRenommage();
+    void ficheChangeeSansChangerDeTaille_data();
+    void ficheChangeeSansChangerDeTaille();
+    void ficheEffaceeAvantLaFinDeLaPartie_data();
+    void ficheEffaceeAvantLaFinDeLaPartie();
     void inscriptionRefusee_data();
     void inscriptionRefusee();
     void citationNeCoupePasUnCaractere_data();
@@ -594,6 +612,93 @@ void TestFiche::ligneAjouteeAvantLeRenommage()
         lireOctets(dossierSauvegardes(kDossierEleves, "Ana") + copies.last());
     if (enregistree)
         QCOMPARE(decouperLignes(derniere).mid(2), entete + notes);
+}
+
+void TestFiche::ficheChangeeSansChangerDeTaille_data()
+{
+    QTest::addColumn<Changement>("changement");
+    QTest::newRow("rewritten by rename") << Changement([](const QString& f, const QByteArray& o) {
+        QVERIFY(ecrireOctets(f + QStringLiteral(".neuf"), o));
+        QCOMPARE(::rename(QFile::encodeName(f + QStringLiteral(".neuf")).constData(),
+                          QFile::encodeName(f).constData()),
+                 0);
+    });
+    QTest::newRow("written in place, its date put back")
+        << Changement([](const QString& f, const QByteArray& o) {
+               struct stat avant {};
+               QCOMPARE(::stat(QFile::encodeName(f).constData(), &avant), 0);
+               QFile fichier(f);
+               QVERIFY(fichier.open(QIODevice::ReadWrite));
+               QCOMPARE(fichier.write(o), o.size());
+               fichier.close();
+               remettreLaDate(f, avant);
+           });
+    QTest::newRow("removed and made again, its date put back")
+        << Changement([](const QString& f, const QByteArray& o) {
+               struct stat avant {};
+               QCOMPARE(::stat(QFile::encodeName(f).constData(), &avant), 0);
+               QVERIFY(QFile::remove(f));
+               QVERIFY(ecrireOctets(f, o));
+               remettreLaDate(f, avant);
+           });
+}
+
+// Another program changes a line of the record while a game writes its new version, leaving
+// the size, and maybe the date, as they were: its change is seen, and the game's line is added
+// to it, never written over it.
+void TestFiche::ficheChangeeSansChangerDeTaille()
+{
+    QFETCH(Changement, changement);
+
+    creerFiche(kDossierEleves, "Ana", "1");
+    QFile f(fiche("Ana"));
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("note a\r\n");
+    f.close();
+    const Fiche chargee = lireFiche(kDossierEleves, "Ana");
+    QByteArray change = chargee.octets;
+    change.replace("note a", "note b");
+    bool fait = false;
+    enregistrerPartie(kDossierEleves, "Ana", chargee, 2, false, nullptr, kLigne,
+                      QDateTime(QDate(2009, 3, 6), QTime(9, 0)), [&] {
+                          if (!std::exchange(fait, true))
+                              changement(fiche("Ana"), change);
+                      });
+
+    QVERIFY(fait);
+    const Fiche disque = lireFiche(kDossierEleves, "Ana");
+    QCOMPARE(disque.historique(),
+             (QStringList{QStringLiteral("Tes résultats :"), QStringLiteral("note b"), kLigne}));
+    QCOMPARE(disque.niveau, 1);
+}
+
+void TestFiche::ficheEffaceeAvantLaFinDeLaPartie_data()
+{
+    QTest::addColumn<QString>("efface"); // below the test's folder
+    QTest::newRow("the record") << QStringLiteral("Eleve/KAVRO/Ana");
+    QTest::newRow("the class folder") << QStringLiteral("Eleve/KAVRO");
+}
+
+// A record removed while the pupil plays is not made again by her game: she is told where it
+// went, and her points wait.
+void TestFiche::ficheEffaceeAvantLaFinDeLaPartie()
+{
+    QFETCH(QString, efface);
+
+    creerFiche(kDossierEleves, "Ana", "1");
+    const Fiche chargee = lireFiche(kDossierEleves, "Ana");
+    const QString chemin = m_racine->filePath(efface);
+    QVERIFY(std::filesystem::remove_all(QFile::encodeName(chemin).toStdString()) > 0);
+
+    const auto message = erreurDe<ErreurFichier>([&] {
+        enregistrerPartie(kDossierEleves, "Ana", chargee, 2, true, nullptr, kLigne,
+                          QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
+    });
+    QVERIFY2(message, "aucune ErreurFichier");
+    QVERIFY2(message->contains(QStringLiteral("n'est plus dans le dossier des fiches")) &&
+                 message->contains(QStringLiteral("points restent en attente")),
+             qPrintable(*message));
+    QVERIFY(!QFileInfo::exists(fiche("Ana")));
 }
 
 void TestFiche::inscriptionRefusee_data()

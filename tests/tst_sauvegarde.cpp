@@ -13,6 +13,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+namespace {
+
+// Puts something that is no file at `chemin`; `dehors` is a file outside the backups.
+using Planter = bool (*)(const QString& chemin, const QString& dehors);
+
+} // namespace
+
+Q_DECLARE_METATYPE(Planter)
+
 class TestSauvegarde : public QObject {
     Q_OBJECT
 private slots:
@@ -20,6 +31,8 @@ private slots:
     void sauvegardeRateeNArretePasLeJeu();
     void elagage_data();
     void elagage();
+    void ceQuiNEstPasUneVersionResteEnPlace_data();
+    void ceQuiNEstPasUneVersionResteEnPlace();
 };
 
 void TestSauvegarde::sauvegardesGardentDixVersionsDistinctes()
@@ -119,6 +132,45 @@ void TestSauvegarde::elagage()
     for (const QString& nom : noms)
         total += QFileInfo(ici + nom).size();
     QVERIFY(total <= std::max(kOctetsGardes, tailleNeuve));
+}
+
+void TestSauvegarde::ceQuiNEstPasUneVersionResteEnPlace_data()
+{
+    QTest::addColumn<Planter>("planter");
+    QTest::newRow("a link to a file outside")
+        << Planter([](const QString& c, const QString& d) { return QFile::link(d, c); });
+    QTest::newRow("a folder") << Planter(
+        [](const QString& c, const QString&) { return QDir().mkdir(c); });
+    QTest::newRow("a named pipe") << Planter([](const QString& c, const QString&) {
+        return ::mkfifo(QFile::encodeName(c).constData(), 0644) == 0;
+    });
+}
+
+// What another account puts among a pupil's versions under the name of the oldest, and is no
+// file, is neither counted as a version nor removed with the versions past the count, nor
+// followed.
+void TestSauvegarde::ceQuiNEstPasUneVersionResteEnPlace()
+{
+    QFETCH(Planter, planter);
+
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    const QString ici = dossierSauvegardes(dossier, QStringLiteral("Ana"));
+    const QString dehors = racine.filePath(QStringLiteral("dehors"));
+    QVERIFY(ecrireOctets(dehors, "à garder"));
+    QVERIFY(QDir().mkpath(ici));
+    const QString plante = ici + QStringLiteral("000000_2026-12-15T09-00-00-000Z");
+    QVERIFY(planter(plante, dehors));
+    const QDateTime debut(QDate(2026, 12, 15), QTime(10, 0));
+    for (int i = 0; i <= kVersionsGardees; ++i)
+        QVERIFY(
+            sauvegarder(dossier, QStringLiteral("Ana"), QByteArray::number(i), debut.addSecs(i)));
+
+    QCOMPARE(sauvegardes(dossier, QStringLiteral("Ana")).size(), kVersionsGardees);
+    QVERIFY(!sauvegardes(dossier, QStringLiteral("Ana")).contains(QFileInfo(plante).fileName()));
+    struct stat etat {};
+    QCOMPARE(::lstat(QFile::encodeName(plante).constData(), &etat), 0);
+    QCOMPARE(lireOctets(dehors), QByteArray("à garder"));
 }
 
 QTEST_GUILESS_MAIN(TestSauvegarde)

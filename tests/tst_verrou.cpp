@@ -138,9 +138,23 @@ bool lien(const QString& cible, const QString& chemin)
            0;
 }
 
+// Puts `octets` at `chemin`, of the same size as what stands there, as another program may.
+using Remplacer = bool (*)(const QString& chemin, const QByteArray& octets);
+// What the seat is asked to do next with the pupil it holds; false when it went wrong.
+using GesteVerrou = bool (*)(JoueurCharge& joueur);
+
+// The modification time of `chemin` put back to that of `avant`.
+bool remettreLaDate(const QString& chemin, const struct stat& avant)
+{
+    const timespec dates[2] = {avant.st_atim, avant.st_mtim};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(chemin).constData(), dates, 0) == 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Poser)
+Q_DECLARE_METATYPE(Remplacer)
+Q_DECLARE_METATYPE(GesteVerrou)
 
 class TestVerrou : public QObject {
     Q_OBJECT
@@ -163,6 +177,8 @@ private slots:
     void partageSansLiensDurs_data();
     void partageSansLiensDurs();
     void verrouPerduSeVoitSurLeDisque();
+    void verrouRemplaceSousLaMemeTaille_data();
+    void verrouRemplaceSousLaMemeTaille();
     void verrouGardeQuandLePartageSeTait();
     void verrouRenduMalgreUnRefus_data();
     void verrouRenduMalgreUnRefus();
@@ -666,6 +682,80 @@ void TestVerrou::verrouPerduSeVoitSurLeDisque()
     b.enregistrer(2, false, nullptr, QStringLiteral("de B"), QDateTime::currentDateTime());
     QVERIFY(b.verrouille());
     QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche + "de B\r\n");
+}
+
+void TestVerrou::verrouRemplaceSousLaMemeTaille_data()
+{
+    QTest::addColumn<Remplacer>("remplacer");
+    QTest::addColumn<GesteVerrou>("geste");
+    const Remplacer parRenommage = [](const QString& chemin, const QByteArray& octets) {
+        const QString neuf = chemin + QStringLiteral(".neuf");
+        return ecrireOctets(neuf, octets) && QFile::rename(chemin, chemin + QStringLiteral(".x")) &&
+               QFile::rename(neuf, chemin);
+    };
+    const Remplacer surPlace = [](const QString& chemin, const QByteArray& octets) {
+        struct stat avant {};
+        QFile f(chemin);
+        return ::stat(QFile::encodeName(chemin).constData(), &avant) == 0 &&
+               f.open(QIODevice::ReadWrite) && f.write(octets) == octets.size() && f.flush() &&
+               remettreLaDate(chemin, avant);
+    };
+    const Remplacer refait = [](const QString& chemin, const QByteArray& octets) {
+        struct stat avant {};
+        return ::stat(QFile::encodeName(chemin).constData(), &avant) == 0 &&
+               QFile::remove(chemin) && ecrireOctets(chemin, octets) &&
+               remettreLaDate(chemin, avant);
+    };
+    // Before the next game: the seat says who has her.
+    const GesteVerrou jouer = [](JoueurCharge& j) {
+        try {
+            j.reprendre();
+        } catch (const ErreurOccupe&) {
+            return true;
+        }
+        return false;
+    };
+    // Letting her go: the other seat's lock stays.
+    const GesteVerrou liberer = [](JoueurCharge& j) {
+        j.liberer();
+        return true;
+    };
+    QTest::newRow("by rename, a game") << parRenommage << jouer;
+    QTest::newRow("in place, its date put back, a game") << surPlace << jouer;
+    QTest::newRow("removed and made again, its date put back, a game") << refait << jouer;
+    QTest::newRow("by rename, let go") << parRenommage << liberer;
+    QTest::newRow("in place, its date put back, let go") << surPlace << liberer;
+    QTest::newRow("removed and made again, its date put back, let go") << refait << liberer;
+}
+
+// Another machine's lock put in the place of this seat's, of the same size and maybe with the
+// same date: the seat sees it before the next game, as it lets her go and before recording, and
+// neither removes that lock nor writes her record.
+void TestVerrou::verrouRemplaceSousLaMemeTaille()
+{
+    QFETCH(Remplacer, remplacer);
+    QFETCH(GesteVerrou, geste);
+
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QLatin1Char('/');
+    JoueurCharge a(dossier, donneesDuPoste());
+    QVERIFY(anaChargee(a, dossier));
+    a.reprendre();
+    const QString chemin = Verrou::chemin(dossier, QStringLiteral("Ana"));
+    const QByteArray deA = lireOctets(chemin);
+    const QByteArray poste = "\nposte=" + QSysInfo::machineHostName().toUtf8() + '\n';
+    QVERIFY(deA.contains(poste));
+    QByteArray deB = deA;
+    deB.replace(poste, "\nposte=" + QByteArray(poste.size() - 8, 'B') + '\n');
+    QCOMPARE(deB.size(), deA.size());
+    QVERIFY(remplacer(chemin, deB));
+
+    QVERIFY(geste(a));
+    QCOMPARE(lireOctets(chemin), deB);
+    QVERIFY_THROWS_EXCEPTION(ErreurOccupe, a.enregistrer(2, false, nullptr, QStringLiteral("de A"),
+                                                         QDateTime::currentDateTime()));
+    QCOMPARE(lireOctets(dossier + QStringLiteral("Ana")), kFiche);
+    QCOMPARE(lireOctets(chemin), deB);
 }
 
 // The share does not show the locks' folder for a moment as a game starts: the seat keeps its
