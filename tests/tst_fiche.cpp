@@ -650,7 +650,7 @@ void TestFiche::ficheChangeeSansChangerDeTaille()
 {
     QFETCH(Changement, changement);
 
-    creerFiche(kDossierEleves, "Ana", "1");
+    creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1");
     QFile f(fiche("Ana"));
     QVERIFY(f.open(QIODevice::Append));
     f.write("note a\r\n");
@@ -659,7 +659,7 @@ void TestFiche::ficheChangeeSansChangerDeTaille()
     QByteArray change = chargee.octets;
     change.replace("note a", "note b");
     bool fait = false;
-    enregistrerPartie(kDossierEleves, "Ana", chargee, 2, false, nullptr, kLigne,
+    enregistrerPartie(kDossierEleves, donneesDuPoste(), "Ana", chargee, 2, false, nullptr, kLigne,
                       QDateTime(QDate(2009, 3, 6), QTime(9, 0)), [&] {
                           if (!std::exchange(fait, true))
                               changement(fiche("Ana"), change);
@@ -685,14 +685,14 @@ void TestFiche::ficheEffaceeAvantLaFinDeLaPartie()
 {
     QFETCH(QString, efface);
 
-    creerFiche(kDossierEleves, "Ana", "1");
+    creerFiche(kDossierEleves, donneesDuPoste(), "Ana", "1");
     const Fiche chargee = lireFiche(kDossierEleves, "Ana");
     const QString chemin = m_racine->filePath(efface);
     QVERIFY(std::filesystem::remove_all(QFile::encodeName(chemin).toStdString()) > 0);
 
     const auto message = erreurDe<ErreurFichier>([&] {
-        enregistrerPartie(kDossierEleves, "Ana", chargee, 2, true, nullptr, kLigne,
-                          QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
+        enregistrerPartie(kDossierEleves, donneesDuPoste(), "Ana", chargee, 2, true, nullptr,
+                          kLigne, QDateTime(QDate(2009, 3, 6), QTime(9, 0)));
     });
     QVERIFY2(message, "aucune ErreurFichier");
     QVERIFY2(message->contains(QStringLiteral("n'est plus dans le dossier des fiches")) &&

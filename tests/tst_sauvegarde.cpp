@@ -163,8 +163,8 @@ void TestSauvegarde::ceQuiNEstPasUneVersionResteEnPlace()
     QVERIFY(planter(plante, dehors));
     const QDateTime debut(QDate(2026, 12, 15), QTime(10, 0));
     for (int i = 0; i <= kVersionsGardees; ++i)
-        QVERIFY(
-            sauvegarder(dossier, QStringLiteral("Ana"), QByteArray::number(i), debut.addSecs(i)));
+        QVERIFY(sauvegarder(dossier, donneesDuPoste(), QStringLiteral("Ana"), QByteArray::number(i),
+                            debut.addSecs(i)));
 
     QCOMPARE(sauvegardes(dossier, QStringLiteral("Ana")).size(), kVersionsGardees);
     QVERIFY(!sauvegardes(dossier, QStringLiteral("Ana")).contains(QFileInfo(plante).fileName()));
