@@ -305,7 +305,10 @@ def verifier(args, postes, maitresse):
         if len(ou) > 1:
             defauts.append("partie %d de %s : %d fois (%s)" % (ident, ev["nom"], len(ou), ou))
         for lieu, nom, points in ou:
-            if nom != ev["nom"] or points != ev["points"]:
+            # A game whose clock ran out before the seat scored all its points (a machine at its
+            # limit) is recorded with the points scored by then.
+            coupee = ev["fin"] in (None, "inachevee") and points <= ev["points"]
+            if nom != ev["nom"] or (points != ev["points"] and not coupee):
                 defauts.append("partie %d : chez %s avec %d points, jouée par %s avec %d" %
                                (ident, nom, points, ev["nom"], ev["points"]))
         if ev["fin"] is None:

@@ -11,6 +11,7 @@
 //   fin     ID NOM POINTS ETAT HEURE    ETAT: enregistree, attente (journal of pending results);
 //                                       HEURE: when it was over, seconds since 1970
 //   libere  ID NOM                      the seat let her go
+//   rattrape ID NOM PARTIES HEURE       games waiting for her added to her record at her pick
 //
 //   poste_charge --dossier D --journal J --eleves Ana,Léo --premier 3 --pas 30 --parties 300
 //                --graine 7 [--reprendre Ana]
@@ -77,6 +78,14 @@ int main(int argc, char* argv[])
                   [&ident] { return QDateTime(kPremierJour.addDays(ident), QTime(12, 0)); });
     QString erreur;
     QObject::connect(&seance, &Seance::erreur, [&](const QString& m) { erreur = m; });
+    // Which seat added her waiting games, and when: what a reader needs when one goes missing.
+    QString choisie;
+    QObject::connect(&seance, &Seance::attenteAjoutee, [&](int ajoutees, const QString&) {
+        journal.ecrire(
+            {QStringLiteral("rattrape"), QString::number(ident), choisie, QString::number(ajoutees),
+             QString::number(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000, 'f',
+                             3)});
+    });
     try {
         seance.toutDebut();
     } catch (const Erreur&) {
@@ -90,6 +99,7 @@ int main(int argc, char* argv[])
                 ? std::exchange(reprendre, QString())
                 : eleves.at(std::uniform_int_distribution<qsizetype>(0, eleves.size() - 1)(hasard));
         journal.ecrire({QStringLiteral("choix"), id, nom});
+        choisie = nom;
         QElapsedTimer attente;
         attente.start();
         qint64 chargement = 0;
