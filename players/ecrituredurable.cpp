@@ -265,6 +265,22 @@ int creerDirectement(int parent, const QByteArray& nom, const QByteArray& octets
     return 0;
 }
 
+// Gives `nom` in `parent` the bytes of `provisoire`, written there already, only while no file
+// has that name: EEXIST when one has.
+int prendreNomLibre(const FichierProvisoire& provisoire, int parent, const QByteArray& nom,
+                    const QByteArray& octets, mode_t mode)
+{
+    // link() fails when the name exists by now, where rename() would replace it.
+    if (const int code = provisoire.lierEn(parent, nom)) {
+        if (!aucunLienDur(code))
+            return code;
+        if (const int direct = creerDirectement(parent, nom, octets, mode))
+            return direct;
+    }
+    synchroniser(parent);
+    return 0;
+}
+
 // The folder that holds `chemin`, opened by its path, and the name the entry has in it.
 int ouvrirParChemin(const QByteArray& chemin, Descripteur& racine, QByteArray& nom)
 {
@@ -392,8 +408,17 @@ int remplacerDans(int racine, const QString& donnees, int parent, const QByteArr
         if (const int code = avantRenommage())
             return code;
     }
-    if (const int code = provisoire.renommerEn(parent, nom))
+    if (const int code = provisoire.renommerEn(parent, nom)) {
+        // Some file servers replace a file by removing it and then renaming (Samba reached
+        // through libsmbclient, as smbnetfs does), and may fail in between: the name would
+        // stay empty, and the old file and the new one both be lost. The new version holds
+        // the old one and the change: it takes the free name, never a file that came since.
+        struct stat apres {};
+        if (::fstatat(parent, nom.constData(), &apres, AT_SYMLINK_NOFOLLOW) != 0 &&
+            errno == ENOENT && prendreNomLibre(provisoire, parent, nom, octets, mode) == 0)
+            return 0;
         return code;
+    }
     provisoire.oublier();
     // Best effort: once the new entry is in place a failure here cannot be undone, and
     // reporting it would make the caller record the same game a second time.
@@ -411,15 +436,7 @@ int creerDans(int racine, const QString& donnees, int parent, const QByteArray& 
     FichierProvisoire provisoire;
     if (const int code = ecrireProvisoire(racine, donnees, provisoire, octets, mode))
         return code;
-    // link() fails when the name exists by now, where rename() would replace it.
-    if (const int code = provisoire.lierEn(parent, nom)) {
-        if (!aucunLienDur(code))
-            return code;
-        if (const int direct = creerDirectement(parent, nom, octets, mode))
-            return direct;
-    }
-    synchroniser(parent);
-    return 0;
+    return prendreNomLibre(provisoire, parent, nom, octets, mode);
 }
 
 int remplacerFichier(const QByteArray& chemin, const QString& donnees, const QByteArray& octets,

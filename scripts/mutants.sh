@@ -132,6 +132,7 @@ players/sousdossier.cpp @@ tst_partage tst_sousdossier @@ autres &= ~mode_t(S_IW
 players/sousdossier.cpp @@ tst_partage @@ mode |= S_ISVTX; @@
 players/ecrituredurable.cpp @@ tst_partage @@ if (!refusDuDossier(code))<NL>        return code;<NL>    return ouvrirDeSecours @@ if (true)<NL>        return code;<NL>    return ouvrirDeSecours
 players/ecrituredurable.cpp @@ tst_partage @@ return proprietaire && protege; @@ return true || (proprietaire && protege);
+players/ecrituredurable.cpp @@ tst_attente @@ errno == ENOENT && prendreNomLibre(provisoire, parent, nom, octets, mode) == 0) @@ errno == ENOENT && false)
 players/fiche.cpp @@ tst_partage @@ if (code == EACCES || code == EPERM || code == EROFS) @@ if (false)
 players/liste.cpp @@ tst_liste @@ if (entree.d_type == DT_DIR) @@ if (entree.d_type == DT_DIR || entree.d_type == DT_LNK)
 players/sauvegarde.cpp @@ tst_sauvegarde @@ return numero < autre.numero; @@ return nom < autre.nom;

@@ -15,7 +15,30 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cerrno>
+#include <functional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// While set, the next rename that would replace a file behaves as a file server that replaces
+// by removing the old file first and then fails: the old file gone, the new one not in place.
+std::atomic<bool> g_effacerPuisEchouer{false};
+
+} // namespace
+
+extern "C" int renameat(int de, const char* ancien, int vers, const char* nouveau) noexcept
+{
+    if (g_effacerPuisEchouer.exchange(false)) {
+        ::unlinkat(vers, nouveau, 0);
+        errno = EIO;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_renameat, de, ancien, vers, nouveau));
+}
 
 namespace {
 
@@ -59,6 +82,8 @@ private slots:
     void attenteDUnNomCoupantLaLigne();
     void ancienJournalDUnNomAvecTabulation();
     void journalEcritDansUneAutreCasse();
+    void remplacementQuiEffacePuisEchoue_data();
+    void remplacementQuiEffacePuisEchoue();
 };
 
 void TestAttente::deuxEcrivainsDuJournal_data()
@@ -425,6 +450,49 @@ void TestAttente::journalEcritDansUneAutreCasse()
     QCOMPARE(joueur.rattraperAttente(QDateTime::currentDateTime()), 3);
     QCOMPARE(lireFiche(dossier, QStringLiteral("Ana")).historique().mid(1),
              (QStringList{kPartie1, kPartie2, partie3}));
+}
+
+// Writes a game of Ana's in the class folder `dossier`, then reads back where it went.
+using EcrireEtRelire = std::function<QStringList(const QString& dossier)>;
+Q_DECLARE_METATYPE(EcrireEtRelire)
+
+void TestAttente::remplacementQuiEffacePuisEchoue_data()
+{
+    QTest::addColumn<EcrireEtRelire>("ecrireEtRelire");
+    QTest::addColumn<QStringList>("attendu");
+    QTest::newRow("her journal, a game added") << EcrireEtRelire([](const QString& d) {
+        mettreEnAttente(d, donneesDuPoste(), QStringLiteral("Ana"), kPartie1);
+        g_effacerPuisEchouer = true;
+        mettreEnAttente(d, donneesDuPoste(), QStringLiteral("Ana"), kPartie2);
+        return attenteDe(d, QStringLiteral("Ana"));
+    }) << QStringList{kPartie1, kPartie2};
+    QTest::newRow("her record, a game recorded") << EcrireEtRelire([](const QString& d) {
+        const Fiche chargee = lireFiche(d, QStringLiteral("Ana"));
+        g_effacerPuisEchouer = true;
+        enregistrerPartie(d, donneesDuPoste(), QStringLiteral("Ana"), chargee, 2, false, nullptr,
+                          kPartie1, QDateTime(QDate(2026, 3, 5), QTime(9, 0)));
+        return lireFiche(d, QStringLiteral("Ana")).historique();
+    }) << QStringList{QStringLiteral("Tes résultats :"), kPartie1};
+}
+
+// A file server that replaces a file by removing it and then renaming may fail in between
+// (seen on a Samba share under load): the new version, which holds the old one, takes the
+// name left free, and nothing the file held is lost.
+void TestAttente::remplacementQuiEffacePuisEchoue()
+{
+    QFETCH(EcrireEtRelire, ecrireEtRelire);
+    QFETCH(QStringList, attendu);
+    QTemporaryDir racine;
+    const QString dossier = racine.path() + QStringLiteral("/classe/");
+    QVERIFY(QDir().mkpath(dossier) && ecrireOctets(dossier + QStringLiteral("Ana"), kFiche));
+    QStringList lu;
+    try {
+        lu = ecrireEtRelire(dossier);
+    } catch (const Erreur& e) {
+        QFAIL(qPrintable(e.message()));
+    }
+    QVERIFY(!g_effacerPuisEchouer);
+    QCOMPARE(lu, attendu);
 }
 
 QTEST_GUILESS_MAIN(TestAttente)
