@@ -83,7 +83,8 @@ int ouvrirEcriture(int racine, const QString& donnees, Descripteur& ecriture, QB
 
 // Replaces the file `nom` of the folder open as `parent`, below the data folder open as
 // `racine`, with `octets`, keeping the old file's permission bits. On failure the old file is
-// untouched.
+// untouched; where a file server removed it and then failed to rename, the new version takes the
+// free name (never a file that came since), and the replacement counts as done.
 // `avantRenommage`, when given, is called once the new bytes are on disk, just before they take
 // the name: a code other than 0 from it stops the replacement, which then returns that code.
 int remplacerDans(int racine, const QString& donnees, int parent, const QByteArray& nom,
