@@ -64,10 +64,6 @@ for i in $(seq "$RUNS"); do
     if [ $((i % 2)) -eq 1 ]; then lancer jeu; lancer classe; else lancer classe; lancer jeu; fi
 done >"$RESULTATS"
 
-mediane() {
-    grep "^$2 " "$RESULTATS" | tr ' ' '\n' | sed -n "s/^$1=//p" | sort -g |
-        awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 # The median over rounds of classe/jeu for field CLE: the two runs of a round share the load.
 ratio() {
     awk -v cle="$1" '

@@ -61,11 +61,6 @@ for i in $(seq "$RUNS"); do
     done
 done >"$RESULTATS"
 
-# The median of field CLE for program NOM.
-mediane() {
-    grep "^$2 " "$RESULTATS" | tr ' ' '\n' | sed -n "s/^$1=//p" | sort -g |
-        awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
 
 # The median over rounds of the ratio of field CLE between programs A and B in the same round:
 # runs a few hundred milliseconds apart share the machine's load of the moment.

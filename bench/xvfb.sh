@@ -42,3 +42,10 @@ if locale -a 2>/dev/null | grep -qi '^fr_FR\.utf-\?8$'; then
     LANGUE=fr_FR.UTF-8
 fi
 export LC_ALL=C
+
+# mediane CLE NOM: the median of field CLE over the runs of program NOM, whose lines (each
+# "NOM CLE=VALEUR ...") the sourcing script keeps in $RESULTATS.
+mediane() {
+    grep "^$2 " "$RESULTATS" | tr ' ' '\n' | sed -n "s/^$1=//p" | sort -g |
+        awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
